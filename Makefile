@@ -1,0 +1,36 @@
+# The two commands of the README: `make run` and `make test`. Both install
+# what is missing, then build.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD_TYPE ?= RelWithDebInfo
+
+BUILD_PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+TEST_PACKAGES = tmux
+
+.PHONY: all deps test-deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps $(BUILD_PACKAGES)
+
+test-deps: deps
+	@scripts/install-deps $(TEST_PACKAGES)
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/kelvadrome --sim
+
+test: test-deps build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@scripts/run-benchmarks $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,27 @@
+// Display: the seam between the program's cell model and whatever shows it.
+#pragma once
+
+#include "platform/cell.h"
+
+namespace klvd {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Makes the visible screen match `cells` and `cursor`. Called whenever the
+  // program is about to wait; an implementation sends only what changed since
+  // the previous call.
+  virtual void Show(const CellGrid& cells, const CursorState& cursor) = 0;
+
+  // The terminal bell (the platform's short beep).
+  virtual void Bell() = 0;
+
+  // A tone of `hz` for `seconds`; terminals can only ring their bell.
+  virtual void Tone(int hz, double seconds) = 0;
+
+  // True when the display can show colours (decides the adapter code).
+  virtual bool HasColor() const = 0;
+};
+
+}  // namespace klvd

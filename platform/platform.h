@@ -1,0 +1,19 @@
+// The services the program uses from the world, gathered so that `main` can
+// hand in the real ones and a test its stand-ins.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+namespace klvd {
+
+struct Platform {
+  Display& display;
+  Keyboard& keyboard;
+  MouseDevice& mouse;
+  Clock& clock;
+};
+
+}  // namespace klvd

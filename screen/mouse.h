@@ -1,0 +1,29 @@
+// The program's side of the mouse: whether it has switched the pointer on,
+// and the mode calls the dialogs make.
+#pragma once
+
+namespace klvd {
+
+struct Program;
+
+struct MouseState {
+  bool MouseVisible = false;
+};
+
+// Modes: 0 hide, 1 show, 2 reset (pointer to 0,0, flag cleared), 3 pointer
+// to 0,0; any other as 0. Every mode then discards the left-button presses
+// counted so far, so a click made before a dialog opened never counts in it.
+void MouseControl(Program& program, int mode);
+
+bool MousePresent(Program& program);
+
+// Left-button (1) presses since the last query and where the last one was,
+// in pixels. Nothing without a mouse.
+struct MouseClick {
+  int count = 0;
+  int x = 0;
+  int y = 0;
+};
+MouseClick MouseClicks(Program& program, int button);
+
+}  // namespace klvd

@@ -1,0 +1,57 @@
+#include "shell/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "drivelink/port_map.h"
+#include "platform/terminal_probe.h"
+#include "shell/branding.h"
+#include "shell/startup.h"
+
+namespace klvd {
+
+namespace {
+
+bool NoColorSet() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+int PrintUsageScreen() {
+  Branding branding;
+  VideoState video = QueryDisplay(TerminalSupportsColor(), NoColorSet());
+  for (const std::string& line : UsageLines(branding, video)) std::cout << line << '\n';
+  std::cout.flush();
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunApplication(const ModernOptions& options) {
+  if (!options.errors.empty()) {
+    for (const std::string& error : options.errors) std::cerr << "kelvadrome: " << error << '\n';
+    std::cerr << "Try 'kelvadrome --help'.\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << ModernOptionsHelp("kelvadrome");
+    return kExitOk;
+  }
+  if (options.version) {
+    Branding branding;
+    std::cout << branding.ProductTitle << " " << branding.VersionText << '\n';
+    return kExitOk;
+  }
+  if (options.listPorts) {
+    ComPortMap map = BuildComPortMap(options.sim, [](const char* name) { return std::getenv(name); },
+                                     ListSerialDevices());
+    for (const std::string& line : DescribeComPorts(map)) std::cout << line << '\n';
+    return kExitOk;
+  }
+  std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
+  if (WantsUsage(commandLine)) return PrintUsageScreen();
+  return RunInteractive(options, commandLine);
+}
+
+}  // namespace klvd

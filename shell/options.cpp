@@ -1,0 +1,80 @@
+#include "shell/options.h"
+
+namespace klvd {
+
+ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
+  ModernOptions options;
+  std::vector<std::string> rest;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.rfind("--", 0) != 0) {
+      rest.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = arg;
+    std::string value;
+    bool hasValue = false;
+    if (auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    auto takeValue = [&](std::string& into) {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) {
+          options.errors.push_back(name + " needs a value");
+          return;
+        }
+        value = args[++i];
+      }
+      into = value;
+    };
+    auto noValue = [&](bool& flag) {
+      if (hasValue) options.errors.push_back(name + " takes no value");
+      flag = true;
+    };
+    if (name == "--help") noValue(options.help);
+    else if (name == "--version") noValue(options.version);
+    else if (name == "--sim") noValue(options.sim);
+    else if (name == "--list-ports") noValue(options.listPorts);
+    else if (name == "--port") takeValue(options.port);
+    else if (name == "--baud") takeValue(options.baud);
+    else options.errors.push_back("unknown option " + name);
+  }
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i > 0) options.dosCommandLine += ' ';
+    options.dosCommandLine += rest[i];
+  }
+  return options;
+}
+
+std::string ModernOptionsHelp(const std::string& programName) {
+  return "Usage: " + programName + " [OPTIONS] [/<videomode>] [/LFILE] [SERVICEWORD]\n"
+         "\n"
+         "Options:\n"
+         "  --help          show this text and exit\n"
+         "  --version       show the version and exit\n"
+         "  --sim           every COM port is the built-in simulated drive\n"
+         "  --list-ports    print which device each COM port is and exit\n"
+         "  --port COMn     use this COM port instead of the configured one\n"
+         "  --baud RATE     use this baud rate instead of the configured one\n"
+         "\n"
+         "DOS-style arguments:\n"
+         "  ? or /?         list the video switches and exit\n"
+         "  /MONO /HERC /CGAM /CGA /MCGAM /MCGA /EGAM /EGA /VGAM /VGA\n"
+         "                  force a display kind\n"
+         "  /LFILE          batch mode: load FILE, transmit it to the drive, end\n"
+         "\n"
+         "Environment:\n"
+         "  KLVD_COM1..KLVD_COM4  device path, 'sim' or tcp:HOST:PORT for a COM port\n"
+         "  KLVD_SERVICE_WORD     the service word\n"
+         "  KLVD_PRINTER          print command (default lp)\n"
+         "  NO_COLOR              treat the terminal as monochrome\n";
+}
+
+}  // namespace klvd

@@ -1,0 +1,30 @@
+// The program's modern options ("--..."), taken off the command line before
+// the DOS-style rest of it is read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace klvd {
+
+struct ModernOptions {
+  bool help = false;
+  bool version = false;
+  bool sim = false;        // every COM port is the built-in simulated drive
+  bool listPorts = false;  // print the COM mapping and exit
+  std::string port;        // --port COMn
+  std::string baud;        // --baud RATE
+  std::vector<std::string> errors;  // one line per option that could not be taken
+  // What is left, joined with blanks, as DOS delivered its command line.
+  std::string dosCommandLine;
+};
+
+// Options may stand anywhere; "--opt VALUE" and "--opt=VALUE" both work for
+// options that take a value. "--" ends the options: everything after it
+// belongs to the DOS-style line.
+ModernOptions TakeModernOptions(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string ModernOptionsHelp(const std::string& programName);
+
+}  // namespace klvd

@@ -1,0 +1,59 @@
+// Program: all of the program's state, made once in `main` (or in a test)
+// and handed by reference to every operation. There are no other mutable
+// globals.
+#pragma once
+
+#include <string>
+
+#include "drivelink/command_history.h"
+#include "drivelink/comm_settings.h"
+#include "drivelink/terminal_window.h"
+#include "editor/editor_buffer.h"
+#include "platform/platform.h"
+#include "screen/colors.h"
+#include "screen/mouse.h"
+#include "screen/text_screen.h"
+#include "screen/video.h"
+#include "shell/branding.h"
+#include "shell/configuration.h"
+
+namespace klvd {
+
+struct Program {
+  explicit Program(const Platform& platformServices) : platform(platformServices) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Platform platform;
+
+  // Screen and dialogs
+  TextScreen screen;
+  ColorSet colors;
+  KeyBuffer keyBuffer;
+  MouseState mouseState;
+  VideoState video;
+
+  // Shell
+  Branding branding;
+  // The DOS-style command line: left-trimmed and upper-cased, trailing
+  // blanks kept.
+  std::string commandLine;
+  bool batchMode = false;
+  std::string batchFileName;
+  std::string HomeDir;
+  ConfigState config;
+  int PrinterLineWidth = 141;
+  int StackReserve = 6000;
+
+  // Drive link
+  CommSettings comm;
+  CommandHistory history;
+  TerminalWindow terminal;
+  bool CaptureActive = false;
+  bool CaptureWrapped = false;
+
+  // Editor
+  EditorBuffer editor;
+};
+
+}  // namespace klvd

@@ -1,0 +1,102 @@
+#include "shell/startup.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "screen/mouse.h"
+#include "shell/program.h"
+
+namespace klvd {
+
+std::string NormalizeCommandLine(const std::string& raw) {
+  std::string text = raw.substr(std::min(raw.find_first_not_of(' '), raw.size()));
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool WantsUsage(const std::string& commandLine) {
+  return commandLine == "?" || commandLine == "/?";
+}
+
+void ApplyCommandLine(Program& program, const std::string& commandLine) {
+  program.commandLine = commandLine;
+  std::string::size_type at = commandLine.find("/L");
+  program.batchMode = at != std::string::npos;
+  program.batchFileName = program.batchMode ? commandLine.substr(at + 2) : "";
+}
+
+std::vector<std::string> UsageLines(const Branding& b, const VideoState& video) {
+  const std::string indent(7, ' ');
+  std::vector<std::string> lines = {
+      "",
+      b.ProductTitle + "  Version " + b.VersionText + " by " + b.CompanyName,
+      "Usage: " + b.ShortName + " [/<videomode>]",
+      indent + "(Detected: " + video.AdapterDescription + ")",
+  };
+  static const char* kSwitchLines[] = {
+      "/MONO  = MDA MONOCHROME",    "/HERC  = HERCULES MONOCHROME",
+      "/CGAM  = CGA  w/ MONOCHROME", "/CGA   = CGA  w/ COLOR",
+      "/MCGAM = MCGA w/ MONOCHROME", "/MCGA  = MCGA w/ COLOR",
+      "/EGAM  = EGA  w/ MONOCHROME", "/EGAC  = EGA  w/ CGA COLOR",
+      "/EGA   = EGA  w/ COLOR",      "/VGAM  = VGA  w/ MONOCHROME",
+      "/VGA   = VGA  w/ COLOR",
+  };
+  for (const char* line : kSwitchLines) lines.push_back(indent + line);
+  return lines;
+}
+
+std::string LoadServiceWord(const char* setting) {
+  return setting != nullptr ? std::string(setting) : std::string(kDefaultServiceWord);
+}
+
+std::string CurrentHomeDir() {
+  std::error_code error;
+  std::string dir = std::filesystem::current_path(error).string();
+  if (error) dir = "/";
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void SetStartupDefaults(Program& program, const std::string& currentDir) {
+  program.history = CommandHistory{};
+
+  program.colors = ColorSet{};
+  program.screen.SetTextColors(program.colors.NormalFg, program.colors.NormalBg);
+  program.screen.Clear();
+
+  program.screen.ShowCursor(true);
+  program.screen.SetCursorShape(6, 7);
+
+  program.HomeDir = currentDir;
+  if (program.HomeDir.empty() || program.HomeDir.back() != '/') program.HomeDir += '/';
+
+  MouseControl(program, 2);
+
+  program.editor = EditorBuffer{};
+  program.editor.CurrentFileName = "SAMPLE";
+  program.editor.DisplayName.clear();
+  program.editor.DocumentType = "2";
+
+  program.comm.BaudCode = "2";
+  program.comm.ComPortCode = "1";
+  program.comm.OfflinePrompt = "Offline>";
+  program.CaptureActive = false;
+  program.CaptureWrapped = false;
+  program.editor.EditorModified = false;
+
+  program.PrinterLineWidth = 141;
+  program.StackReserve = 6000;
+}
+
+void SetVideoDefaultColors(Program& program) {
+  ColorSet& colors = program.colors;
+  colors.NormalFg = 15;
+  colors.NormalBg = IsColorAdapter(program.video.AdapterCode) ? 1 : 0;
+  colors.ReverseFg = 0;
+  colors.ReverseBg = 7;
+}
+
+}  // namespace klvd

@@ -1,0 +1,54 @@
+#include "kit/test_platform.h"
+
+#include <algorithm>
+
+namespace klvd::test {
+
+int ScriptedKeyboard::Poll() {
+  if (keys_.empty() || keys_.front().at > clock_.now) return 0;
+  int key = keys_.front().key;
+  keys_.pop_front();
+  return key;
+}
+
+bool ScriptedKeyboard::KeyWaiting() {
+  return !keys_.empty() && keys_.front().at <= clock_.now;
+}
+
+double ScriptedKeyboard::NextKeyTime() const {
+  if (keys_.empty()) return kForever;
+  return keys_.front().at > clock_.now ? keys_.front().at : clock_.now;
+}
+
+void VirtualClock::WaitUntil(double deadline) {
+  double next = deadline;
+  if (keyboard != nullptr) {
+    double keyTime = keyboard->NextKeyTime();
+    // A key already waiting does not end the wait; a later one does.
+    if (keyTime > now) next = std::min(next, keyTime);
+  }
+  for (auto& source : eventSources) next = std::min(next, source());
+  if (next == kForever) {
+    if (keyboard != nullptr && keyboard->KeyWaiting()) return;
+    throw OutOfScriptedInput();
+  }
+  now = std::max(now, next);
+}
+
+TestBench::TestBench() {
+  clock.keyboard = &keyboard;
+  // Scripted keys are due at once unless a time is given, relative to the
+  // clock's start.
+}
+
+void TestBench::Type(std::string_view text) {
+  for (unsigned char c : text) keyboard.Add(c);
+}
+
+std::string TestBench::ScreenText() const {
+  std::string text;
+  for (int r = 1; r <= kScreenRows; ++r) text += Row(r) + "\n";
+  return text;
+}
+
+}  // namespace klvd::test
