@@ -1,0 +1,166 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "drivelink/port_map.h"
+#include "kit/test_platform.h"
+#include "screen/video.h"
+#include "shell/options.h"
+
+namespace klvd {
+namespace {
+
+TEST(CommandLine, IsLeftTrimmedAndUpperCasedWithTrailingBlanksKept) {
+  EXPECT_EQ(NormalizeCommandLine("  /vga "), "/VGA ");
+  EXPECT_EQ(NormalizeCommandLine("/lmotor1.dva"), "/LMOTOR1.DVA");
+  EXPECT_EQ(NormalizeCommandLine("   "), "");
+  EXPECT_EQ(NormalizeCommandLine("\xe4x"), "\xe4X");  // only a-z change
+}
+
+TEST(CommandLine, UsageOnlyForExactlyQuestionMarkOrSlashQuestionMark) {
+  EXPECT_TRUE(WantsUsage(NormalizeCommandLine("?")));
+  EXPECT_TRUE(WantsUsage(NormalizeCommandLine("  /?")));
+  EXPECT_FALSE(WantsUsage(NormalizeCommandLine("/? /VGA")));
+  EXPECT_FALSE(WantsUsage(NormalizeCommandLine("/? ")));
+  EXPECT_FALSE(WantsUsage(NormalizeCommandLine("")));
+}
+
+TEST(VideoSwitch, WholeLineMustBeExactlyOneSwitch) {
+  struct Case { const char* line; int code; const char* description; };
+  const Case cases[] = {
+      {"/MONO", 1, "MDA MONOCHROME"},     {"/HERC", 2, "HERCULES MONOCHROME"},
+      {"/CGAM", 8, "CGA  w/ MONOCHROME"}, {"/CGA", 3, "CGA  w/ COLOR"},
+      {"/MCGAM", 8, "MCGA w/ MONOCHROME"}, {"/MCGA", 9, "MCGA w/ COLOR"},
+      {"/EGAM", 4, "EGA  w/ MONOCHROME"}, {"/EGA", 5, "EGA  w/ COLOR"},
+      {"/VGAM", 6, "VGA  w/ MONOCHROME"}, {"/VGA", 7, "VGA  w/ COLOR"},
+      {"/vgam", 6, "VGA  w/ MONOCHROME"},
+      // Not switches: the detected adapter (here 7) stays.
+      {"/VGA ", 7, "VGA  w/ COLOR"}, {"/EGAC", 7, "VGA  w/ COLOR"},
+      {"/? /VGA", 7, "VGA  w/ COLOR"}, {"/MONO /L", 7, "VGA  w/ COLOR"},
+  };
+  for (const Case& c : cases) {
+    test::TestBench bench;
+    bench.display.hasColor = true;
+    bench.program.commandLine = NormalizeCommandLine(c.line);
+    DetectVideo(bench.program, false);
+    EXPECT_EQ(bench.program.video.AdapterCode, c.code) << c.line;
+    EXPECT_EQ(bench.program.video.AdapterDescription, c.description) << c.line;
+  }
+}
+
+TEST(DetectVideo, MonochromeTerminalOrNoColorIsVgaMonochrome) {
+  EXPECT_EQ(QueryDisplay(true, false).AdapterCode, 7);
+  EXPECT_EQ(QueryDisplay(false, false).AdapterCode, 6);
+  EXPECT_EQ(QueryDisplay(true, true).AdapterDescription, "VGA  w/ MONOCHROME");
+  for (int code = 1; code <= 10; ++code)
+    EXPECT_EQ(IsColorAdapter(code), code == 3 || code == 5 || code == 7 || code == 9) << code;
+}
+
+TEST(BatchSwitch, FileNameIsTheRestOfTheLineAfterSlashL) {
+  test::TestBench bench;
+  ApplyCommandLine(bench.program, NormalizeCommandLine("/lmotor1.dva"));
+  EXPECT_TRUE(bench.program.batchMode);
+  EXPECT_EQ(bench.program.batchFileName, "MOTOR1.DVA");
+  ApplyCommandLine(bench.program, NormalizeCommandLine("x /L my file.dva "));
+  EXPECT_EQ(bench.program.batchFileName, " MY FILE.DVA ");
+  ApplyCommandLine(bench.program, NormalizeCommandLine("/VGA"));
+  EXPECT_FALSE(bench.program.batchMode);
+}
+
+TEST(UsageScreen, FifteenLinesNamingTheDetectedAdapter) {
+  Branding branding;
+  std::vector<std::string> lines = UsageLines(branding, QueryDisplay(false, true));
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "HX Kelvadrome  Version 2.10 by BRAXEN AUTOMATION");
+  EXPECT_EQ(lines[2], "Usage: KLVD [/<videomode>]");
+  EXPECT_EQ(lines[3], "       (Detected: VGA  w/ MONOCHROME)");
+  EXPECT_EQ(lines[4], "       /MONO  = MDA MONOCHROME");
+  EXPECT_EQ(lines[7], "       /CGA   = CGA  w/ COLOR");
+  EXPECT_EQ(lines[11], "       /EGAC  = EGA  w/ CGA COLOR");
+  EXPECT_EQ(lines[14], "       /VGA   = VGA  w/ COLOR");
+}
+
+TEST(StartupDefaults, SetEveryValueInOrder) {
+  test::TestBench bench;
+  Program& p = bench.program;
+  p.comm.BaudCode = "L";
+  p.editor.EditorLineCount = 7;
+  p.colors.NormalFg = 3;
+  SetStartupDefaults(p, "/home/user");
+  EXPECT_EQ(p.HomeDir, "/home/user/");
+  EXPECT_EQ(p.history.Capacity, 10);
+  EXPECT_EQ(p.history.NewestIndex, -1);
+  EXPECT_EQ(p.colors.NormalAttr, 7);
+  EXPECT_EQ(p.colors.ReverseAttr, 112);
+  EXPECT_TRUE(p.screen.Cursor().visible);
+  EXPECT_EQ(p.screen.Cursor().startLine, 6);
+  EXPECT_EQ(p.screen.Cursor().endLine, 7);
+  EXPECT_EQ(p.editor.EditorLineCount, 1);
+  EXPECT_EQ(p.editor.Lines.size(), 2002u);
+  EXPECT_EQ(p.editor.CurrentFileName, "SAMPLE");
+  EXPECT_EQ(p.editor.DocumentType, "2");
+  EXPECT_EQ(p.comm.BaudCode, "2");
+  EXPECT_EQ(p.comm.ComPortCode, "1");
+  EXPECT_EQ(p.comm.OfflinePrompt, "Offline>");
+  EXPECT_EQ(p.PrinterLineWidth, 141);
+  EXPECT_EQ(bench.mouse.resets, 1);
+  EXPECT_EQ(bench.Attr(12, 40), 7);
+  EXPECT_EQ(p.branding.ServiceWord, "TARNLEY");
+  EXPECT_EQ(LoadServiceWord("OTHER"), "OTHER");
+  EXPECT_EQ(LoadServiceWord(nullptr), "TARNLEY");
+}
+
+TEST(StartupDefaults, VideoDefaultColoursDependOnTheAdapter) {
+  struct Case { int code; int normalBg; };
+  const Case cases[] = {{3, 1}, {5, 1}, {7, 1}, {9, 1}, {1, 0}, {6, 0}, {8, 0}, {10, 0}};
+  for (const Case& c : cases) {
+    test::TestBench bench;
+    bench.program.video.AdapterCode = c.code;
+    SetVideoDefaultColors(bench.program);
+    EXPECT_EQ(bench.program.colors.NormalFg, 15);
+    EXPECT_EQ(bench.program.colors.NormalBg, c.normalBg) << c.code;
+    EXPECT_EQ(bench.program.colors.ReverseFg, 0);
+    EXPECT_EQ(bench.program.colors.ReverseBg, 7);
+  }
+}
+
+TEST(ModernOptions, AreTakenOffBeforeTheDosLine) {
+  ModernOptions o = TakeModernOptions({"--sim", "/vga", "--port", "/var/lock/tty", "--baud=9600"});
+  EXPECT_TRUE(o.sim);
+  EXPECT_EQ(o.port, "/var/lock/tty");  // never read as "/L"
+  EXPECT_EQ(o.baud, "9600");
+  EXPECT_EQ(o.dosCommandLine, "/vga");
+  EXPECT_TRUE(o.errors.empty());
+
+  ModernOptions rest = TakeModernOptions({"/LA", "B", "--", "--sim"});
+  EXPECT_FALSE(rest.sim);
+  EXPECT_EQ(rest.dosCommandLine, "/LA B --sim");
+
+  EXPECT_EQ(TakeModernOptions({"--frobnicate"}).errors.size(), 1u);
+  EXPECT_EQ(TakeModernOptions({"--port"}).errors.size(), 1u);
+  EXPECT_EQ(TakeModernOptions({"--sim=yes"}).errors.size(), 1u);
+}
+
+TEST(ComPortMap, SettingsFirstThenMachineDevicesInOrder) {
+  auto settings = [](const char* name) -> const char* {
+    std::string n = name;
+    if (n == "KLVD_COM2") return "/dev/ttyUSB0";
+    if (n == "KLVD_COM4") return "tcp:localhost:3333";
+    return nullptr;
+  };
+  ComPortMap map = BuildComPortMap(false, settings, {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS0"});
+  EXPECT_EQ(map.devices[0], "/dev/ttyUSB1");
+  EXPECT_EQ(map.devices[1], "/dev/ttyUSB0");
+  EXPECT_EQ(map.devices[2], "/dev/ttyS0");
+  EXPECT_EQ(map.devices[3], "tcp:localhost:3333");
+  EXPECT_EQ(DescribeComPorts(map)[1], "COM2 (/dev/ttyUSB0)");
+
+  ComPortMap none = BuildComPortMap(false, nullptr, {});
+  EXPECT_EQ(DescribeComPorts(none)[0], "COM1 (not available)");
+  ComPortMap sim = BuildComPortMap(true, settings, {});
+  EXPECT_EQ(sim.devices[3], "sim");
+}
+
+}  // namespace
+}  // namespace klvd
