@@ -1,11 +1,68 @@
-// The configuration file KLVD.CNF.
+// The configuration file KLVD.CNF: the serial settings and the screen
+// colours, read once at start-up and written on request, and the two checks
+// that turn its codes into usable settings (baud code, COM port).
 #pragma once
+
+#include <string>
+
+#include "drivelink/port_map.h"
 
 namespace klvd {
 
+struct Program;
+struct CommSettings;
+
+inline constexpr const char* kConfigFileName = "KLVD.CNF";
+
 struct ConfigState {
-  // 0 no file, 1 read, 2 invalid
+  // 0 no file, 1 read, 2 baud or port line missing or invalid
   int ConfigStatus = 0;
+  // Which COM ports have a device. The start-up fills it from the
+  // environment and the machine's serial devices; tests give their own.
+  ComPortMap ComPorts;
 };
+
+// Sets BaudCode, BaudText, CharTimeMs and Offline from a baud code: "1".."7"
+// for 19200..300 baud, "L" or "l" for offline (stored as "L"); any other
+// code silently becomes "2" (9600). `code` receives the stored code too.
+// `code` may be comm.BaudCode itself.
+void MapBaudCode(std::string& code, CommSettings& comm);
+
+// The COM port check. For "1".."4": when the port has a device, ComPortName
+// becomes "COM1".."COM4"; when not, the code becomes "0", and the error tone
+// and a message follow. Either way the code is copied to ComPortCode. Any
+// other code becomes "0" and nothing else changes.
+void MapPortCode(Program& program, std::string& code);
+
+// Bounds of what ReadConfiguration reads, whatever the file holds: the
+// characters kept of one line (the rest of a longer line is skipped) and the
+// bytes read in all.
+inline constexpr std::size_t kConfigLineLimit = 1024;
+inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
+
+// Reads the first six lines of the file at `path` (a missing file: status 0,
+// nothing changes) into program.comm and, on a colour adapter, the four
+// colours of program.colors. Sets and returns program.config.ConfigStatus.
+// The caller computes the attributes afterwards. Lines end at CR LF, LF or
+// CR. An existing file whose name differs only in case is read when `path`
+// itself does not exist.
+int ReadConfiguration(Program& program, const std::string& path = kConfigFileName);
+
+// The exact bytes SaveConfiguration writes: six data lines and the
+// explanation, each line ended by CR LF.
+std::string ConfigurationFileText(const Program& program);
+
+struct ConfigSaveResult {
+  bool saved = false;
+  // The run-time error number of a failed save, 0 otherwise.
+  int errorNumber = 0;
+};
+
+// OPTIONS > SAVE CONFIGURATION: shows the settings and, when the user
+// confirms with Enter, replaces the file at `path` (the existing file whose
+// name differs only in case, if there is one). The file is written beside
+// the target and renamed over it when complete, so a failed save leaves the
+// old file as it was; the failure is shown in a message box and returned.
+ConfigSaveResult SaveConfiguration(Program& program, const std::string& path = kConfigFileName);
 
 }  // namespace klvd

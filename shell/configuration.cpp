@@ -1,0 +1,447 @@
+#include "shell/configuration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "drivelink/terminal_window.h"
+#include "screen/dialogs.h"
+#include "screen/keys.h"
+#include "screen/video.h"
+#include "shell/numbers.h"
+#include "shell/program.h"
+
+namespace klvd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDataLines = 6;
+
+// The explanation after the six data lines; its wording is part of the file
+// format.
+constexpr const char* kTrailer[] = {
+    "",
+    "Kelvadrome CONFIGURATION FILE",
+    "",
+    "Note: Only the data after the Equal Sign (=) in the",
+    "         first 7 Lines may be changed !!!!!!!",
+    "      Also there cannot be any spaces after the data.",
+    "",
+    "BAUD RATE:",
+    " 19200=> 1  9600=> 2  4800=> 3  2400=> 4  1200=> 5  600=> 6  300=> 7",
+    "   OFFLINE (Local)=> L",
+    " DEFAULT = 2 (9600)",
+    "",
+    "COMMUNICATIONS PORTS:",
+    " COM1=> 1  COM2=> 2  COM3=> 3  COM4=> 4",
+    " DEFAULT = 1 (COM1)",
+    "",
+    "NORMAL  FOREGROUND COLOR:",
+    " DEFAULT = 15 (BRIGHT-WHITE)",
+    "",
+    "NORMAL  BACKGROUND COLOR:",
+    " COLOR DEFAULT =  1 (BLUE)",
+    " MONO DEFAULT  =  0 (BLACK)",
+    "",
+    "REVERSE FOREGROUND COLOR:",
+    " DEFAULT =  0 (BLACK)",
+    "",
+    "REVERSE BACKGROUND COLOR:",
+    " DEFAULT =  7 (GREY)",
+    "",
+    "THE COLORS CODES ARE:",
+    "FOREGROUND & BACKGROUND         FOREGROUND ONLY",
+    "   0       Black                   8       Gray",
+    "   1       Blue                    9       Light Blue",
+    "   2       Green                  10       Light Green",
+    "   3       Cyan                   11       Light Cyan",
+    "   4       Red                    12       Light Red",
+    "   5       Magenta                13       Light Magenta",
+    "   6       Brown                  14       Yellow",
+    "   7       White                  15       Bright White",
+};
+
+// Keys of lines 3 to 6, in line order. Two blanks after NORMAL.
+constexpr const char* kColorKeys[] = {"NORMAL  FOREGROUND", "NORMAL  BACKGROUND",
+                                      "REVERSE FOREGROUND", "REVERSE BACKGROUND"};
+
+int* ColorField(ColorSet& colors, int index) {
+  int* fields[] = {&colors.NormalFg, &colors.NormalBg, &colors.ReverseFg, &colors.ReverseBg};
+  return fields[index];
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// `path` when it exists (or is a link), else the entry of its directory whose
+// name differs from it only in case, else `path` itself.
+fs::path ResolveConfigPath(const std::string& path) {
+  fs::path wanted(path);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(wanted, error))) return wanted;
+  fs::path dir = wanted.parent_path();
+  std::string name = wanted.filename().string();
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (EqualIgnoringCase(candidate, name)) return dir / candidate;
+  }
+  return wanted;
+}
+
+// The run-time error number for a system error, as the error handler
+// numbers failures of file operations.
+int FileErrorNumber(int systemError) {
+  switch (systemError) {
+    case ENOENT: return 53;
+    case ENOSPC:
+    case EDQUOT: return 61;
+    case ENAMETOOLONG: return 64;
+    case EMFILE:
+    case ENFILE: return 67;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 70;
+    case ENOTDIR: return 76;
+    case EIO: return 57;
+    default: return 75;
+  }
+}
+
+// The explanation the error handler gives for an error number.
+std::string FileErrorText(int number) {
+  std::string n = NumberText(number);
+  switch (number) {
+    case 52:
+    case 53:
+    case 55:
+      return "** ERROR - FILE OPEN ERROR - #" + n + " ** THE FILENAME IS BAD OR THE FILE DOES NOT EXIST.";
+    case 61:
+      return "** DISK FULL - #61 ** THE CURRENT DISK DRIVE ID FULL. INSERT A FORMATTED DISK AND TRY AGAIN.";
+    case 64:
+      return "** BAD FILE NAME - #64 ** MAKE SURE THE FILENAME IS VALID. THE MAXIMUN LENGTH IS 8 CHARACTERS.";
+    case 67:
+      return "** ERROR - TOO MANY FILES - #67 ** A STANDARD FLOPPY DISK (360k OR 720k) CAN ONLY HOLD A "
+             "MAXIMUM OF 112 FILES.";
+    case 70:
+    case 71:
+    case 72:
+      return "** DISK DRIVE ERROR - #" + n + " ** EITHER THE DRIVE IS EMPTY, WRITE PROTECTED, FULL "
+             "(>112 FILES) OR BAD.";
+    default:
+      return "** ERROR NUMBER => " + n + " ** IF YOU CAN NOT CONTINUE YOU CAN HALT THE PROGRAM WITH THE "
+             "^Break COMMAND.";
+  }
+}
+
+// Stands in for the run-time error handler: the tone and the explanation;
+// the caller then goes on after the failed step.
+void ReportFileError(Program& program, int number) {
+  ErrorTone(program);
+  std::string key;
+  MessageBox(program, FileErrorText(number), key, 35, program.colors.NormalAttr,
+             program.colors.ReverseAttr, 2);
+}
+
+struct FirstLines {
+  std::array<std::string, kDataLines> lines;
+  int errorNumber = 0;
+};
+
+// Lines 1 to 6 of the file, missing ones empty, each cut at
+// kConfigLineLimit characters, reading no more than kConfigReadLimit bytes.
+// Only regular files are read, so a device or pipe of that name cannot hang
+// the start-up. A read error leaves the line it broke empty.
+FirstLines ReadFirstLines(const fs::path& path) {
+  FirstLines result;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    result.errorNumber = FileErrorNumber(errno);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    result.errorNumber = FileErrorNumber(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    result.errorNumber = 75;  // a directory, device or pipe: no access as a file
+  }
+  if (result.errorNumber != 0) {
+    ::close(fd);
+    return result;
+  }
+  std::size_t line = 0;
+  std::size_t total = 0;
+  bool afterCarriageReturn = false;
+  char buffer[4096];
+  while (line < kDataLines && total < kConfigReadLimit) {
+    std::size_t want = std::min(sizeof buffer, kConfigReadLimit - total);
+    ssize_t got = ::read(fd, buffer, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      result.errorNumber = FileErrorNumber(errno);
+      result.lines[line].clear();
+      break;
+    }
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+    for (ssize_t i = 0; i < got && line < kDataLines; ++i) {
+      char c = buffer[i];
+      if (afterCarriageReturn) {
+        afterCarriageReturn = false;
+        if (c == '\n') continue;
+      }
+      if (c == '\r' || c == '\n') {
+        afterCarriageReturn = c == '\r';
+        ++line;
+      } else if (result.lines[line].size() < kConfigLineLimit) {
+        result.lines[line] += c;
+      }
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+bool Contains(const std::string& line, std::string_view key) {
+  return line.find(key) != std::string::npos;
+}
+
+// Writes all of `data`; false with errno set on failure.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t done = ::write(fd, data.data(), data.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+// A new, empty file beside `target` for the save to fill.
+int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
+  fs::path dir = target.parent_path();
+  std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = dir / (base + std::to_string(attempt));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncDirectoryOf(const fs::path& file) {
+  fs::path dir = file.parent_path();
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the rename itself is already complete
+  ::close(fd);
+}
+
+// The file's lines, data lines first.
+std::vector<std::string> FileLines(const Program& program) {
+  const CommSettings& comm = program.comm;
+  const ColorSet& colors = program.colors;
+  std::vector<std::string> lines = {
+      "BAUD RATE=" + comm.BaudCode,
+      "COM PORT=" + comm.ComPortCode,
+      "NORMAL  FOREGROUND=" + std::to_string(colors.NormalFg),
+      "NORMAL  BACKGROUND=" + std::to_string(colors.NormalBg),
+      "REVERSE FOREGROUND=" + std::to_string(colors.ReverseFg),
+      "REVERSE BACKGROUND=" + std::to_string(colors.ReverseBg),
+  };
+  for (const char* line : kTrailer) lines.emplace_back(line);
+  return lines;
+}
+
+// Replaces `target` by the configuration, one progress dot per data line.
+// Returns 0 or the run-time error number; on failure `target` is untouched.
+int WriteConfigurationFile(Program& program, fs::path target) {
+  std::error_code error;
+  // Saving through a link replaces the file it points to, not the link.
+  if (fs::is_symlink(fs::symlink_status(target, error))) {
+    fs::path real = fs::weakly_canonical(target, error);
+    if (!error) target = real;
+  }
+  fs::path temporary;
+  int fd = CreateTemporaryBeside(target, temporary);
+  if (fd < 0) return FileErrorNumber(errno);
+
+  int number = 0;
+  auto fail = [&](int systemError) {
+    if (number == 0) number = FileErrorNumber(systemError);
+  };
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
+
+  std::vector<std::string> lines = FileLines(program);
+  for (std::size_t i = 0; i < lines.size() && number == 0; ++i) {
+    if (!WriteAll(fd, lines[i] + "\r\n")) fail(errno);
+    else if (i < kDataLines) TerminalWrite(program, ".");
+  }
+  if (number == 0 && ::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) fail(errno);
+  if (number == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  if (number != 0) {
+    ::unlink(temporary.c_str());
+    return number;
+  }
+  SyncDirectoryOf(target);
+  return 0;
+}
+
+}  // namespace
+
+void MapBaudCode(std::string& code, CommSettings& comm) {
+  struct Rate {
+    const char* code;
+    const char* text;
+    int charTimeMs;
+  };
+  static constexpr Rate kRates[] = {
+      {"1", "19200", 1}, {"2", "9600", 2}, {"3", "4800", 4},  {"4", "2400", 8},
+      {"5", "1200", 16}, {"6", "600", 32}, {"7", "300", 64},
+  };
+  if (code == "L" || code == "l") {
+    code = "L";
+    comm.BaudText = "OFFLINE";
+    comm.CharTimeMs = 65;
+    comm.Offline = true;
+    comm.BaudCode = code;
+    return;
+  }
+  const Rate* rate = &kRates[1];  // anything else is 9600
+  for (const Rate& r : kRates)
+    if (code == r.code) rate = &r;
+  code = rate->code;
+  comm.BaudText = rate->text;
+  comm.CharTimeMs = rate->charTimeMs;
+  comm.Offline = false;
+  comm.BaudCode = code;
+}
+
+void MapPortCode(Program& program, std::string& code) {
+  if (code.size() != 1 || code[0] < '1' || code[0] > '4') {
+    code = "0";
+    return;
+  }
+  std::size_t index = static_cast<std::size_t>(code[0] - '1');
+  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  if (index < devices.size() && !devices[index].empty()) {
+    program.comm.ComPortName = "COM" + code;
+  } else {
+    code = "0";
+  }
+  program.comm.ComPortCode = code;
+  if (code == "0") {
+    ErrorTone(program);
+    std::string key;
+    MessageBox(program, "Sorry - This COM Port is not avaliable on your system.", key, 35,
+               program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  }
+}
+
+int ReadConfiguration(Program& program, const std::string& path) {
+  fs::path file = ResolveConfigPath(path);
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    program.config.ConfigStatus = 0;
+    return 0;
+  }
+  FirstLines read = ReadFirstLines(file);
+  if (read.errorNumber != 0) ReportFileError(program, read.errorNumber);
+  const auto& lines = read.lines;
+  int status = 1;
+
+  if (Contains(lines[0], "BAUD RATE")) {
+    std::string code(1, lines[0].back());
+    MapBaudCode(code, program.comm);
+  } else {
+    status = 2;
+  }
+
+  if (Contains(lines[1], "COM PORT")) {
+    std::string code(1, lines[1].back());
+    MapPortCode(program, code);
+    if (code == "0") status = 2;
+  } else {
+    status = 2;
+  }
+
+  if (IsColorAdapter(program.video.AdapterCode)) {
+    for (int i = 0; i < 4; ++i) {
+      const std::string& line = lines[static_cast<std::size_t>(2 + i)];
+      if (!Contains(line, kColorKeys[i])) continue;
+      std::string::size_type equals = line.find('=');
+      std::string_view value = line;
+      if (equals != std::string::npos) value.remove_prefix(equals + 1);
+      long long color = RoundHalfEven(ReadNumber(value));
+      if (color >= 0 && color <= 15) *ColorField(program.colors, i) = static_cast<int>(color);
+    }
+  }
+
+  program.config.ConfigStatus = status;
+  return status;
+}
+
+std::string ConfigurationFileText(const Program& program) {
+  std::string text;
+  for (const std::string& line : FileLines(program)) text += line + "\r\n";
+  return text;
+}
+
+ConfigSaveResult SaveConfiguration(Program& program, const std::string& path) {
+  TerminalAnnounce(program, "SAVE CONFIGURATION FILE");
+
+  const CommSettings& comm = program.comm;
+  const ColorSet& colors = program.colors;
+  const std::string divider(40, '-');
+  std::vector<std::string> lines = {
+      "",  // dialog line lists start at 1
+      "** Kelvadrome CONFIGURATION FILE **",
+      divider,
+      "BAUD RATE==========> " + comm.BaudText + " BAUD",
+      "COM PORT===========> " + comm.ComPortName,
+      "NORMAL  FOREGROUND=>" + NumberText(colors.NormalFg),
+      "NORMAL  BACKGROUND=>" + NumberText(colors.NormalBg),
+      "REVERSE FOREGROUND=>" + NumberText(colors.ReverseFg),
+      "REVERSE BACKGROUND=>" + NumberText(colors.ReverseBg),
+      divider,
+      "o Pressing <Enter> will save these",
+      "  default values to the file \"KLVD.CNF\".",
+      "o This file is read by the Kelvadrome",
+      "  program (KLVD.EXE) on startup.",
+      "Press <Enter> to Save or <Esc> to Abort ",
+  };
+  std::string key;
+  int width = 39;
+  TextBox(program, lines, key, static_cast<int>(lines.size()) - 1, width, colors.NormalAttr,
+          colors.ReverseAttr, 2);
+  if (key != "\r") return {};
+
+  int number = WriteConfigurationFile(program, ResolveConfigPath(path));
+  if (number != 0) {
+    ReportFileError(program, number);
+    return {false, number};
+  }
+  TerminalAnnounce(program, "THE CONFIGURATION FILE IS SAVED");
+  return {true, 0};
+}
+
+}  // namespace klvd
