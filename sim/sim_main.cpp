@@ -1,0 +1,328 @@
+// kelvadrome-sim: the simulated drive on a pseudo-terminal, for end-to-end
+// tests and for trying the program without hardware.
+//
+// Prints the slave's path as the first line of standard output, then serves
+// it on the real clock until SIGTERM or SIGINT. Each new pty after a replug
+// prints its path on a new line; --link keeps a symlink on the current one.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sim/paced_link.h"
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+
+void OnSignal(int) { gStop = 1; }
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr char kUsage[] =
+    "Usage: kelvadrome-sim [options]\n"
+    "  --baud N            wire pacing rate (default 9600)\n"
+    "  --axes 0,1,2        several drives on one multi-drop line (the first answers at start)\n"
+    "  --fault NAME        silent, no-echo, garbled-echo, no-prompt, err, slow[=SECONDS]\n"
+    "                      (may be repeated)\n"
+    "  --follow-line-speed take the program's rate from the pty's settings, so a\n"
+    "                      program at another rate must autobaud the drive\n"
+    "  --service-word W    the word that unlocks IZERO (default TARNLEY)\n"
+    "  --unplug-after S    close the pty after S seconds (an unplugged adapter)\n"
+    "  --replug-after S    open a new pty S seconds after the unplug\n"
+    "  --link PATH         keep a symlink PATH to the current pty\n"
+    "  --log FILE          append every byte received to FILE\n";
+
+struct Options {
+  int baud = 9600;
+  std::vector<char> axes;
+  klvd::DriveFaults faults;
+  bool followLineSpeed = false;
+  std::string serviceWord = "TARNLEY";
+  double unplugAfter = -1;
+  double replugAfter = -1;
+  std::string link;
+  std::string log;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "kelvadrome-sim: %s\n%s", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+double Seconds(const char* text, const char* option) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0)) Fail(std::string("bad value for ") + option);
+  return value;
+}
+
+void AddFault(klvd::DriveFaults& faults, const std::string& name) {
+  if (name == "silent") {
+    faults.silent = true;
+  } else if (name == "no-echo") {
+    faults.noEcho = true;
+  } else if (name == "garbled-echo") {
+    faults.garbledEcho = true;
+  } else if (name == "no-prompt") {
+    faults.noPrompt = true;
+  } else if (name == "err") {
+    faults.errAlways = true;
+  } else if (name == "slow") {
+    faults.slowSeconds = 2.5;
+  } else if (name.rfind("slow=", 0) == 0) {
+    faults.slowSeconds = Seconds(name.c_str() + 5, "--fault slow=");
+  } else {
+    Fail("unknown fault " + name);
+  }
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* {
+      if (i + 1 >= argc) Fail(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--baud") {
+      options.baud = static_cast<int>(Seconds(value(), "--baud"));
+      if (options.baud < 50) Fail("bad value for --baud");
+    } else if (arg == "--axes") {
+      for (const char* p = value(); *p; ++p) {
+        if (*p == ',') continue;
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        if (!std::isxdigit(static_cast<unsigned char>(c))) Fail("axes are 0-9 and A-F");
+        options.axes.push_back(c);
+      }
+    } else if (arg == "--fault") {
+      AddFault(options.faults, value());
+    } else if (arg == "--follow-line-speed") {
+      options.followLineSpeed = true;
+    } else if (arg == "--service-word") {
+      options.serviceWord = value();
+    } else if (arg == "--unplug-after") {
+      options.unplugAfter = Seconds(value(), "--unplug-after");
+    } else if (arg == "--replug-after") {
+      options.replugAfter = Seconds(value(), "--replug-after");
+    } else if (arg == "--link") {
+      options.link = value();
+    } else if (arg == "--log") {
+      options.log = value();
+    } else {
+      Fail("unknown option " + arg);
+    }
+  }
+  if (options.axes.empty()) options.axes.push_back('0');
+  return options;
+}
+
+int BaudOf(speed_t speed) {
+  static const struct {
+    speed_t code;
+    int baud;
+  } kRates[] = {{B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},
+                {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+                {B57600, 57600}, {B115200, 115200}};
+  for (const auto& rate : kRates) {
+    if (rate.code == speed) return rate.baud;
+  }
+  return 0;
+}
+
+// One pseudo-terminal. The slave stays open here as well, so the pty lives
+// on while the program under test closes and reopens it.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+
+  bool Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    const char* name = ptsname(master);
+    if (name == nullptr) return false;
+    path = name;
+    slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return false;
+    termios tio{};
+    if (tcgetattr(slave, &tio) != 0) return false;
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(slave, TCSANOW, &tio);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return true;
+  }
+
+  void Close() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+    master = slave = -1;
+  }
+
+  int LineBaud() const {
+    termios tio{};
+    if (slave < 0 || tcgetattr(slave, &tio) != 0) return 0;
+    return BaudOf(cfgetospeed(&tio));
+  }
+};
+
+void PointLink(const std::string& link, const std::string& target) {
+  if (link.empty()) return;
+  const std::string temporary = link + ".tmp";
+  unlink(temporary.c_str());
+  if (symlink(target.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "kelvadrome-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+  }
+}
+
+void AnnouncePath(const std::string& path) {
+  std::printf("%s\n", path.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+
+  klvd::PacedDrive line(options.baud, [&] {
+    klvd::DriveConfig config;
+    config.axis = options.axes.front();
+    config.serviceWord = options.serviceWord;
+    config.faults = options.faults;
+    return config;
+  }());
+  for (std::size_t i = 1; i < options.axes.size(); ++i) {
+    klvd::DriveConfig config;
+    config.axis = options.axes[i];
+    config.selected = false;
+    config.serviceWord = options.serviceWord;
+    config.faults = options.faults;
+    line.AddAxis(config);
+  }
+
+  FILE* log = nullptr;
+  if (!options.log.empty()) {
+    log = std::fopen(options.log.c_str(), "ab");
+    if (log == nullptr) Fail("cannot open the log " + options.log);
+  }
+
+  // The signals stay blocked except inside ppoll, so none is lost between
+  // the check of gStop and the wait.
+  struct sigaction action{};
+  action.sa_handler = OnSignal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t blocked, waitMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+  sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGINT);
+
+  Pty pty;
+  if (!pty.Open()) {
+    std::fprintf(stderr, "kelvadrome-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  PointLink(options.link, pty.path);
+  AnnouncePath(pty.path);
+
+  const double start = Now();
+  double unplugAt = options.unplugAfter >= 0 ? start + options.unplugAfter : klvd::kForever;
+  double replugAt = klvd::kForever;
+  std::string outgoing;  // readable drive bytes the pty did not take yet
+
+  while (!gStop) {
+    double now = Now();
+    if (now >= unplugAt && pty.master >= 0) {
+      pty.Close();
+      if (!options.link.empty()) unlink(options.link.c_str());
+      line.DropPending();
+      outgoing.clear();
+      unplugAt = klvd::kForever;
+      if (options.replugAfter >= 0) replugAt = now + options.replugAfter;
+    }
+    if (now >= replugAt) {
+      replugAt = klvd::kForever;
+      if (!pty.Open()) {
+        std::fprintf(stderr, "kelvadrome-sim: cannot reopen a pseudo-terminal\n");
+        break;
+      }
+      PointLink(options.link, pty.path);
+      AnnouncePath(pty.path);
+    }
+
+    if (pty.master >= 0) {
+      if (options.followLineSpeed) {
+        const int rate = pty.LineBaud();
+        if (rate > 0 && rate != line.Baud()) line.SetBaud(rate);
+      }
+      outgoing += line.Read(line.Available(now), now);
+      while (!outgoing.empty()) {
+        const ssize_t n = write(pty.master, outgoing.data(), outgoing.size());
+        if (n <= 0) break;
+        outgoing.erase(0, static_cast<std::size_t>(n));
+      }
+    }
+
+    double deadline = std::min({unplugAt, replugAt, line.NextByteTime()});
+    // Without the pty's settings changing the rate, nothing else wakes us;
+    // with --follow-line-speed look at them a few times a second.
+    if (options.followLineSpeed && pty.master >= 0) deadline = std::min(deadline, now + 0.1);
+    pollfd fd{pty.master, static_cast<short>(POLLIN | (outgoing.empty() ? 0 : POLLOUT)), 0};
+    timespec timeout{};
+    timespec* timeoutPtr = nullptr;
+    if (deadline != klvd::kForever) {
+      const double wait = std::max(0.0, deadline - now);
+      timeout.tv_sec = static_cast<time_t>(wait);
+      timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
+      timeoutPtr = &timeout;
+    }
+    const int ready = ppoll(&fd, pty.master >= 0 ? 1 : 0, timeoutPtr, &waitMask);
+    if (ready <= 0 || pty.master < 0) continue;
+    if (fd.revents & POLLIN) {
+      char buffer[4096];
+      const ssize_t n = read(pty.master, buffer, sizeof buffer);
+      if (n > 0) {
+        if (log != nullptr) {
+          std::fwrite(buffer, 1, static_cast<std::size_t>(n), log);
+          std::fflush(log);
+        }
+        line.Write(std::string_view(buffer, static_cast<std::size_t>(n)), Now());
+      }
+    } else if ((fd.revents & (POLLHUP | POLLERR)) && outgoing.empty()) {
+      // No reader on the slave side but ours: nothing to do until data comes.
+      timespec pause{0, 50'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+
+  if (!options.link.empty()) unlink(options.link.c_str());
+  pty.Close();
+  if (log != nullptr) std::fclose(log);
+  return 0;
+}
