@@ -1,0 +1,103 @@
+// Feeds arbitrary bytes to ReadConfiguration as the content of KLVD.CNF and
+// checks that whatever it accepts is a usable setting.
+//
+//   configuration_fuzz fuzz/corpus/configuration -max_total_time=60
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/configuration.h"
+#include "shell/program.h"
+
+namespace {
+
+using namespace klvd;
+
+class SilentDisplay : public Display {
+ public:
+  void Show(const CellGrid&, const CursorState&) override {}
+  void Bell() override {}
+  void Tone(int, double) override {}
+  bool HasColor() const override { return true; }
+};
+
+// Always has Enter waiting, so every message box closes at once.
+class EnterKeyboard : public Keyboard {
+ public:
+  int Poll() override { return 13; }
+  bool KeyWaiting() override { return true; }
+};
+
+class NoMouse : public MouseDevice {
+ public:
+  bool Present() override { return false; }
+  void Reset() override {}
+  void ShowPointer(bool) override {}
+  void MovePointer(int, int) override {}
+  MousePress Presses(int) override { return {}; }
+};
+
+class SteppingClock : public Clock {
+ public:
+  double Now() override { return now += 0.001; }
+  void WaitUntil(double deadline) override {
+    if (deadline > now && deadline != kForever) now = deadline;
+  }
+  double now = 0;
+};
+
+const std::string& ConfigPath() {
+  static const std::string path = [] {
+    static char dir[] = "/tmp/klvd-config-fuzz-XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::abort();
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(dir, error);
+    });
+    return std::string(dir) + "/KLVD.CNF";
+  }();
+  return path;
+}
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream file(ConfigPath(), std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  SilentDisplay display;
+  EnterKeyboard keyboard;
+  NoMouse mouse;
+  SteppingClock clock;
+  Platform platform{display, keyboard, mouse, clock};
+  Program program(platform);
+  // COM1 and COM2 have devices, COM3 and COM4 do not; odd sizes read as on
+  // a monochrome adapter.
+  program.config.ComPorts.devices = {"/dev/ttyS0", "/dev/ttyUSB0", "", ""};
+  program.video.AdapterCode = size % 2 == 0 ? 7 : 6;
+
+  int status = ReadConfiguration(program, ConfigPath());
+
+  static const std::set<std::string> kBaudCodes = {"1", "2", "3", "4", "5", "6", "7", "L"};
+  static const std::set<std::string> kPortCodes = {"0", "1", "2"};
+  Require(status == 1 || status == 2);
+  Require(program.config.ConfigStatus == status);
+  Require(kBaudCodes.count(program.comm.BaudCode) == 1);
+  Require(kPortCodes.count(program.comm.ComPortCode) == 1);
+  Require(program.comm.ComPortName == "COM1" || program.comm.ComPortName == "COM2");
+  for (int color : {program.colors.NormalFg, program.colors.NormalBg, program.colors.ReverseFg,
+                    program.colors.ReverseBg})
+    Require(color >= 0 && color <= 15);
+  return 0;
+}
