@@ -1,0 +1,100 @@
+#!/bin/bash
+# The stand-alone simulated drive on a pseudo-terminal: it prints the pty's
+# path, answers with echo, answer and prompt, keeps a --link to the current
+# pty across an unplug and replug, logs what it received, serves several
+# axes on one line, and ends on SIGTERM.
+set -u
+bin="${KLVD_BUILD_DIR:-build}/kelvadrome-sim"
+fail() { echo "FAIL: $*"; exit 1; }
+command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 0; }
+[ -x "$bin" ] || fail "no $bin"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts the simulator with the given options; its first output line, the
+# pty's path, ends up in $path.
+start_sim() {
+  local out="$work/out.$RANDOM"
+  "$bin" "$@" > "$out" &
+  pids+=($!)
+  sim_pid=$!
+  path=""
+  for _ in $(seq 100); do
+    path=$(head -n 1 "$out" 2> /dev/null)
+    [ -n "$path" ] && return 0
+    sleep 0.05
+  done
+  fail "no path printed by $bin $*"
+}
+
+# talk PATH TEXT...: writes each text to the pty, collects the answer until it
+# ends in the prompt (or 3 s pass), prints the answers as Python reprs.
+talk() {
+  python3 - "$@" << 'EOF'
+import os, select, sys, termios, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+for text in sys.argv[2:]:
+    os.write(fd, text.encode('latin-1').decode('unicode_escape').encode('latin-1'))
+    got = b''
+    end = time.time() + 3
+    while time.time() < end and not got.endswith(b'-->'):
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            got += os.read(fd, 4096)
+    print(repr(got))
+os.close(fd)
+EOF
+}
+
+# Echo, answer, prompt.
+start_sim --baud 19200 --log "$work/received.log"
+case "$path" in /dev/pts/*) ;; *) fail "first line is not a pty path: $path" ;; esac
+answer=$(talk "$path" 'READY\r' 'EN\r' 'READY\r' 'P VNUM\r')
+expected="b'READY\\r\\n0\\r\\n-->'
+b'EN\\r\\n-->'
+b'READY\\r\\n1\\r\\n-->'
+b'P VNUM\\r\\n           1\\r\\n-->'"
+[ "$answer" = "$expected" ] || fail "answers were:
+$answer"
+[ "$(cat "$work/received.log")" = "$(printf 'READY\rEN\rREADY\rP VNUM\r')" ] || fail "log holds: $(cat -v "$work/received.log")"
+kill -TERM "$sim_pid"
+for _ in $(seq 50); do kill -0 "$sim_pid" 2> /dev/null || break; sleep 0.05; done
+kill -0 "$sim_pid" 2> /dev/null && fail "did not end on SIGTERM"
+
+# Several axes: only the addressed one answers.
+start_sim --axes 0,1
+answer=$(talk "$path" '\\1\r' 'EN\r' '\\0\r' 'READY\r')
+expected="b'\\\\1\\r\\n-->'
+b'EN\\r\\n-->'
+b'\\\\0\\r\\n-->'
+b'READY\\r\\n0\\r\\n-->'"
+[ "$answer" = "$expected" ] || fail "multi-drop answers were:
+$answer"
+kill "$sim_pid"
+
+# A fault.
+start_sim --fault err
+answer=$(talk "$path" 'READY\r')
+[ "$answer" = "b'READY\\r\\nERR 10 UNKNOWN COMMAND\\r\\n-->'" ] || fail "err fault gave $answer"
+kill "$sim_pid"
+
+# Unplug and replug: the link follows the new pty.
+link="$work/ttyHX"
+start_sim --link "$link" --unplug-after 0.5 --replug-after 0.5
+[ "$(readlink "$link")" = "$path" ] || fail "link does not point to $path"
+[ "$(talk "$link" 'READY\r')" = "b'READY\\r\\n0\\r\\n-->'" ] || fail "no answer through the link"
+sleep 0.7
+[ -e "$link" ] && fail "link still there while unplugged"
+for _ in $(seq 40); do [ -e "$link" ] && break; sleep 0.05; done
+[ -e "$link" ] || fail "link not back after the replug"
+[ "$(talk "$link" 'READY\r')" = "b'READY\\r\\n0\\r\\n-->'" ] || fail "no answer after the replug"
+kill "$sim_pid"
+
+echo PASS
