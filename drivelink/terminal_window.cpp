@@ -91,8 +91,7 @@ class Writer {
       const Cell* from = &screen.At(r + 1, w_.Left);
       std::copy(from, from + (w_.Right - w_.Left + 1), &screen.At(r, w_.Left));
     }
-    screen.FillRect(w_.Bottom, w_.Left, w_.Bottom, w_.Right, MakeAttr(w_.FillFg, w_.FillBg),
-                    ' ');
+    screen.FillRect(w_.Bottom, w_.Left, w_.Bottom, w_.Right, MakeAttr(w_.FillFg, w_.FillBg), ' ');
   }
 
   Program& program_;
@@ -132,14 +131,34 @@ void TerminalWrite(Program& program, std::string_view text) {
       continue;
     }
     switch (c) {
-      case kAck: run += "<ack>"; break;
-      case kNak: run += "<nak>"; break;
-      case kCarriageReturn: flush(); writer.CarriageReturn(); break;
-      case kLineFeed: flush(); writer.LineFeed(); break;
-      case kBackspace: flush(); writer.Backspace(); break;
-      case kFormFeed: flush(); writer.FormFeed(); break;
-      case kBell: flush(); Beep(program); break;
-      default: break;  // tab, escape and the rest: nothing shown, no move
+      case kAck:
+        run += "<ack>";
+        break;
+      case kNak:
+        run += "<nak>";
+        break;
+      case kCarriageReturn:
+        flush();
+        writer.CarriageReturn();
+        break;
+      case kLineFeed:
+        flush();
+        writer.LineFeed();
+        break;
+      case kBackspace:
+        flush();
+        writer.Backspace();
+        break;
+      case kFormFeed:
+        flush();
+        writer.FormFeed();
+        break;
+      case kBell:
+        flush();
+        Beep(program);
+        break;
+      default:
+        break;  // tab, escape and the rest: nothing shown, no move
     }
   }
   flush();

@@ -106,45 +106,67 @@ fs::path ResolveConfigPath(const std::string& path) {
 // numbers failures of file operations.
 int FileErrorNumber(int systemError) {
   switch (systemError) {
-    case ENOENT: return 53;
+    case ENOENT:
+      return 53;
     case ENOSPC:
-    case EDQUOT: return 61;
-    case ENAMETOOLONG: return 64;
+    case EDQUOT:
+      return 61;
+    case ENAMETOOLONG:
+      return 64;
     case EMFILE:
-    case ENFILE: return 67;
+    case ENFILE:
+      return 67;
     case EACCES:
     case EPERM:
-    case EROFS: return 70;
-    case ENOTDIR: return 76;
-    case EIO: return 57;
-    default: return 75;
+    case EROFS:
+      return 70;
+    case ENOTDIR:
+      return 76;
+    case EIO:
+      return 57;
+    default:
+      return 75;
   }
 }
 
-// The explanation the error handler gives for an error number.
+// The explanation the error handler gives for an error number, its lines
+// joined into one message.
 std::string FileErrorText(int number) {
   std::string n = NumberText(number);
+  std::vector<std::string> lines;
   switch (number) {
     case 52:
     case 53:
     case 55:
-      return "** ERROR - FILE OPEN ERROR - #" + n + " ** THE FILENAME IS BAD OR THE FILE DOES NOT EXIST.";
+      lines = {"** ERROR - FILE OPEN ERROR - #" + n + " **", "THE FILENAME IS BAD OR",
+               "THE FILE DOES NOT EXIST."};
+      break;
     case 61:
-      return "** DISK FULL - #61 ** THE CURRENT DISK DRIVE ID FULL. INSERT A FORMATTED DISK AND TRY AGAIN.";
+      lines = {"** DISK FULL - #61 **", "THE CURRENT DISK DRIVE ID FULL.",
+               "INSERT A FORMATTED DISK AND TRY AGAIN."};
+      break;
     case 64:
-      return "** BAD FILE NAME - #64 ** MAKE SURE THE FILENAME IS VALID. THE MAXIMUN LENGTH IS 8 CHARACTERS.";
+      lines = {"** BAD FILE NAME - #64 **", "MAKE SURE THE FILENAME IS VALID.",
+               "THE MAXIMUN LENGTH IS 8 CHARACTERS."};
+      break;
     case 67:
-      return "** ERROR - TOO MANY FILES - #67 ** A STANDARD FLOPPY DISK (360k OR 720k) CAN ONLY HOLD A "
-             "MAXIMUM OF 112 FILES.";
+      lines = {"** ERROR - TOO MANY FILES - #67 **", "A STANDARD FLOPPY DISK (360k OR 720k)",
+               "CAN ONLY HOLD A MAXIMUM OF 112 FILES."};
+      break;
     case 70:
     case 71:
     case 72:
-      return "** DISK DRIVE ERROR - #" + n + " ** EITHER THE DRIVE IS EMPTY, WRITE PROTECTED, FULL "
-             "(>112 FILES) OR BAD.";
+      lines = {"** DISK DRIVE ERROR - #" + n + " **", "EITHER THE DRIVE IS EMPTY, WRITE",
+               "PROTECTED, FULL (>112 FILES) OR BAD."};
+      break;
     default:
-      return "** ERROR NUMBER => " + n + " ** IF YOU CAN NOT CONTINUE YOU CAN HALT THE PROGRAM WITH THE "
-             "^Break COMMAND.";
+      lines = {"** ERROR NUMBER => " + n + " **", "IF YOU CAN NOT CONTINUE YOU CAN HALT",
+               "THE PROGRAM WITH THE ^Break COMMAND."};
+      break;
   }
+  std::string text = lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) text += " " + lines[i];
+  return text;
 }
 
 // Stands in for the run-time error handler: the tone and the explanation;
@@ -292,8 +314,11 @@ int WriteConfigurationFile(Program& program, fs::path target) {
 
   std::vector<std::string> lines = FileLines(program);
   for (std::size_t i = 0; i < lines.size() && number == 0; ++i) {
-    if (!WriteAll(fd, lines[i] + "\r\n")) fail(errno);
-    else if (i < kDataLines) TerminalWrite(program, ".");
+    if (!WriteAll(fd, lines[i] + "\r\n")) {
+      fail(errno);
+    } else if (i < kDataLines) {
+      TerminalWrite(program, ".");
+    }
   }
   if (number == 0 && ::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) fail(errno);
@@ -315,7 +340,7 @@ void MapBaudCode(std::string& code, CommSettings& comm) {
     int charTimeMs;
   };
   static constexpr Rate kRates[] = {
-      {"1", "19200", 1}, {"2", "9600", 2}, {"3", "4800", 4},  {"4", "2400", 8},
+      {"1", "19200", 1}, {"2", "9600", 2}, {"3", "4800", 4}, {"4", "2400", 8},
       {"5", "1200", 16}, {"6", "600", 32}, {"7", "300", 64},
   };
   if (code == "L" || code == "l") {

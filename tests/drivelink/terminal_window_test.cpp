@@ -197,7 +197,12 @@ TEST_F(TerminalWindowTest, AckAtColumn78WrapsLikeOrdinaryText) {
 
 TEST_F(TerminalWindowTest, BellBeepsAndOtherControlCodesAreIgnored) {
   Cursor(5, 1);
-  Write(std::string("a\x07" "b\tc\x1b" "d\x00" "e\x7f\xdb", 11));
+  Write(
+      std::string("a\x07"
+                  "b\tc\x1b"
+                  "d\x00"
+                  "e\x7f\xdb",
+                  11));
   EXPECT_EQ(bench.display.bells, 1);
   // DEL and the code page 437 characters are printable.
   EXPECT_EQ(Row(5).substr(0, 8), "abcde\x7f\xdb ");

@@ -1,11 +1,10 @@
 #include "shell/configuration.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -93,15 +92,22 @@ TEST(MapBaudCode, FollowsTheRateTable) {
     bool offline;
   };
   const Case cases[] = {
-      {"1", "1", "19200", 1, false}, {"2", "2", "9600", 2, false},
-      {"3", "3", "4800", 4, false},  {"4", "4", "2400", 8, false},
-      {"5", "5", "1200", 16, false}, {"6", "6", "600", 32, false},
-      {"7", "7", "300", 64, false},  {"L", "L", "OFFLINE", 65, true},
+      {"1", "1", "19200", 1, false},
+      {"2", "2", "9600", 2, false},
+      {"3", "3", "4800", 4, false},
+      {"4", "4", "2400", 8, false},
+      {"5", "5", "1200", 16, false},
+      {"6", "6", "600", 32, false},
+      {"7", "7", "300", 64, false},
+      {"L", "L", "OFFLINE", 65, true},
       {"l", "L", "OFFLINE", 65, true},
       // Anything else is 9600 baud, without a message.
-      {"8", "2", "9600", 2, false},  {"0", "2", "9600", 2, false},
-      {" ", "2", "9600", 2, false},  {"", "2", "9600", 2, false},
-      {"11", "2", "9600", 2, false}, {"D", "2", "9600", 2, false},
+      {"8", "2", "9600", 2, false},
+      {"0", "2", "9600", 2, false},
+      {" ", "2", "9600", 2, false},
+      {"", "2", "9600", 2, false},
+      {"11", "2", "9600", 2, false},
+      {"D", "2", "9600", 2, false},
   };
   for (const Case& c : cases) {
     CommSettings comm;
@@ -198,8 +204,8 @@ TEST_F(ConfigFileTest, ReaderRules) {
       {"lines in another order", "COM PORT=2\r\nBAUD RATE=3\r\n" + colorLines, 2, "2", "1",
        Colors{14, 4, 1, 3}},
       {"keys are case-sensitive", "baud rate=3\r\ncom port=2\r\n", 2, "2", "1"},
-      {"fewer than six lines", "BAUD RATE=7\r\nCOM PORT=2\r\nNORMAL  FOREGROUND=9\r\n", 1, "7",
-       "2", Colors{9, 1, 0, 7}},
+      {"fewer than six lines", "BAUD RATE=7\r\nCOM PORT=2\r\nNORMAL  FOREGROUND=9\r\n", 1, "7", "2",
+       Colors{9, 1, 0, 7}},
       {"only the baud line, no line end", "BAUD RATE=6", 2, "6", "1"},
       {"empty file", "", 2, "2", "1"},
       {"LF line ends", "BAUD RATE=4\nCOM PORT=2\nNORMAL  FOREGROUND=10\n", 1, "4", "2",
@@ -208,8 +214,8 @@ TEST_F(ConfigFileTest, ReaderRules) {
        Colors{10, 1, 0, 7}},
       {"monochrome adapter ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, 1, "3",
        "2", std::nullopt, 6},
-      {"EGA on a CGA monitor ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, 1,
-       "3", "2", std::nullopt, 10},
+      {"EGA on a CGA monitor ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, 1, "3",
+       "2", std::nullopt, 10},
       {"halves round to even",
        "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  FOREGROUND=14.5\r\nNORMAL  BACKGROUND=15.5\r\n"
        "REVERSE FOREGROUND= 2.5\r\nREVERSE BACKGROUND=3.5\r\n",
@@ -385,12 +391,15 @@ TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileAndReportsTheError) {
   EXPECT_EQ(bench.ScreenText().find("IS SAVED"), std::string::npos);
 }
 
-TEST_F(ConfigFileTest, SaveIntoAMissingDirectoryFails) {
-  bench.Keys({13, 13});
+TEST_F(ConfigFileTest, SaveIntoAMissingDirectoryShowsTheFileOpenError) {
+  bench.Key(13);
+  bench.Key(13, bench.clock.now + 1);  // the error box waits, so the display shows it
   ConfigSaveResult result = SaveConfiguration(program, (dir / "no-such-dir" / "KLVD.CNF").string());
   EXPECT_FALSE(result.saved);
   EXPECT_EQ(result.errorNumber, 53);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
+  EXPECT_NE(ShownText(bench).find("ERROR - FILE OPEN ERROR - # 53"), std::string::npos)
+      << ShownText(bench);
 }
 
 TEST_F(ConfigFileTest, SaveKeepsTheFilePermissions) {
