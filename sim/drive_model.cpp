@@ -30,16 +30,35 @@ constexpr double kZeroPosition = 12;  // PRD while the zero mode holds the shaft
 std::string ErrorText(int code) {
   const char* text = "UNKNOWN COMMAND";
   switch (code) {
-    case 11: text = "UNKNOWN VARIABLE"; break;
-    case 12: text = "VALUE OUT OF RANGE"; break;
-    case 13: text = "INVALID ARGUMENT"; break;
-    case 14: text = "READ ONLY VARIABLE"; break;
-    case 20: text = "DRIVE IS ENABLED"; break;
-    case 21: text = "DRIVE IS DISABLED"; break;
-    case 22: text = "WRONG OPMODE"; break;
-    case 30: text = "SERVICE WORD REQUIRED"; break;
-    case 65: text = "NO DATA RECORDED"; break;
-    default: break;
+    case 11:
+      text = "UNKNOWN VARIABLE";
+      break;
+    case 12:
+      text = "VALUE OUT OF RANGE";
+      break;
+    case 13:
+      text = "INVALID ARGUMENT";
+      break;
+    case 14:
+      text = "READ ONLY VARIABLE";
+      break;
+    case 20:
+      text = "DRIVE IS ENABLED";
+      break;
+    case 21:
+      text = "DRIVE IS DISABLED";
+      break;
+    case 22:
+      text = "WRONG OPMODE";
+      break;
+    case 30:
+      text = "SERVICE WORD REQUIRED";
+      break;
+    case 65:
+      text = "NO DATA RECORDED";
+      break;
+    default:
+      break;
   }
   return "ERR " + std::to_string(code) + " " + text + "\r\n";
 }
@@ -107,15 +126,16 @@ int AxisValue(char c) {
 }  // namespace
 
 const DriveModel::Command DriveModel::kCommands[] = {
-    {"DUMP", &DriveModel::DoDump},    {"PLAY", &DriveModel::DoPlay},
+    {"DUMP", &DriveModel::DoDump},     {"PLAY", &DriveModel::DoPlay},
     {"RECORD", &DriveModel::DoRecord}, {"ERR", &DriveModel::DoErr},
-    {"READY", &DriveModel::DoReady},  {"EN", &DriveModel::DoEnable},
-    {"DIS", &DriveModel::DoDisable},  {"P", &DriveModel::DoPrint},
-    {"J", &DriveModel::DoJog},        {"TUNE", &DriveModel::DoTune},
+    {"READY", &DriveModel::DoReady},   {"EN", &DriveModel::DoEnable},
+    {"DIS", &DriveModel::DoDisable},   {"P", &DriveModel::DoPrint},
+    {"J", &DriveModel::DoJog},         {"TUNE", &DriveModel::DoTune},
     {"VER", &DriveModel::DoVersion},
 };
 
-DriveModel::DriveModel(DriveConfig config) : config_(std::move(config)), selected_(config_.selected) {
+DriveModel::DriveModel(DriveConfig config)
+    : config_(std::move(config)), selected_(config_.selected) {
   const double axis = std::max(0, AxisValue(config_.axis));
   vars_ = {
       {"ACC", 1000, kInteger, 1, 100000},
@@ -272,7 +292,8 @@ std::string DriveModel::Dispatch(std::string_view line) {
   }
   const std::size_t nameEnd = upper.find_first_of(" =");
   const std::string name = upper.substr(0, nameEnd);
-  std::string_view args = nameEnd == std::string::npos ? std::string_view() : std::string_view(upper).substr(nameEnd);
+  std::string_view args =
+      nameEnd == std::string::npos ? std::string_view() : std::string_view(upper).substr(nameEnd);
   for (const Command& command : kCommands) {
     if (name == command.name) return (this->*command.handler)(Trim(args));
   }
@@ -313,7 +334,8 @@ std::string DriveModel::DoPlay(std::string_view args) {
   if (!args.empty()) return ErrorText(13);
   if (!HasRecording()) return "HX PLAY\r\n0,0\r\n" + ErrorText(65);
   std::string answer = "HX RECORDING\r\n";
-  answer += std::to_string(recording_.samples.size()) + "," + std::to_string(recording_.interval) + "\r\n";
+  answer += std::to_string(recording_.samples.size()) + "," + std::to_string(recording_.interval) +
+            "\r\n";
   for (std::size_t k = 0; k < recording_.names.size(); ++k) {
     answer += (k ? ",\"" : "\"") + recording_.names[k] + "\"";
   }
@@ -333,7 +355,8 @@ std::string DriveModel::DoRecord(std::string_view args) {
   if (!count || !interval || *count != std::floor(*count) || *interval != std::floor(*interval)) {
     return ErrorText(13);
   }
-  if (*count < 1 || *count > kMaxSamples || *interval < 1 || *interval > 32767) return ErrorText(12);
+  if (*count < 1 || *count > kMaxSamples || *interval < 1 || *interval > 32767)
+    return ErrorText(12);
   std::vector<std::string> names(words.begin() + 2, words.end());
   for (const std::string& name : names) {
     if (Find(name) == nullptr) return ErrorText(11);
@@ -348,7 +371,8 @@ std::string DriveModel::DoRecord(std::string_view args) {
       const Var& var = *Find(names[k]);
       double value = var.value;
       if (var.flags & kSignal) {
-        value += std::round(1000 * std::sin(2 * std::numbers::pi * 5 * t + static_cast<double>(k))) / 10;
+        value +=
+            std::round(1000 * std::sin(2 * std::numbers::pi * 5 * t + static_cast<double>(k))) / 10;
       }
       sample.push_back(value);
     }
@@ -426,9 +450,7 @@ std::string DriveModel::DoVersion(std::string_view args) {
   return config_.driveName + " FIRMWARE 3.41\r\n";
 }
 
-char DriveModel::Axis() const {
-  return "0123456789ABCDEF"[static_cast<int>(Value("ADDR")) & 15];
-}
+char DriveModel::Axis() const { return "0123456789ABCDEF"[static_cast<int>(Value("ADDR")) & 15]; }
 
 DriveModel::Var* DriveModel::Find(std::string_view name) {
   const std::string upper = Upper(name);

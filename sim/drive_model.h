@@ -72,9 +72,10 @@ struct DriveFaults {
   int fixedBaud = 0;         // 0: autobauds on a CR; else stays at this rate (pacing layer)
 };
 
+// One drive as it comes out of the box: address, words and texts, faults.
 struct DriveConfig {
-  char axis = '0';                   // initial ADDR
-  bool selected = true;              // answers from the start (false for the other axes of a line)
+  char axis = '0';       // initial ADDR
+  bool selected = true;  // answers from the start (false for the other axes of a line)
   std::string serviceWord = "TARNLEY";
   std::string prompt = "-->";
   std::string driveName = "Halvex Unit";
@@ -83,6 +84,7 @@ struct DriveConfig {
   DriveFaults faults;
 };
 
+// One drive's command line, variables, motor, recording and error history.
 class DriveModel {
  public:
   explicit DriveModel(DriveConfig config = {});

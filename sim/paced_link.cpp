@@ -42,7 +42,8 @@ void PacedDrive::Write(std::string_view bytes, double now) {
       outFree_ = pending_.empty() ? arrived : std::max(arrived, pending_.back().time);
     }
     const double earliest = arrived + (byte == '\r' ? faults.slowSeconds : 0);
-    for (DriveModel& drive : drives_) Queue(drive.Receive(std::string_view(&byte, 1), arrived), earliest);
+    for (DriveModel& drive : drives_)
+      Queue(drive.Receive(std::string_view(&byte, 1), arrived), earliest);
   }
 }
 
@@ -75,7 +76,9 @@ std::string PacedDrive::Read(std::size_t n, double now) {
   return bytes;
 }
 
-double PacedDrive::NextByteTime() const { return pending_.empty() ? kForever : pending_.front().time; }
+double PacedDrive::NextByteTime() const {
+  return pending_.empty() ? kForever : pending_.front().time;
+}
 
 void PacedDrive::DropPending() {
   pending_.clear();

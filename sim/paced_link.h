@@ -17,7 +17,8 @@
 // drive with DriveFaults::fixedBaud set never changes its rate. Bytes the
 // drive sends at a rate other than the program's arrive as noise.
 //
-// Esc stops the drive's output: bytes not yet begun on the wire are dropped
+// The line's timing faults (slowSeconds, fixedBaud) are those of the first
+// drive. Esc stops the drive's output: bytes not yet begun on the wire are dropped
 // before the answer to the Esc is queued.
 //
 // Not thread-safe: one owner calls everything.

@@ -141,8 +141,8 @@ int BaudOf(speed_t speed) {
   static const struct {
     speed_t code;
     int baud;
-  } kRates[] = {{B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},
-                {B4800, 4800},   {B9600, 9600},   {B19200, 19200}, {B38400, 38400},
+  } kRates[] = {{B300, 300},     {B600, 600},      {B1200, 1200},   {B2400, 2400},
+                {B4800, 4800},   {B9600, 9600},    {B19200, 19200}, {B38400, 38400},
                 {B57600, 57600}, {B115200, 115200}};
   for (const auto& rate : kRates) {
     if (rate.code == speed) return rate.baud;
@@ -191,8 +191,10 @@ void PointLink(const std::string& link, const std::string& target) {
   if (link.empty()) return;
   const std::string temporary = link + ".tmp";
   unlink(temporary.c_str());
-  if (symlink(target.c_str(), temporary.c_str()) != 0 || rename(temporary.c_str(), link.c_str()) != 0) {
-    std::fprintf(stderr, "kelvadrome-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+  if (symlink(target.c_str(), temporary.c_str()) != 0 ||
+      rename(temporary.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "kelvadrome-sim: cannot link %s: %s\n", link.c_str(),
+                 std::strerror(errno));
   }
 }
 
@@ -230,7 +232,7 @@ int main(int argc, char** argv) {
 
   // The signals stay blocked except inside ppoll, so none is lost between
   // the check of gStop and the wait.
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnSignal;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
@@ -245,7 +247,8 @@ int main(int argc, char** argv) {
 
   Pty pty;
   if (!pty.Open()) {
-    std::fprintf(stderr, "kelvadrome-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "kelvadrome-sim: cannot open a pseudo-terminal: %s\n",
+                 std::strerror(errno));
     return 1;
   }
   PointLink(options.link, pty.path);

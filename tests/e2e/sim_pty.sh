@@ -2,7 +2,8 @@
 # The stand-alone simulated drive on a pseudo-terminal: it prints the pty's
 # path, answers with echo, answer and prompt, keeps a --link to the current
 # pty across an unplug and replug, logs what it received, serves several
-# axes on one line, and ends on SIGTERM.
+# axes on one line, autobauds after a rate change on the pty, and ends on
+# SIGTERM.
 set -u
 bin="${KLVD_BUILD_DIR:-build}/kelvadrome-sim"
 fail() { echo "FAIL: $*"; exit 1; }
@@ -83,6 +84,41 @@ kill "$sim_pid"
 start_sim --fault err
 answer=$(talk "$path" 'READY\r')
 [ "$answer" = "b'READY\\r\\nERR 10 UNKNOWN COMMAND\\r\\n-->'" ] || fail "err fault gave $answer"
+kill "$sim_pid"
+
+# Following the pty's rate: after the program side changes its rate, the
+# drive understands nothing until a carriage return lets it autobaud.
+start_sim --baud 9600 --follow-line-speed
+answer=$(python3 - "$path" << 'EOF'
+import os, select, sys, termios, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+def rate(code):
+    attrs = termios.tcgetattr(fd)
+    attrs[4] = attrs[5] = code
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    time.sleep(0.3)  # the simulator looks at the settings every 0.1 s
+def talk(text):
+    os.write(fd, text)
+    got = b''
+    end = time.time() + 3
+    while time.time() < end and not got.endswith(b'-->'):
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            got += os.read(fd, 4096)
+    print(repr(got))
+rate(termios.B9600)
+talk(b'READY\r')
+rate(termios.B19200)
+talk(b'READY\r')
+talk(b'READY\r')
+EOF
+)
+expected="b'READY\\r\\n0\\r\\n-->'
+b'\\r\\n-->'
+b'READY\\r\\n0\\r\\n-->'"
+[ "$answer" = "$expected" ] || fail "autobaud answers were:
+$answer"
 kill "$sim_pid"
 
 # Unplug and replug: the link follows the new pty.

@@ -150,9 +150,9 @@ TEST(DriveModelCommands, DumpListsWritableVariablesThatTransmitBackCleanly) {
   EXPECT_EQ(dump.substr(dump.size() - 3), "-->");
   EXPECT_NE(dump.find("KP=77\r\n"), std::string::npos);
   EXPECT_NE(dump.find("VNUM=1\r\n"), std::string::npos);
-  EXPECT_EQ(dump.find("PFB"), std::string::npos);   // read-only
-  EXPECT_EQ(dump.find("TLKT"), std::string::npos);  // TL set
-  EXPECT_EQ(dump.find("IZERO"), std::string::npos); // locked
+  EXPECT_EQ(dump.find("PFB"), std::string::npos);    // read-only
+  EXPECT_EQ(dump.find("TLKT"), std::string::npos);   // TL set
+  EXPECT_EQ(dump.find("IZERO"), std::string::npos);  // locked
 
   DriveModel target;
   std::size_t start = 0;
@@ -306,7 +306,8 @@ TEST(DriveModelMultiDrop, OnlyTheAddressedAxisAnswers) {
   EXPECT_TRUE(b.Enabled());
   EXPECT_FALSE(a.Enabled());
   // A "\" inside a line does not address anyone.
-  EXPECT_EQ(line("X\\0\r"), (std::vector<std::string>{"", "X\\0\r\nERR 10 UNKNOWN COMMAND\r\n-->"}));
+  EXPECT_EQ(line("X\\0\r"),
+            (std::vector<std::string>{"", "X\\0\r\nERR 10 UNKNOWN COMMAND\r\n-->"}));
   EXPECT_EQ(line("\\0\r"), (std::vector<std::string>{"\\0\r\n-->", ""}));
   // An address nobody has silences the line.
   EXPECT_EQ(line("\\7\rREADY\r"), (std::vector<std::string>{"", ""}));
@@ -332,7 +333,8 @@ TEST(DriveModelFaults, EachFaultChangesTheAnswerToReady) {
       {"no echo", [](DriveFaults& f) { f.noEcho = true; }, "\r\n0\r\n-->"},
       {"garbled echo", [](DriveFaults& f) { f.garbledEcho = true; }, "SD@EX\r\n0\r\n-->"},
       {"no prompt", [](DriveFaults& f) { f.noPrompt = true; }, "READY\r\n0\r\n"},
-      {"errors", [](DriveFaults& f) { f.errAlways = true; }, "READY\r\nERR 10 UNKNOWN COMMAND\r\n-->"},
+      {"errors", [](DriveFaults& f) { f.errAlways = true; },
+       "READY\r\nERR 10 UNKNOWN COMMAND\r\n-->"},
   };
   for (const FaultCase& c : cases) {
     DriveModel drive;
