@@ -1,12 +1,91 @@
+// The full-screen program for now: takes the terminal and shows the code of
+// every key typed and the cell of every mouse click, until Alt-X.
+#include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <string>
 
+#include "platform/real_clock.h"
+#include "platform/terminal.h"
+#include "screen/colors.h"
+#include "screen/keys.h"
+#include "screen/mouse.h"
+#include "screen/video.h"
 #include "shell/app.h"
+#include "shell/program.h"
+#include "shell/startup.h"
 
 namespace klvd {
 
-int RunInteractive(const ModernOptions&, const std::string&) {
-  std::cerr << "kelvadrome: the full-screen program is not built yet\n";
-  return kExitFailure;
+namespace {
+
+constexpr int kTop = 9, kLeft = 16, kBottom = 16, kRight = 61;
+
+void ShowLine(Program& program, int row, const std::string& text) {
+  const int width = kRight - kLeft - 1;
+  std::string field = text.substr(0, width);
+  field.insert(0, (width - field.size()) / 2, ' ');
+  field.resize(width, ' ');
+  program.screen.PutTextAt(field, row, kLeft + 1, program.colors.ReverseAttr);
+}
+
+void DrawKeyScreen(Program& program) {
+  TextScreen& screen = program.screen;
+  const ColorSet& colors = program.colors;
+  screen.FillRect(1, 1, 1, kScreenCols, colors.ReverseAttr, ' ');
+  screen.PutTextAt(program.branding.ProductTitle + " " + program.branding.VersionText, 1, 2,
+                   colors.ReverseAttr);
+  screen.DrawWindow(kTop, kLeft, kBottom, kRight, colors.NormalAttr, colors.ReverseAttr);
+  ShowLine(program, kTop + 2, "Press keys to see their codes - Alt-X ends");
+  ShowLine(program, kTop + 4, "Key:");
+  ShowLine(program, kTop + 5, "Click:");
+  screen.ShowCursor(false);
+}
+
+bool NoColorSet() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int RunInteractive(const ModernOptions&, const std::string& commandLine) {
+  std::string error;
+  std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
+  if (terminal == nullptr) {
+    std::cerr << "kelvadrome: " << error << '\n';
+    return kExitFailure;
+  }
+  RealClock clock;
+  clock.AddWakeSource(terminal.get());
+  clock.AddWakeSource(&terminal->ResizeSource());
+  Platform platform{*terminal, *terminal, *terminal, clock};
+  Program program(platform);
+
+  program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
+  ApplyCommandLine(program, commandLine);
+  SetStartupDefaults(program, CurrentHomeDir());
+  DetectVideo(program, NoColorSet());
+  SetVideoDefaultColors(program);
+  ComputeAttributes(program.colors, program.screen);
+  program.screen.Clear();
+  DrawKeyScreen(program);
+
+  for (;;) {
+    MouseClick click = MouseClicks(program, 1);
+    if (click.count > 0) {
+      ShowLine(program, kTop + 5, "Click: row " + std::to_string(click.y / 8 + 1) + " col " +
+                                      std::to_string(click.x / 8 + 1));
+    }
+    int key = ReadKey(program);
+    if (key == -scan::AltX) break;
+    if (key != 0) {
+      ShowLine(program, kTop + 4, "Key: " + std::to_string(key));
+      continue;
+    }
+    WaitForInput(program, kForever);
+  }
+  return kExitOk;
 }
 
 }  // namespace klvd

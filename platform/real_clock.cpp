@@ -1,0 +1,83 @@
+#include "platform/real_clock.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace klvd {
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void RealClock::AddWakeSource(WakeSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+    sources_.push_back(source);
+  }
+}
+
+void RealClock::RemoveWakeSource(WakeSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+void RealClock::WaitUntil(double deadline) {
+  std::vector<pollfd> fds;
+  std::vector<WakeSource*> watched;
+  for (;;) {
+    double now = Now();
+    // A source whose own time has come may have produced input: do its
+    // work and let the caller look.
+    bool sourceDue = false;
+    double wake = deadline;
+    for (WakeSource* source : sources_) {
+      double due = source->NextDeadline();
+      if (due <= now) {
+        source->OnDeadline();
+        sourceDue = true;
+      } else {
+        wake = std::min(wake, due);
+      }
+    }
+    if (sourceDue || now >= deadline) return;
+
+    fds.clear();
+    watched.clear();
+    for (WakeSource* source : sources_) {
+      int fd = source->Fd();
+      if (fd < 0) continue;
+      fds.push_back(pollfd{fd, POLLIN, 0});
+      watched.push_back(source);
+    }
+    timespec timeout{};
+    timespec* timeoutPtr = nullptr;
+    if (std::isfinite(wake)) {
+      double left = std::max(0.0, wake - now);
+      timeout.tv_sec = static_cast<time_t>(left);
+      timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9) + 1;
+      if (timeout.tv_nsec >= 1000000000L) {
+        timeout.tv_sec += 1;
+        timeout.tv_nsec -= 1000000000L;
+      }
+      timeoutPtr = &timeout;
+    } else if (fds.empty()) {
+      return;  // nothing could ever end this wait
+    }
+    int ready = ppoll(fds.data(), fds.size(), timeoutPtr, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (ready == 0) continue;  // a deadline: checked at the top
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents != 0) watched[i]->OnReadable();
+    }
+    return;
+  }
+}
+
+}  // namespace klvd

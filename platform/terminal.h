@@ -1,0 +1,102 @@
+// The real display, keyboard and mouse: the controlling terminal, driven
+// through ncursesw for output and read directly for input.
+//
+// While a Terminal is open the terminal is in raw mode (every control key,
+// ^C ^S ^Q ^Z included, reaches the program), on the alternate screen, with
+// xterm mouse reporting on. It is given back on every way out: the
+// destructor, std::exit, SIGINT/SIGTERM/SIGHUP (restore, then exit with
+// 128 + signal) and crashes (restore with async-signal-safe writes, then the
+// signal's default action). Only one Terminal can be open at a time.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/cell.h"
+#include "platform/display.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/real_clock.h"
+
+namespace klvd {
+
+// Adds the key strings of terminal type `termName` from its terminfo entry
+// (kf1, khome, kcuu1, kLFT5, ...) to the decoder. Reads the entry only; no
+// terminal is touched. Returns how many were added (0 for an unknown type).
+int AddTerminfoKeys(KeyDecoder& decoder, const std::string& termName);
+
+class Terminal : public Display, public Keyboard, public MouseDevice, public WakeSource {
+ public:
+  // The text shown while the terminal is smaller than the screen.
+  static constexpr const char* kEnlargeNotice = "Please enlarge the terminal to 80 x 25";
+
+  // Takes the controlling terminal (/dev/tty). Null, with the reason in
+  // *error, when there is none or it cannot be driven.
+  static std::unique_ptr<Terminal> Open(std::string* error);
+
+  // Takes the terminal on an open descriptor (a pseudo-terminal in a
+  // benchmark). `signalHandlers` false leaves the process's signal handling
+  // alone; the destructor still restores the terminal. The descriptor stays
+  // the caller's.
+  static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers, std::string* error);
+
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Display. Show sends only the cells changed since the previous Show,
+  // then the cursor, in one refresh. A terminal smaller than 80 x 25 shows
+  // kEnlargeNotice instead until it is resized.
+  void Show(const CellGrid& cells, const CursorState& cursor) override;
+  void Bell() override;
+  void Tone(int hz, double seconds) override;
+  bool HasColor() const override { return hasColor_; }
+
+  // Keyboard: decoded keys, after reading whatever input is there.
+  int Poll() override;
+  bool KeyWaiting() override;
+
+  // MouseDevice: xterm mouse reports; a left press is a click.
+  bool Present() override { return mousePresent_; }
+  void Reset() override;
+  void ShowPointer(bool) override {}
+  void MovePointer(int, int) override {}
+  MousePress Presses(int button) override;
+
+  // WakeSource: the terminal's input descriptor, and the lone-Esc wait.
+  int Fd() override { return hungUp_ ? -1 : fd_; }
+  void OnReadable() override;
+  double NextDeadline() override { return decoder_.Deadline(); }
+  void OnDeadline() override;
+
+  // Wakes a wait when the terminal was resized, so the screen is redrawn.
+  WakeSource& ResizeSource();
+
+  // The descriptor keys are read from.
+  int InputFd() const { return fd_; }
+
+  // Gives the terminal back for a while (a shell runs on the normal screen)
+  // and takes it again; the next Show redraws everything.
+  void Suspend();
+  void Resume();
+
+  struct Impl;
+
+ private:
+  Terminal();
+  void ReadInput();
+  void TakeEvents();
+
+  std::unique_ptr<Impl> impl_;
+  int fd_ = -1;
+  bool hungUp_ = false;
+  bool hasColor_ = false;
+  bool mousePresent_ = false;
+  KeyDecoder decoder_;
+  std::deque<int> keys_;
+  MousePress press_;
+};
+
+}  // namespace klvd
