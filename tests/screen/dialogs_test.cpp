@@ -65,6 +65,7 @@ TEST(MessageBox, WrapsWithoutLosingOrMovingCharacters) {
       {"HELLO WORLD", 5, {"HELLO", "WORLD"}},
       {"AAAAA BBB", 5, {"AAAAA", "BBB"}},                    // blank just past width
       {"AB CDEFG", 5, {"AB", "CDEFG"}},
+      {"AB CDE FG", 6, {"AB CDE", "FG"}},                    // the blank at width + 1 wins
       {"AB  CD EF", 5, {"AB ", "CD EF"}},                    // leading blanks skipped
       {"   SHORT", 35, {"SHORT"}},
       {a35 + " ", 35, {a35}},                                // no empty trailing line

@@ -131,6 +131,11 @@ TEST_F(EditFieldTest, ShowsTheOldValueUntilTheFirstKeyThenTheTypedText) {
   Run();
   EXPECT_EQ(ShownField(bench), "Q       ");
   EXPECT_EQ(bench.display.shownCursor.col, 11);  // End: after the last character
+
+  bench.Keys({8, 13});
+  Run();
+  EXPECT_EQ(ShownField(bench), "        ");  // Backspace first blanks the field
+  EXPECT_EQ(bench.display.shownCursor.col, 10);
 }
 
 TEST_F(EditFieldTest, AFirstClickLeavesWithExit7AndTheOldValue) {
