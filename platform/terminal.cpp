@@ -251,8 +251,18 @@ struct Terminal::Impl {
     mvwadd_wch(stdscr, row, col, &cc);
   }
 
-  void WriteRaw(const std::string& text) {
-    if (!text.empty()) putp(text.c_str());
+  int fd = -1;
+
+  // Control strings of our own go straight to the terminal, after ncurses
+  // has sent its output (every refresh ends with a flush).
+  void WriteRaw(const std::string& text) const {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
   }
 };
 
@@ -288,6 +298,7 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   std::unique_ptr<Terminal> self(new Terminal());
   Impl& impl = *self->impl_;
   self->fd_ = fd;
+  impl.fd = fd;
   termios saved{};
   if (tcgetattr(fd, &saved) != 0) return fail(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
 
@@ -351,6 +362,10 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   bool noColor = NoColorSet();
   if (has_colors() && !noColor) {
     start_color();
+    // Pair 0 (what ncurses returns to after every update) becomes the
+    // terminal's own colours, the shortest reset; every cell has a pair of
+    // its own.
+    use_default_colors();
     if (COLORS >= 8) impl.colorMode = COLORS >= 16 ? 16 : 8;
   }
   self->hasColor_ = impl.colorMode != 0;
@@ -381,9 +396,9 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   gRestore.saved = saved;
   gRestore.active = 1;
 
-  impl.WriteRaw(impl.startStrings);
   werase(stdscr);
   wrefresh(stdscr);
+  impl.WriteRaw(impl.startStrings);
   getmaxyx(stdscr, impl.rows, impl.cols);
   return self;
 }
@@ -461,12 +476,13 @@ void Terminal::Show(const CellGrid& cells, const CursorState& cursor) {
   // line (6-7).
   bool block = cursor.endLine - cursor.startLine >= 2;
   int shape = !cursor.visible ? 0 : impl.cursorShapes ? (block ? 1 : 3) : (block ? 2 : 1);
+  std::string shapeString;
   if (shape != impl.shownShape) {
     if (shape == 0) {
       curs_set(0);
     } else if (impl.cursorShapes) {
       if (impl.shownShape <= 0) curs_set(1);
-      impl.WriteRaw(tparm(const_cast<char*>(impl.setCursorShape.c_str()), shape, 0, 0, 0, 0, 0, 0, 0, 0));
+      shapeString = tparm(const_cast<char*>(impl.setCursorShape.c_str()), shape, 0, 0, 0, 0, 0, 0, 0, 0);
     } else {
       curs_set(shape);
     }
@@ -475,7 +491,10 @@ void Terminal::Show(const CellGrid& cells, const CursorState& cursor) {
   int row = cursor.row < 1 ? 1 : cursor.row > kScreenRows ? kScreenRows : cursor.row;
   int col = cursor.col < 1 ? 1 : cursor.col > kScreenCols ? kScreenCols : cursor.col;
   wmove(stdscr, row - 1, col - 1);
+  // A hidden cursor need not be brought back after the cells are written.
+  leaveok(stdscr, cursor.visible ? FALSE : TRUE);
   wrefresh(stdscr);
+  impl.WriteRaw(shapeString);
 }
 
 void Terminal::Bell() {
@@ -573,7 +592,6 @@ void Terminal::Resume() {
   if (!impl.suspended) return;
   impl.suspended = false;
   reset_prog_mode();
-  impl.WriteRaw(impl.startStrings);
   gRestore.active = 1;
   clearok(curscr, TRUE);
   impl.shadowValid = false;
@@ -582,6 +600,7 @@ void Terminal::Resume() {
   impl.rows = 0;  // size looked up afresh by the next Show
   impl.cols = 0;
   wrefresh(stdscr);
+  impl.WriteRaw(impl.startStrings);
 }
 
 }  // namespace klvd
