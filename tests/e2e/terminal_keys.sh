@@ -10,9 +10,14 @@ fi
 [ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
 
 work=$(mktemp -d)
-socket="klvd-e2e-$$"
+socket=""
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2> /dev/null; rm -rf "$work"; }
+cleanup() {
+  for term in tmux-256color screen-256color; do
+    tmux -L "klvd-e2e-$$-$term" kill-server 2> /dev/null
+  done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 fail() {
   echo "FAIL ($term): $*"
@@ -31,7 +36,7 @@ wait_for() {
 }
 
 for term in tmux-256color screen-256color; do
-  tm kill-server 2> /dev/null
+  socket="klvd-e2e-$$-$term"  # a server of its own for each terminal type
   tm new-session -d -x 80 -y 25 "env TERM=$term PS1='$ ' bash --norc --noprofile"
   sleep 0.3
   tm send-keys "stty -g > $work/before; clear" Enter
