@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EnterKeyboard keyboard;
   NoMouse mouse;
   SteppingClock clock;
-  Platform platform{display, keyboard, mouse, clock};
+  NoSerialPorts serial;
+  Platform platform{display, keyboard, mouse, clock, serial};
   Program program(platform);
   // COM1 and COM2 have devices, COM3 and COM4 do not; odd sizes read as on
   // a monochrome adapter.

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/serial_port.h"
 
 namespace klvd {
 
@@ -14,6 +15,7 @@ struct Platform {
   Keyboard& keyboard;
   MouseDevice& mouse;
   Clock& clock;
+  SerialPorts& serial;
 };
 
 }  // namespace klvd

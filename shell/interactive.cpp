@@ -59,7 +59,8 @@ int RunInteractive(const ModernOptions&, const std::string& commandLine) {
   RealClock clock;
   clock.AddWakeSource(terminal.get());
   clock.AddWakeSource(&terminal->ResizeSource());
-  Platform platform{*terminal, *terminal, *terminal, clock};
+  NoSerialPorts serial;
+  Platform platform{*terminal, *terminal, *terminal, clock, serial};
   Program program(platform);
 
   program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));

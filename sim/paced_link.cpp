@@ -80,6 +80,12 @@ double PacedDrive::NextByteTime() const {
   return pending_.empty() ? kForever : pending_.front().time;
 }
 
+double PacedDrive::NextByteTimeAfter(double now) const {
+  for (const Pending& p : pending_)
+    if (p.time > now) return p.time;
+  return kForever;
+}
+
 void PacedDrive::DropPending() {
   pending_.clear();
   outFree_ = 0;

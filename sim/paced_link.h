@@ -53,6 +53,9 @@ class PacedDrive {
   // When the next byte becomes readable (it may be now or earlier); kForever
   // when the drive sends nothing more.
   double NextByteTime() const;
+  // When the first byte not yet readable at `now` becomes readable; kForever
+  // when every queued byte is readable already.
+  double NextByteTimeAfter(double now) const;
   // Drops everything queued (the adapter was unplugged).
   void DropPending();
 

@@ -35,10 +35,24 @@ void VirtualClock::WaitUntil(double deadline) {
   now = std::max(now, next);
 }
 
+TestSerialPorts::TestSerialPorts(VirtualClock& clock) : clock_(clock) {
+  // The drive's next byte ends a wait, as data arriving on a port would.
+  clock_.eventSources.push_back([this] { return drive.NextByteTimeAfter(clock_.now); });
+}
+
+SerialOpenResult TestSerialPorts::Open(const std::string& device, int baud) {
+  opened.push_back({device, baud});
+  if (auto failure = openErrors.find(device); failure != openErrors.end())
+    return {failure->second.error, failure->second.detail, nullptr};
+  if (device != "sim") return {54, "", nullptr};
+  auto opening = std::make_unique<SimLink>(clock_, drive, baud);
+  link = opening.get();
+  return {0, "", std::move(opening)};
+}
+
 TestBench::TestBench() {
   clock.keyboard = &keyboard;
-  // Scripted keys are due at once unless a time is given, relative to the
-  // clock's start.
+  program.config.ComPorts.devices[0] = "sim";
 }
 
 void TestBench::Type(std::string_view text) {

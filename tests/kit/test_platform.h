@@ -19,8 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "platform/platform.h"
 #include "shell/program.h"
+#include "sim/paced_link.h"
+#include "sim/sim_link.h"
 
 namespace klvd::test {
 
@@ -120,7 +125,27 @@ class FakeMouse : public MouseDevice {
   MousePress pending;
 };
 
-// Everything a headless test needs, with a fresh Program on top.
+// Serial ports for tests: "sim" opens a link to the in-process simulated
+// drive on the virtual clock; any other device fails with the error given
+// in `openErrors` (54 when none is given).
+class TestSerialPorts : public SerialPorts {
+ public:
+  explicit TestSerialPorts(VirtualClock& clock);
+  SerialOpenResult Open(const std::string& device, int baud) override;
+
+  PacedDrive drive;
+  std::map<std::string, SerialOpenResult> openErrors;
+  // The devices opened, in order, with their rates.
+  std::vector<std::pair<std::string, int>> opened;
+  // The link last opened (owned by whoever opened it), null before.
+  SimLink* link = nullptr;
+
+ private:
+  VirtualClock& clock_;
+};
+
+// Everything a headless test needs, with a fresh Program on top. COM1 is
+// the in-process simulated drive.
 class TestBench {
  public:
   TestBench();
@@ -146,7 +171,8 @@ class TestBench {
   ScriptedKeyboard keyboard{clock};
   FakeDisplay display;
   FakeMouse mouse;
-  Platform platform{display, keyboard, mouse, clock};
+  TestSerialPorts serial{clock};
+  Platform platform{display, keyboard, mouse, clock, serial};
   Program program{platform};
 };
 
