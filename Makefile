@@ -7,7 +7,7 @@ BUILD_TYPE ?= RelWithDebInfo
 BUILD_PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
 TEST_PACKAGES = tmux
 
-.PHONY: all deps test-deps configure build run test bench clean
+.PHONY: all deps test-deps configure build run test bench fuzz clean
 
 all: build
 
@@ -31,6 +31,16 @@ test: test-deps build
 
 bench: build
 	@scripts/run-benchmarks $(BUILD_DIR)
+
+# Each libFuzzer target runs FUZZ_SECONDS on its corpus (clang, ASan, UBSan).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/install-deps clang libclang-rt-14-dev
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKLVD_FUZZ=ON -DKLVD_WERROR=OFF \
+	  -DKLVD_BUILD_TESTS=OFF -DKLVD_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR)
