@@ -1,6 +1,7 @@
 #include "kit/test_platform.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace klvd::test {
 
@@ -63,6 +64,30 @@ std::string TestBench::ScreenText() const {
   std::string text;
   for (int r = 1; r <= kScreenRows; ++r) text += Row(r) + "\n";
   return text;
+}
+
+std::string TestBench::Shown(int row, int first, int last) const {
+  std::string text;
+  for (int c = first; c <= last; ++c) text += static_cast<char>(ShownChar(row, c));
+  return text;
+}
+
+void TestBench::ClickWhenWaiting(std::vector<std::pair<int, int>> cells) {
+  auto queue = std::make_shared<std::deque<std::pair<int, int>>>(cells.begin(), cells.end());
+  clock.eventSources.push_back([this, queue]() -> double {
+    if (queue->empty()) return kForever;
+    mouse.ClickCell(queue->front().first, queue->front().second);
+    queue->pop_front();
+    return clock.now;
+  });
+}
+
+void FillWithPattern(Program& program, int cursorRow, int cursorCol, bool cursorVisible) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c)
+      program.screen.At(r, c) = Cell{static_cast<std::uint8_t>('!' + (r * 7 + c) % 90),
+                                     static_cast<std::uint8_t>((r * 3 + c) % 256)};
+  program.screen.Locate(cursorRow, cursorCol, cursorVisible);
 }
 
 }  // namespace klvd::test

@@ -167,6 +167,20 @@ class TestBench {
   // The whole screen as 25 lines of text, for failure messages.
   std::string ScreenText() const;
 
+  // What the terminal last showed, that is the screen as it was when the
+  // program last waited (a dialog's own look, before it restored the screen).
+  std::string Shown(int row, int first = 1, int last = kScreenCols) const;
+  int ShownChar(int row, int col) const { return display.shown[ShownIndex(row, col)].ch; }
+  int ShownAttr(int row, int col) const { return display.shown[ShownIndex(row, col)].attr; }
+
+  // Left clicks on the given cells, one each time the program waits with no
+  // key to read (a click made before a dialog opens is discarded by it).
+  void ClickWhenWaiting(std::vector<std::pair<int, int>> cells);
+
+  static std::size_t ShownIndex(int row, int col) {
+    return static_cast<std::size_t>((row - 1) * kScreenCols + col - 1);
+  }
+
   VirtualClock clock;
   ScriptedKeyboard keyboard{clock};
   FakeDisplay display;
@@ -175,5 +189,9 @@ class TestBench {
   Platform platform{display, keyboard, mouse, clock, serial};
   Program program{platform};
 };
+
+// Gives every cell a different character and attribute, so a restore that
+// misses or shifts one cell shows, and puts the cursor where given.
+void FillWithPattern(Program& program, int cursorRow, int cursorCol, bool cursorVisible);
 
 }  // namespace klvd::test

@@ -17,38 +17,8 @@ constexpr int kNormal = 7;
 constexpr int kBox = 112;
 const std::string kEscText(1, 27);
 
-// Left clicks made one per wait, once the dialog waits with no key to read
-// (a click made before a dialog opens is discarded by the dialog).
-void ClickWhenWaiting(test::TestBench& bench, std::vector<std::pair<int, int>> cells) {
-  auto queue = std::make_shared<std::deque<std::pair<int, int>>>(cells.begin(), cells.end());
-  bench.clock.eventSources.push_back([&bench, queue]() -> double {
-    if (queue->empty()) return kForever;
-    bench.mouse.ClickCell(queue->front().first, queue->front().second);
-    queue->pop_front();
-    return bench.clock.now;
-  });
-}
 
-// What the terminal showed while the dialog waited for its last key.
-std::string Shown(const test::TestBench& bench, int row, int first = 1, int last = 80) {
-  std::string text;
-  for (int c = first; c <= last; ++c)
-    text += static_cast<char>(bench.display.shown[(row - 1) * 80 + c - 1].ch);
-  return text;
-}
-int ShownAttr(const test::TestBench& bench, int row, int col) {
-  return bench.display.shown[(row - 1) * 80 + col - 1].attr;
-}
 
-// A screen with a different character and attribute in every cell, so a
-// restore that misses or shifts one cell shows.
-void FillWithPattern(Program& program) {
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c)
-      program.screen.At(r, c) = Cell{static_cast<std::uint8_t>('!' + (r * 7 + c) % 90),
-                                     static_cast<std::uint8_t>((r * 3 + c) % 256)};
-  program.screen.Locate(5, 9, false);
-}
 
 std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
 
@@ -79,7 +49,7 @@ TEST(MessageBox, WrapsWithoutLosingOrMovingCharacters) {
     const int top = n == 1 ? 12 : n <= 2 ? 11 : 10;
     const int left = 40 - (c.width + 4) / 2;
     for (int i = 1; i <= n; ++i)
-      EXPECT_EQ(Shown(bench, top + i, left + 2, left + 1 + c.width),
+      EXPECT_EQ(bench.Shown(top + i, left + 2, left + 1 + c.width),
                 c.lines[i - 1] + Repeat(' ', c.width - static_cast<int>(c.lines[i - 1].size())))
           << "text '" << c.text << "' line " << i;
     EXPECT_EQ(bench.display.shown[(top - 1) * 80 + left - 1].ch, 201) << c.text;
@@ -99,7 +69,7 @@ TEST(MessageBox, TopRowRoundsHalvesToEven) {
     MessageBox(bench.program, text, key, 10, kNormal, kBox, 2);
     const int left = 40 - 14 / 2;
     EXPECT_EQ(bench.display.shown[(top - 1) * 80 + left - 1].ch, 201) << n << " lines";
-    EXPECT_EQ(Shown(bench, top + n, left + 2, left + 11), Repeat('M', 10)) << n << " lines";
+    EXPECT_EQ(bench.Shown(top + n, left + 2, left + 11), Repeat('M', 10)) << n << " lines";
   }
 }
 
@@ -111,7 +81,7 @@ TEST(MessageBox, KeepsAtMostTwentyLines) {
   std::string key;
   MessageBox(bench.program, text, key, 1, kNormal, kBox, 2);
   // 20 lines: top 2, lines on rows 3..22, bottom border on row 24.
-  EXPECT_EQ(Shown(bench, 22, 40, 40), "T");
+  EXPECT_EQ(bench.Shown(22, 40, 40), "T");
   EXPECT_EQ(bench.display.shown[23 * 80 + 37].ch, 200);
 }
 
@@ -124,7 +94,7 @@ TEST(MessageBox, PressAnyKeyLineOnlyAboveWidth32AndCentredHalfToEven) {
     bench.Type("x");
     std::string key;
     MessageBox(bench.program, "HI", key, c.width, kNormal, kBox, 2);
-    EXPECT_EQ(Shown(bench, 14, c.column, c.column + 30), "Press any key to continue . . .")
+    EXPECT_EQ(bench.Shown(14, c.column, c.column + 30), "Press any key to continue . . .")
         << "width " << c.width;
     EXPECT_EQ(bench.display.shownCursor.row, 14);
     EXPECT_EQ(bench.display.shownCursor.col, c.column + 30) << "width " << c.width;
@@ -134,7 +104,7 @@ TEST(MessageBox, PressAnyKeyLineOnlyAboveWidth32AndCentredHalfToEven) {
   std::string key;
   MessageBox(narrow.program, "HI", key, 30, kNormal, kBox, 2);
   EXPECT_EQ(key, "q");  // still waits for a key
-  EXPECT_EQ(Shown(narrow, 14, 24, 55), Repeat(' ', 32));
+  EXPECT_EQ(narrow.Shown(14, 24, 55), Repeat(' ', 32));
 }
 
 TEST(MessageBox, ReturnsTheKeyOrEmptyForAClickAndNothingForEmptyText) {
@@ -144,7 +114,7 @@ TEST(MessageBox, ReturnsTheKeyOrEmptyForAClickAndNothingForEmptyText) {
   MessageBox(bench.program, "TEXT", key, 35, kNormal, kBox, 2);
   EXPECT_EQ(key, ExtendedKey(scan::F1));
 
-  ClickWhenWaiting(bench, {{1, 1}});
+  bench.ClickWhenWaiting({{1, 1}});
   key = "stale";
   MessageBox(bench.program, "TEXT", key, 35, kNormal, kBox, 2);
   EXPECT_EQ(key, "");
@@ -200,7 +170,7 @@ TEST(Dialogs, LeaveEveryCellAsTheyFoundIt) {
   };
   for (const Case& c : cases) {
     test::TestBench bench;
-    FillWithPattern(bench.program);
+    test::FillWithPattern(bench.program, 5, 9, false);
     const CellGrid before = bench.program.screen.Cells();
     c.script(bench);
     c.run(bench.program);
@@ -215,7 +185,7 @@ TEST(AskYesNo, OnlyBeepsForAnEmptyQuestionOrAnUnknownDefault) {
   const std::pair<std::string, std::string> cases[] = {{"", "Y"}, {"SAVE?", "X"}, {"SAVE?", ""}, {"SAVE?", "y"}};
   for (const auto& [question, answer] : cases) {
     test::TestBench bench;
-    FillWithPattern(bench.program);
+    test::FillWithPattern(bench.program, 5, 9, false);
     const CellGrid before = bench.program.screen.Cells();
     std::string a = answer;
     AskYesNo(bench.program, question, a, kNormal, kBox, 2);  // no key: must not wait
@@ -233,7 +203,7 @@ TEST(AskYesNo, CutsTheQuestionTo66CharactersBeforeTheDefault) {
   std::string answer = "N";
   AskYesNo(bench.program, question, answer, kNormal, kBox, 2);
   // L = 74, window 78 wide from column 1.
-  EXPECT_EQ(Shown(bench, 12, 3, 76), question.substr(0, 66) + " (y/N) N");
+  EXPECT_EQ(bench.Shown(12, 3, 76), question.substr(0, 66) + " (y/N) N");
   EXPECT_EQ(bench.display.shown[10 * 80].ch, 201);
   EXPECT_EQ(bench.display.shownCursor.col, 76);
   EXPECT_EQ(answer, "N");
@@ -246,9 +216,9 @@ TEST(AskYesNo, DrawsTheYesNoHalves) {
   AskYesNo(bench.program, "OK?", answer, kNormal, kBox, 2);
   // "OK? (Y/n) Y": L = 11, window columns 33..47, halves of 6 columns.
   const std::string dbl6 = Repeat(static_cast<char>(205), 6);
-  EXPECT_EQ(Shown(bench, 12, 33, 47), std::string(1, static_cast<char>(186)) + " OK? (Y/n) Y " + static_cast<char>(186));
-  EXPECT_EQ(Shown(bench, 13, 33, 47), static_cast<char>(204) + dbl6 + static_cast<char>(203) + dbl6 + static_cast<char>(185));
-  EXPECT_EQ(Shown(bench, 14, 34, 46), " YES  " + std::string(1, static_cast<char>(186)) + "  NO  ");
+  EXPECT_EQ(bench.Shown(12, 33, 47), std::string(1, static_cast<char>(186)) + " OK? (Y/n) Y " + static_cast<char>(186));
+  EXPECT_EQ(bench.Shown(13, 33, 47), static_cast<char>(204) + dbl6 + static_cast<char>(203) + dbl6 + static_cast<char>(185));
+  EXPECT_EQ(bench.Shown(14, 34, 46), " YES  " + std::string(1, static_cast<char>(186)) + "  NO  ");
   EXPECT_EQ(bench.display.shown[14 * 80 + 39].ch, 202);
   EXPECT_EQ(bench.display.shownCursor.row, 12);
   EXPECT_EQ(bench.display.shownCursor.col, 45);
@@ -284,7 +254,7 @@ TEST(AskYesNo, ClicksChooseAHalfBeepInsideTheWindowAndEscOutside) {
   };
   for (const Case& c : cases) {
     test::TestBench bench;
-    ClickWhenWaiting(bench, c.clicks);
+    bench.ClickWhenWaiting(c.clicks);
     std::string answer = "Y";
     AskYesNo(bench.program, "OK?", answer, kNormal, kBox, 2);
     EXPECT_EQ(answer, c.answer) << "first click " << c.clicks[0].first << "," << c.clicks[0].second;
@@ -307,11 +277,11 @@ TEST_F(TextBoxTest, LaysOutTitleBodyDividerAndLastLine) {
   Run();
   EXPECT_EQ(key, "z");
   EXPECT_EQ(width, 12);
-  EXPECT_EQ(Shown(bench, 11, 34, 45), "   CHOOSE   ");
-  EXPECT_EQ(Shown(bench, 12, 34, 45), "1 - FIRST   ");
-  EXPECT_EQ(Shown(bench, 14, 32, 47),
+  EXPECT_EQ(bench.Shown(11, 34, 45), "   CHOOSE   ");
+  EXPECT_EQ(bench.Shown(12, 34, 45), "1 - FIRST   ");
+  EXPECT_EQ(bench.Shown(14, 32, 47),
             static_cast<char>(199) + Repeat(static_cast<char>(196), 14) + static_cast<char>(182));
-  EXPECT_EQ(Shown(bench, 15, 34, 45), "PRESS 1 OR 2");
+  EXPECT_EQ(bench.Shown(15, 34, 45), "PRESS 1 OR 2");
   EXPECT_EQ(bench.display.shownCursor.row, 15);
   EXPECT_EQ(bench.display.shownCursor.col, 46);
 }
@@ -327,7 +297,7 @@ TEST_F(TextBoxTest, ClicksReadTheCellUnderThePointer) {
   };
   for (const Case& c : cases) {
     test::TestBench b;
-    ClickWhenWaiting(b, {{c.row, c.col}});
+    b.ClickWhenWaiting({{c.row, c.col}});
     std::string k;
     int w = 10;
     TextBox(b.program, lines, k, 4, w, kNormal, kBox, 2);
@@ -340,7 +310,7 @@ TEST_F(TextBoxTest, LinesOf74OrMoreNeverWidenTheWindowNorPassTheFrame) {
   bench.Type("z");
   Run();
   EXPECT_EQ(width, 12);
-  EXPECT_EQ(Shown(bench, 13, 32, 47), static_cast<char>(186) + std::string(" ") + Repeat('L', 12) + " " + static_cast<char>(186));
+  EXPECT_EQ(bench.Shown(13, 32, 47), static_cast<char>(186) + std::string(" ") + Repeat('L', 12) + " " + static_cast<char>(186));
   lines[3] = Repeat('L', 73);
   width = 10;
   bench.Type("z");
@@ -383,19 +353,19 @@ TEST_F(ChooseFromListTest, CentresLinesAndPaintsTheBarOnTheSelectedRow) {
   bench.Keys({-scan::Down, 13});
   Run();
   EXPECT_EQ(width, 15);
-  EXPECT_EQ(Shown(bench, 10, 33, 47), "** BAUD RATE **");
+  EXPECT_EQ(bench.Shown(10, 33, 47), "** BAUD RATE **");
   EXPECT_EQ(bench.display.shown[10 * 80 + 30].ch, 199);
-  EXPECT_EQ(Shown(bench, 12, 33, 47), "      300      ");
-  EXPECT_EQ(Shown(bench, 13, 33, 47), "     1200      ");
+  EXPECT_EQ(bench.Shown(12, 33, 47), "      300      ");
+  EXPECT_EQ(bench.Shown(13, 33, 47), "     1200      ");
   // The frame shown before Enter: bar on choice 3 (row 14), columns 33..47.
-  for (int c = 33; c <= 47; ++c) EXPECT_EQ(ShownAttr(bench, 14, c), kNormal) << c;
-  EXPECT_EQ(ShownAttr(bench, 14, 32), kBox);
-  EXPECT_EQ(ShownAttr(bench, 13, 40), kBox);
+  for (int c = 33; c <= 47; ++c) EXPECT_EQ(bench.ShownAttr(14, c), kNormal) << c;
+  EXPECT_EQ(bench.ShownAttr(14, 32), kBox);
+  EXPECT_EQ(bench.ShownAttr(13, 40), kBox);
   EXPECT_FALSE(bench.display.shownCursor.visible);
 }
 
 TEST_F(ChooseFromListTest, IgnoresTheMouse) {
-  ClickWhenWaiting(bench, {{12, 40}});
+  bench.ClickWhenWaiting({{12, 40}});
   bench.Key(13, bench.clock.now + 1);
   Run();
   EXPECT_EQ(selection, 2);
@@ -435,11 +405,11 @@ TEST(InputBox, EditsTheValueInAFieldUnderThePrompt) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(bench.display.bells, 1);
   // w = 15 + 4, left 31: prompt on row 10 at column 33, divider on row 11.
-  EXPECT_EQ(Shown(bench, 10, 33, 47), "SELECT THE AXIS");
+  EXPECT_EQ(bench.Shown(10, 33, 47), "SELECT THE AXIS");
   EXPECT_EQ(bench.display.shown[10 * 80 + 30].ch, 199);
   EXPECT_EQ(bench.display.shown[10 * 80 + 48].ch, 182);
-  EXPECT_EQ(Shown(bench, 12, 40, 40), "A");
-  EXPECT_EQ(ShownAttr(bench, 12, 40), kNormal);
+  EXPECT_EQ(bench.Shown(12, 40, 40), "A");
+  EXPECT_EQ(bench.ShownAttr(12, 40), kNormal);
   EXPECT_TRUE(bench.program.screen.Cursor().visible);
   EXPECT_EQ(bench.program.screen.CursorRow(), 20);
 }
@@ -476,24 +446,24 @@ TEST_F(ScrollListTest, MovesTheBarAndScrollsThroughTheList) {
     b.Type("q");
     ScrollList(b.program, lines, 30, 10, 4, 30, 20, kNormal, kBox);
     std::string first = c.firstShown + Repeat(' ', 7 - static_cast<int>(c.firstShown.size()));
-    EXPECT_EQ(Shown(b, 5, 32, 38), first) << c.keys.size() << " keys";
+    EXPECT_EQ(b.Shown(5, 32, 38), first) << c.keys.size() << " keys";
     int bar = 0;
     for (int r = 5; r <= 12; ++r)
-      if (ShownAttr(b, r, 40) == kBox) bar = r;
+      if (b.ShownAttr(r, 40) == kBox) bar = r;
     EXPECT_EQ(bar, c.barRow) << "first shown " << c.firstShown;
     EXPECT_EQ(b.keyboard.Remaining(), 0u);
   }
 }
 
 TEST_F(ScrollListTest, AClickCloses) {
-  ClickWhenWaiting(bench, {{1, 1}});
+  bench.ClickWhenWaiting({{1, 1}});
   Run();  // returns without any key
   EXPECT_EQ(bench.Row(5, 32, 37), "      ");
 }
 
 TEST(WaitKeyOrClick, ConvertsPixelsToCells) {
   test::TestBench bench;
-  ClickWhenWaiting(bench, {{7, 23}});
+  bench.ClickWhenWaiting({{7, 23}});
   DialogInput input = WaitKeyOrClick(bench.program);
   EXPECT_TRUE(input.clicked);
   EXPECT_EQ(input.row, 7);

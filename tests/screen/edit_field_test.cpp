@@ -14,16 +14,6 @@ namespace {
 
 constexpr int kAttr = 0x1E;
 
-// Left clicks made one per wait, once the field waits with no key to read.
-void ClickWhenWaiting(test::TestBench& bench, std::vector<std::pair<int, int>> cells) {
-  auto queue = std::make_shared<std::deque<std::pair<int, int>>>(cells.begin(), cells.end());
-  bench.clock.eventSources.push_back([&bench, queue]() -> double {
-    if (queue->empty()) return kForever;
-    bench.mouse.ClickCell(queue->front().first, queue->front().second);
-    queue->pop_front();
-    return bench.clock.now;
-  });
-}
 
 // A field of 8 characters at row 5, column 10, pre-filled with "OLD".
 class EditFieldTest : public ::testing::Test {
@@ -139,7 +129,7 @@ TEST_F(EditFieldTest, ShowsTheOldValueUntilTheFirstKeyThenTheTypedText) {
 }
 
 TEST_F(EditFieldTest, AFirstClickLeavesWithExit7AndTheOldValue) {
-  ClickWhenWaiting(bench, {{9, 33}});
+  bench.ClickWhenWaiting({{9, 33}});
   Run();
   EXPECT_EQ(exitCode, 7);
   EXPECT_EQ(value, "OLD");
@@ -149,7 +139,7 @@ TEST_F(EditFieldTest, AFirstClickLeavesWithExit7AndTheOldValue) {
 
 TEST_F(EditFieldTest, AClickWhileEditingTakesTheEditedText) {
   bench.Keys({'n', 'e', 'w'});
-  ClickWhenWaiting(bench, {{2, 4}});
+  bench.ClickWhenWaiting({{2, 4}});
   Run();
   EXPECT_EQ(exitCode, 7);
   EXPECT_EQ(value, "NEW");

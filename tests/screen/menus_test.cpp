@@ -23,38 +23,8 @@ void UseColours(Program& program) {
   program.colors.ReverseAttr = kReverse;
 }
 
-// Left clicks made one per wait, once the menu waits with no key to read.
-void ClickWhenWaiting(test::TestBench& bench, std::vector<std::pair<int, int>> cells) {
-  auto queue = std::make_shared<std::deque<std::pair<int, int>>>(cells.begin(), cells.end());
-  bench.clock.eventSources.push_back([&bench, queue]() -> double {
-    if (queue->empty()) return kForever;
-    bench.mouse.ClickCell(queue->front().first, queue->front().second);
-    queue->pop_front();
-    return bench.clock.now;
-  });
-}
 
-// What the terminal showed while the menu waited for its last key.
-std::string Shown(const test::TestBench& bench, int row, int first, int last) {
-  std::string text;
-  for (int c = first; c <= last; ++c)
-    text += static_cast<char>(bench.display.shown[(row - 1) * 80 + c - 1].ch);
-  return text;
-}
-int ShownChar(const test::TestBench& bench, int row, int col) {
-  return bench.display.shown[(row - 1) * 80 + col - 1].ch;
-}
-int ShownAttr(const test::TestBench& bench, int row, int col) {
-  return bench.display.shown[(row - 1) * 80 + col - 1].attr;
-}
 
-void FillWithPattern(Program& program) {
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c)
-      program.screen.At(r, c) = Cell{static_cast<std::uint8_t>('!' + (r * 7 + c) % 90),
-                                     static_cast<std::uint8_t>((r * 3 + c) % 256)};
-  program.screen.Locate(7, 11, true);
-}
 
 TEST(MainMenuSet, HoldsTheSixMenusWithTheirCodesAndPaddedEntries) {
   struct Expected {
@@ -107,30 +77,30 @@ TEST(MainMenu, DrawsTheBarUnderTheMainScreenWordsAndTheOpenMenu) {
   bench.program.screen.FillRect(1, 1, 25, 80, 0x22, ' ');
   bench.Key(27);
   EXPECT_EQ(MainMenu(bench.program, 1), 0);
-  EXPECT_EQ(Shown(bench, 1, 1, 52),
+  EXPECT_EQ(bench.Shown(1, 1, 52),
             "   VARIABLES  CAPTURE  SCOPE  SETUP  OPTIONS  HELP  ");
   // Title 1 selected from column 3 to 13, the rest of the bar reversed.
-  for (int c = 3; c <= 13; ++c) EXPECT_EQ(ShownAttr(bench, 1, c), kNormal) << c;
-  EXPECT_EQ(ShownAttr(bench, 1, 2), kReverse);
-  EXPECT_EQ(ShownAttr(bench, 1, 14), kReverse);
-  EXPECT_EQ(ShownAttr(bench, 1, 80), kReverse);
+  for (int c = 3; c <= 13; ++c) EXPECT_EQ(bench.ShownAttr(1, c), kNormal) << c;
+  EXPECT_EQ(bench.ShownAttr(1, 2), kReverse);
+  EXPECT_EQ(bench.ShownAttr(1, 14), kReverse);
+  EXPECT_EQ(bench.ShownAttr(1, 80), kReverse);
   // Box rows 2..13, columns 2..25; entries from column 3; shadow in 7.
-  EXPECT_EQ(ShownChar(bench, 2, 2), 218);
-  EXPECT_EQ(ShownChar(bench, 2, 25), 191);
-  EXPECT_EQ(ShownChar(bench, 13, 2), 192);
-  EXPECT_EQ(ShownChar(bench, 13, 25), 217);
-  EXPECT_EQ(Shown(bench, 3, 2, 25),
+  EXPECT_EQ(bench.ShownChar(2, 2), 218);
+  EXPECT_EQ(bench.ShownChar(2, 25), 191);
+  EXPECT_EQ(bench.ShownChar(13, 2), 192);
+  EXPECT_EQ(bench.ShownChar(13, 25), 217);
+  EXPECT_EQ(bench.Shown(3, 2, 25),
             std::string(1, static_cast<char>(179)) + " EDIT" + Repeat(' ', 17) + static_cast<char>(179));
-  EXPECT_EQ(Shown(bench, 8, 3, 24), " " + Repeat(kH, 20) + " ");
-  for (int c = 3; c <= 24; ++c) EXPECT_EQ(ShownAttr(bench, 3, c), kNormal) << c;
-  EXPECT_EQ(ShownAttr(bench, 3, 2), kReverse);
-  EXPECT_EQ(ShownAttr(bench, 4, 3), kReverse);
-  EXPECT_EQ(ShownAttr(bench, 3, 26), 7);
-  EXPECT_EQ(ShownAttr(bench, 14, 27), 7);
-  EXPECT_EQ(ShownAttr(bench, 14, 4), 7);
-  EXPECT_EQ(ShownAttr(bench, 14, 3), 0x22);  // left of the bottom shadow
-  EXPECT_EQ(ShownAttr(bench, 2, 26), 0x22);  // above the side shadow
-  EXPECT_EQ(ShownAttr(bench, 15, 10), 0x22);
+  EXPECT_EQ(bench.Shown(8, 3, 24), " " + Repeat(kH, 20) + " ");
+  for (int c = 3; c <= 24; ++c) EXPECT_EQ(bench.ShownAttr(3, c), kNormal) << c;
+  EXPECT_EQ(bench.ShownAttr(3, 2), kReverse);
+  EXPECT_EQ(bench.ShownAttr(4, 3), kReverse);
+  EXPECT_EQ(bench.ShownAttr(3, 26), 7);
+  EXPECT_EQ(bench.ShownAttr(14, 27), 7);
+  EXPECT_EQ(bench.ShownAttr(14, 4), 7);
+  EXPECT_EQ(bench.ShownAttr(14, 3), 0x22);  // left of the bottom shadow
+  EXPECT_EQ(bench.ShownAttr(2, 26), 0x22);  // above the side shadow
+  EXPECT_EQ(bench.ShownAttr(15, 10), 0x22);
   EXPECT_FALSE(bench.display.shownCursor.visible);
 }
 
@@ -141,9 +111,9 @@ TEST(MainMenu, OpensEachMenuUnderItsTitle) {
     UseColours(bench.program);
     bench.Key(27);
     MainMenu(bench.program, menu);
-    EXPECT_EQ(ShownChar(bench, 2, col - 2), 218) << "menu " << menu;
-    EXPECT_EQ(ShownAttr(bench, 1, col - 1), kNormal) << "menu " << menu;
-    EXPECT_EQ(ShownAttr(bench, 3, col - 1), kNormal) << "menu " << menu;
+    EXPECT_EQ(bench.ShownChar(2, col - 2), 218) << "menu " << menu;
+    EXPECT_EQ(bench.ShownAttr(1, col - 1), kNormal) << "menu " << menu;
+    EXPECT_EQ(bench.ShownAttr(3, col - 1), kNormal) << "menu " << menu;
   }
 }
 
@@ -188,7 +158,7 @@ TEST(MainMenu, LeavesTheScreenAndCursorExactlyAsFound) {
   for (const auto& keys : scripts) {
     test::TestBench bench;
     UseColours(bench.program);
-    FillWithPattern(bench.program);
+    test::FillWithPattern(bench.program, 7, 11, true);
     const CellGrid before = bench.program.screen.Cells();
     const CursorState cursor = bench.program.screen.Cursor();
     for (int k : keys) bench.Key(k);
@@ -201,16 +171,16 @@ TEST(MainMenu, LeavesTheScreenAndCursorExactlyAsFound) {
 TEST(MainMenu, ChangingMenuRemovesThePreviousBoxAndUnselectsItsTitle) {
   test::TestBench bench;
   UseColours(bench.program);
-  FillWithPattern(bench.program);
+  test::FillWithPattern(bench.program, 7, 11, true);
   const CellGrid before = bench.program.screen.Cells();
   bench.Keys({-scan::Right, 13});
   MainMenu(bench.program, 1);
   // The frame shown before Enter: menu 2 open, menu 1's box gone.
-  EXPECT_EQ(ShownChar(bench, 2, 2), before[80 + 1].ch);
-  EXPECT_EQ(ShownAttr(bench, 5, 3), before[4 * 80 + 2].attr);
-  EXPECT_EQ(ShownAttr(bench, 1, 5), kReverse);
-  EXPECT_EQ(ShownAttr(bench, 1, 16), kNormal);
-  EXPECT_EQ(ShownChar(bench, 2, 13), 218);
+  EXPECT_EQ(bench.ShownChar(2, 2), before[80 + 1].ch);
+  EXPECT_EQ(bench.ShownAttr(5, 3), before[4 * 80 + 2].attr);
+  EXPECT_EQ(bench.ShownAttr(1, 5), kReverse);
+  EXPECT_EQ(bench.ShownAttr(1, 16), kNormal);
+  EXPECT_EQ(bench.ShownChar(2, 13), 218);
 }
 
 TEST(MainMenu, AMenuThatDoesNotExistReturnsNothing) {
@@ -348,7 +318,7 @@ TEST_F(ChoiceMenuTest, AClickOnAnEntryRowInsideTheBoxChoosesIt) {
   };
   for (const Case& c : cases) {
     test::TestBench b;
-    ClickWhenWaiting(b, c.clicks);
+    b.ClickWhenWaiting(c.clicks);
     int i = 1, l = 0;
     ChoiceMenu(b.program, texts, help, hotKeys, i, l, 16, kNormal, kReverse);
     EXPECT_EQ(i, c.index) << "first click " << c.clicks[0].first << "," << c.clicks[0].second;
