@@ -129,12 +129,16 @@ void BM_ShowOneCellChangeCursorHidden(benchmark::State& state) {
 }
 void BM_ShowFullScreenChange(benchmark::State& state) { RunShows(state, "xterm-256color", true); }
 void BM_ShowOneCellChangeTmux(benchmark::State& state) { RunShows(state, "tmux-256color", false); }
+void BM_ShowOneCellChangeTmuxCursorHidden(benchmark::State& state) {
+  RunShows(state, "tmux-256color", false, false);
+}
 void BM_ShowFullScreenChangeTmux(benchmark::State& state) { RunShows(state, "tmux-256color", true); }
 
 BENCHMARK(BM_ShowOneCellChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowOneCellChangeCursorHidden)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowFullScreenChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowOneCellChangeTmux)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowOneCellChangeTmuxCursorHidden)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShowFullScreenChangeTmux)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -47,6 +47,9 @@ struct RestoreState {
 };
 RestoreState gRestore;
 volatile sig_atomic_t gResizeWriteFd = -1;
+// Set when the process continues after a stop: ncurses repaints the screen
+// from its own copy then, which holds none of the cells.
+volatile sig_atomic_t gContinued = 0;
 
 constexpr std::array<int, 3> kTerminateSignals = {SIGINT, SIGTERM, SIGHUP};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -83,6 +86,11 @@ void OnResizeSignal(int) {
     [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
   }
   errno = saved;
+}
+
+void OnContinueSignal(int sig) {
+  gContinued = 1;
+  OnResizeSignal(sig);
 }
 
 void RestoreAtExit() { RestoreNow(); }
@@ -142,9 +150,8 @@ constexpr TerminfoKey kTerminfoKeys[] = {
     {"kHOM5", -119}, {"kEND5", -117}, {"kUP5", -141}, {"kDN5", -145},
 };
 
-// PC colour numbers (blue = 1) to curses' (red = 1).
-constexpr std::array<short, 8> kCursesColor = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// PC colour numbers (blue = 1) to ANSI ones (red = 1).
+constexpr std::array<int, 8> kAnsiColor = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class ResizeWake : public WakeSource {
  public:
@@ -197,6 +204,45 @@ struct Terminal::Impl {
   std::string stopStrings;
   ResizeWake resize;
   std::array<struct sigaction, NSIG> previous{};
+  int fd = -1;
+
+  // The terminal's control strings. Cells are written by this writer, not
+  // by ncurses: ncurses resets the attributes at the end of every update,
+  // which costs more than the change itself when one cell changes.
+  std::string cursorAddress;
+  std::string resetAttributes;
+  std::string defaultColors;
+  std::string clearScreen;
+  std::string hideCursor;
+  std::string normalCursor;
+  std::string visibleCursor;
+  std::string boldOn;
+  std::string blinkOn;
+  std::string reverseOn;
+  std::string invisibleOn;
+  std::string bellString;
+  std::string autoMarginsOff;
+  std::string autoMarginsOn;
+  std::array<std::string, 16> foreground{};
+  std::array<std::string, 8> background{};
+  // Writing the bottom right cell of a terminal with automatic margins but
+  // no delayed wrap (am without xenl) scrolls the screen.
+  bool lastCellScrolls = false;
+
+  // How an attribute byte is shown; the modes a terminal lacks are left
+  // out, so that the comparison below sees what the terminal really does.
+  struct Look {
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool invisible = false;
+    int fg = -1;  // index into foreground/background; -1 none set
+    int bg = -1;
+    bool operator==(const Look&) const = default;
+  };
+  std::array<Look, 256> looks{};
+  std::array<bool, 256> blankGlyph{};  // hidden text on a terminal without invis
+  std::array<std::string, 256> glyphs{};
 
   // What the terminal shows, to send only changes.
   CellGrid shadow{};
@@ -204,65 +250,200 @@ struct Terminal::Impl {
   bool noticeShown = false;
   int rows = 0;
   int cols = 0;
-  int shownShape = -1;  // DECSCUSR value or curs_set level last sent
+  int shownShape = -1;  // DECSCUSR value or cursor visibility level last sent
   bool suspended = false;
+  // The terminal's attributes and cursor position after what was written;
+  // -1 where not known.
+  bool lookKnown = false;
+  Look shownLook;
+  int cursorRow = -1;
+  int cursorCol = -1;
+  std::string pending;  // one Show's output, written at once
 
-  struct Style {
-    bool known = false;
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-  };
-  std::array<Style, 256> styles{};
+  static std::string Param(const std::string& capability, int a, int b = 0) {
+    if (capability.empty()) return "";
+    const char* text = tiparm(capability.c_str(), a, b);
+    return text != nullptr ? text : "";
+  }
 
-  const Style& StyleOf(std::uint8_t attr) {
-    Style& style = styles[attr];
-    if (style.known) return style;
-    style.known = true;
-    int fg = attr & 15;
-    int bg = (attr >> 4) & 7;
-    attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
-    if (colorMode == 0) {
-      if (fg & 8) attrs |= A_BOLD;
-      if (bg > (fg & 7)) attrs |= A_REVERSE;
-      if (bg == fg) attrs |= A_INVIS;
-    } else {
-      int cfg = kCursesColor[fg & 7];
-      if (fg & 8) {
-        if (colorMode == 16) {
-          cfg += 8;
-        } else {
-          attrs |= A_BOLD;
-        }
+  void LoadCapabilities(bool noColor) {
+    cursorAddress = Capability("cup");
+    resetAttributes = Capability("sgr0");
+    clearScreen = Capability("clear");
+    hideCursor = Capability("civis");
+    normalCursor = Capability("cnorm");
+    visibleCursor = Capability("cvvis");
+    boldOn = Capability("bold");
+    blinkOn = Capability("blink");
+    reverseOn = Capability("rev");
+    invisibleOn = Capability("invis");
+    bellString = Capability("bel");
+    if (bellString.empty()) bellString = "\a";
+    lastCellScrolls = tigetflag(const_cast<char*>("am")) > 0 && tigetflag(const_cast<char*>("xenl")) <= 0;
+    autoMarginsOff = Capability("rmam");
+    autoMarginsOn = Capability("smam");
+
+    // ANSI colours (setaf, red = 1) or the older setf (blue = 1, the PC's
+    // own order).
+    std::string ansiFg = Capability("setaf");
+    std::string ansiBg = Capability("setab");
+    std::string pcFg = Capability("setf");
+    std::string pcBg = Capability("setb");
+    bool ansi = !ansiFg.empty() && !ansiBg.empty();
+    bool pc = !pcFg.empty() && !pcBg.empty();
+    int colors = tigetnum(const_cast<char*>("colors"));
+    if (!noColor && colors >= 8 && (ansi || pc)) colorMode = colors >= 16 ? 16 : 8;
+    if (colorMode != 0) {
+      defaultColors = Capability("op");
+      for (int c = 0; c < colorMode; ++c) {
+        int number = ansi ? kAnsiColor[c & 7] + (c & 8) : c;
+        foreground[c] = Param(ansi ? ansiFg : pcFg, number);
+        if (c < 8) background[c] = Param(ansi ? ansiBg : pcBg, number);
       }
-      int pair = alloc_pair(cfg, kCursesColor[bg]);
-      style.pair = static_cast<short>(pair > 0 ? pair : 0);
     }
-    style.attrs = attrs;
-    return style;
+
+    for (int attr = 0; attr < 256; ++attr) {
+      Look look;
+      int fg = attr & 15;
+      int bg = (attr >> 4) & 7;
+      look.blink = (attr & 0x80) != 0 && !blinkOn.empty();
+      if (colorMode == 0) {
+        look.bold = (fg & 8) != 0 && !boldOn.empty();
+        look.reverse = bg > (fg & 7) && !reverseOn.empty();
+        if (bg == fg) {
+          look.invisible = !invisibleOn.empty();
+          blankGlyph[attr] = invisibleOn.empty();
+        }
+      } else {
+        look.fg = colorMode == 16 ? fg : fg & 7;
+        look.bold = colorMode == 8 && (fg & 8) != 0 && !boldOn.empty();
+        look.bg = bg;
+      }
+      looks[attr] = look;
+    }
+
+    for (int code = 0; code < 256; ++code) {
+      std::string& glyph = glyphs[code];
+      if (utf8) {
+        AppendUtf8(glyph, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+      } else {
+        char c = Cp437ToAscii(static_cast<std::uint8_t>(code));
+        glyph = c >= 0x20 && c < 0x7f ? c : '?';
+      }
+    }
   }
 
-  void PutCell(int row, int col, const Cell& cell) {
-    const Style& style = StyleOf(cell.attr);
-    wchar_t text[2] = {utf8 ? static_cast<wchar_t>(Cp437ToUnicode(cell.ch))
-                            : static_cast<wchar_t>(Cp437ToAscii(cell.ch)),
-                       0};
-    cchar_t cc;
-    setcchar(&cc, text, style.attrs, style.pair, nullptr);
-    mvwadd_wch(stdscr, row, col, &cc);
+  static void AppendUtf8(std::string& text, char32_t ch) {
+    if (ch < 0x20 || ch == 0x7f || (ch >= 0xd800 && ch < 0xe000) || ch > 0x10ffff) ch = ' ';
+    if (ch < 0x80) {
+      text += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+      text += static_cast<char>(0xc0 | (ch >> 6));
+      text += static_cast<char>(0x80 | (ch & 0x3f));
+    } else if (ch < 0x10000) {
+      text += static_cast<char>(0xe0 | (ch >> 12));
+      text += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
+      text += static_cast<char>(0x80 | (ch & 0x3f));
+    } else {
+      text += static_cast<char>(0xf0 | (ch >> 18));
+      text += static_cast<char>(0x80 | ((ch >> 12) & 0x3f));
+      text += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
+      text += static_cast<char>(0x80 | (ch & 0x3f));
+    }
   }
 
-  int fd = -1;
+  // Attributes off and the terminal's own colours.
+  void ResetLook() {
+    pending += resetAttributes;
+    pending += defaultColors;
+    shownLook = Look{};
+    lookKnown = true;
+  }
 
-  // Control strings of our own go straight to the terminal, after ncurses
-  // has sent its output (every refresh ends with a flush).
-  void WriteRaw(const std::string& text) const {
+  // Switches to `want`, sending only what differs from what is shown.
+  // Modes can only be switched off all together, by sgr0.
+  void SetLook(const Look& want) {
+    if (lookKnown && want == shownLook) return;
+    if (!lookKnown || (shownLook.bold && !want.bold) || (shownLook.blink && !want.blink) ||
+        (shownLook.reverse && !want.reverse) || (shownLook.invisible && !want.invisible)) {
+      pending += resetAttributes;
+      shownLook = Look{};
+      lookKnown = true;
+    }
+    if (want.bold && !shownLook.bold) pending += boldOn;
+    if (want.blink && !shownLook.blink) pending += blinkOn;
+    if (want.reverse && !shownLook.reverse) pending += reverseOn;
+    if (want.invisible && !shownLook.invisible) pending += invisibleOn;
+    if (want.fg >= 0 && want.fg != shownLook.fg) pending += foreground[want.fg];
+    if (want.bg >= 0 && want.bg != shownLook.bg) pending += background[want.bg];
+    shownLook = want;
+  }
+
+  void MoveTo(int row, int col) {
+    if (row == cursorRow && col == cursorCol) return;
+    pending += Param(cursorAddress, row, col);
+    cursorRow = row;
+    cursorCol = col;
+  }
+
+  // Clears the screen; everything is drawn afresh.
+  void StartOver() {
+    ResetLook();
+    pending += clearScreen;
+    cursorRow = -1;
+    cursorCol = -1;
+    shadowValid = false;
+  }
+
+  // The cells of one row from `col` on that differ from the shadow (all of
+  // them when it is not valid), after one cursor move. Returns the column
+  // after the run.
+  int WriteRun(const CellGrid& cells, int row, int col) {
+    MoveTo(row, col);
+    for (; col < kScreenCols; ++col) {
+      std::size_t i = static_cast<std::size_t>(row * kScreenCols + col);
+      if (shadowValid && cells[i] == shadow[i]) break;
+      const Cell& cell = cells[i];
+      shadow[i] = cell;
+      SetLook(looks[cell.attr]);
+      const std::string& glyph = blankGlyph[cell.attr] ? glyphs[' '] : glyphs[cell.ch];
+      if (lastCellScrolls && row == rows - 1 && col == cols - 1) {
+        if (autoMarginsOff.empty() || autoMarginsOn.empty()) continue;  // left blank
+        pending += autoMarginsOff;
+        pending += glyph;
+        pending += autoMarginsOn;
+      } else {
+        pending += glyph;
+      }
+    }
+    // Where the cursor is after the last column is up to the terminal.
+    cursorCol = col < kScreenCols ? col : -1;
+    if (cursorCol < 0) cursorRow = -1;
+    return col;
+  }
+
+  // Sends what was built up, at once. A failed write leaves the terminal
+  // in an unknown state: the next Show draws everything.
+  void Flush() {
+    if (!pending.empty() && !WriteRaw(pending)) {
+      shadowValid = false;
+      lookKnown = false;
+      cursorRow = -1;
+      cursorCol = -1;
+      shownShape = -1;
+    }
+    pending.clear();
+  }
+
+  bool WriteRaw(const std::string& text) const {
     std::size_t done = 0;
     while (done < text.size()) {
       ssize_t n = write(fd, text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
+      if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
+    return true;
   }
 };
 
@@ -325,6 +506,8 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
     action.sa_handler = OnResizeSignal;
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, &impl.previous[SIGWINCH]);
+    action.sa_handler = OnContinueSignal;
+    sigaction(SIGCONT, &action, &impl.previous[SIGCONT]);
     static bool atExitRegistered = false;
     if (!atExitRegistered) {
       std::atexit(RestoreAtExit);
@@ -359,15 +542,8 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   tcsetattr(fd, TCSANOW, &mode);
   def_prog_mode();
 
-  bool noColor = NoColorSet();
-  if (has_colors() && !noColor) {
-    start_color();
-    // Pair 0 (what ncurses returns to after every update) becomes the
-    // terminal's own colours, the shortest reset; every cell has a pair of
-    // its own.
-    use_default_colors();
-    if (COLORS >= 8) impl.colorMode = COLORS >= 16 ? 16 : 8;
-  }
+  impl.LoadCapabilities(NoColorSet());
+  if (impl.cursorAddress.empty()) return fail("the terminal '" + term + "' cannot move its cursor");
   self->hasColor_ = impl.colorMode != 0;
 
   impl.xtermLike = XtermLike(term);
@@ -396,6 +572,8 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   gRestore.saved = saved;
   gRestore.active = 1;
 
+  // ncurses' one refresh: the alternate screen, keypad mode, a blank
+  // screen. The first Show clears it again and draws everything.
   werase(stdscr);
   wrefresh(stdscr);
   impl.WriteRaw(impl.startStrings);
@@ -408,7 +586,7 @@ Terminal::~Terminal() {
   if (impl.screen != nullptr) {
     set_term(impl.screen);
     if (!impl.suspended) {
-      impl.WriteRaw(impl.stopStrings);
+      impl.WriteRaw(impl.stopStrings + impl.resetAttributes + impl.normalCursor);
       endwin();
     }
     delscreen(impl.screen);
@@ -421,6 +599,7 @@ Terminal::~Terminal() {
     for (int sig : kTerminateSignals) sigaction(sig, &impl.previous[sig], nullptr);
     for (int sig : kCrashSignals) sigaction(sig, &impl.previous[sig], nullptr);
     sigaction(SIGWINCH, &impl.previous[SIGWINCH], nullptr);
+    sigaction(SIGCONT, &impl.previous[SIGCONT], nullptr);
     gResizeWriteFd = -1;
   }
   if (impl.in != nullptr) std::fclose(impl.in);
@@ -433,72 +612,88 @@ Terminal::~Terminal() {
 void Terminal::Show(const CellGrid& cells, const CursorState& cursor) {
   Impl& impl = *impl_;
   if (impl.suspended) return;
+  if (gContinued) {
+    // Stopped and continued: ncurses has left and taken the screen again,
+    // without the modes of our own.
+    gContinued = 0;
+    impl.pending += impl.startStrings;
+    impl.shadowValid = false;
+    impl.noticeShown = false;
+    impl.shownShape = -1;
+  }
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
       (size.ws_row != impl.rows || size.ws_col != impl.cols)) {
+    // ncurses' idea of the size, for the cursor move when it ends.
     resize_term(size.ws_row, size.ws_col);
-    getmaxyx(stdscr, impl.rows, impl.cols);
-    clearok(curscr, TRUE);
+    impl.rows = size.ws_row;
+    impl.cols = size.ws_col;
     impl.shadowValid = false;
     impl.noticeShown = false;
   }
 
   if (impl.rows < kScreenRows || impl.cols < kScreenCols) {
     if (!impl.noticeShown) {
-      werase(stdscr);
+      impl.StartOver();
       std::string notice = kEnlargeNotice;
       if (static_cast<int>(notice.size()) >= impl.cols) notice.resize(impl.cols > 1 ? impl.cols - 1 : 0);
       int col = (impl.cols - static_cast<int>(notice.size())) / 2;
-      wattrset(stdscr, A_NORMAL);
-      mvwaddstr(stdscr, impl.rows / 2, col < 0 ? 0 : col, notice.c_str());
-      curs_set(0);
-      impl.shownShape = -1;
-      wrefresh(stdscr);
+      impl.MoveTo(impl.rows / 2, col < 0 ? 0 : col);
+      impl.pending += notice;
+      impl.cursorRow = -1;
+      impl.cursorCol = -1;
+      impl.pending += impl.hideCursor;
+      impl.shownShape = 0;
       impl.noticeShown = true;
-      impl.shadowValid = false;
+      impl.Flush();
     }
     return;
   }
-  if (!impl.shadowValid) werase(stdscr);
+  if (!impl.shadowValid) impl.StartOver();
   impl.noticeShown = false;
 
+  // The insert-mode cursor is a block (scan lines 0-7), the normal one a
+  // line (6-7). Shapes are DECSCUSR values where the terminal has them,
+  // else curs_set's levels (1 normal, 2 very visible).
+  bool block = cursor.endLine - cursor.startLine >= 2;
+  int shape = !cursor.visible ? 0 : impl.cursorShapes ? (block ? 1 : 3) : (block ? 2 : 1);
+  // Hidden before the cells are drawn, shown once it is in place.
+  if (shape == 0 && impl.shownShape != 0) impl.pending += impl.hideCursor;
+
   for (int row = 0; row < kScreenRows; ++row) {
-    for (int col = 0; col < kScreenCols; ++col) {
+    int col = 0;
+    while (col < kScreenCols) {
       std::size_t i = static_cast<std::size_t>(row * kScreenCols + col);
-      if (impl.shadowValid && cells[i] == impl.shadow[i]) continue;
-      impl.PutCell(row, col, cells[i]);
-      impl.shadow[i] = cells[i];
+      if (impl.shadowValid && cells[i] == impl.shadow[i]) {
+        ++col;
+        continue;
+      }
+      col = impl.WriteRun(cells, row, col);
     }
   }
   impl.shadowValid = true;
 
-  // The insert-mode cursor is a block (scan lines 0-7), the normal one a
-  // line (6-7).
-  bool block = cursor.endLine - cursor.startLine >= 2;
-  int shape = !cursor.visible ? 0 : impl.cursorShapes ? (block ? 1 : 3) : (block ? 2 : 1);
-  std::string shapeString;
-  if (shape != impl.shownShape) {
-    if (shape == 0) {
-      curs_set(0);
-    } else if (impl.cursorShapes) {
-      if (impl.shownShape <= 0) curs_set(1);
-      shapeString = tparm(const_cast<char*>(impl.setCursorShape.c_str()), shape, 0, 0, 0, 0, 0, 0, 0, 0);
-    } else {
-      curs_set(shape);
+  if (shape != 0) {
+    int row = cursor.row < 1 ? 1 : cursor.row > kScreenRows ? kScreenRows : cursor.row;
+    int col = cursor.col < 1 ? 1 : cursor.col > kScreenCols ? kScreenCols : cursor.col;
+    impl.MoveTo(row - 1, col - 1);
+    if (shape != impl.shownShape) {
+      if (impl.cursorShapes) {
+        if (impl.shownShape <= 0) impl.pending += impl.normalCursor;
+        impl.pending += Impl::Param(impl.setCursorShape, shape);
+      } else if (shape == 2 && !impl.visibleCursor.empty()) {
+        impl.pending += impl.visibleCursor;
+      } else {
+        impl.pending += impl.normalCursor;
+      }
     }
-    impl.shownShape = shape;
   }
-  int row = cursor.row < 1 ? 1 : cursor.row > kScreenRows ? kScreenRows : cursor.row;
-  int col = cursor.col < 1 ? 1 : cursor.col > kScreenCols ? kScreenCols : cursor.col;
-  wmove(stdscr, row - 1, col - 1);
-  // A hidden cursor need not be brought back after the cells are written.
-  leaveok(stdscr, cursor.visible ? FALSE : TRUE);
-  wrefresh(stdscr);
-  impl.WriteRaw(shapeString);
+  impl.shownShape = shape;
+  impl.Flush();
 }
 
 void Terminal::Bell() {
-  if (!impl_->suspended) beep();
+  if (!impl_->suspended) impl_->WriteRaw(impl_->bellString);
 }
 
 void Terminal::Tone(int, double) { Bell(); }
@@ -581,7 +776,7 @@ WakeSource& Terminal::ResizeSource() { return impl_->resize; }
 void Terminal::Suspend() {
   Impl& impl = *impl_;
   if (impl.suspended) return;
-  impl.WriteRaw(impl.stopStrings);
+  impl.WriteRaw(impl.stopStrings + impl.resetAttributes + impl.normalCursor);
   endwin();
   gRestore.active = 0;
   impl.suspended = true;
@@ -593,13 +788,19 @@ void Terminal::Resume() {
   impl.suspended = false;
   reset_prog_mode();
   gRestore.active = 1;
+  // ncurses takes the alternate screen and the keypad mode again on its
+  // first refresh after endwin; its screen is blank, and the next Show
+  // draws everything on top.
   clearok(curscr, TRUE);
+  wrefresh(stdscr);
   impl.shadowValid = false;
   impl.noticeShown = false;
+  impl.lookKnown = false;
+  impl.cursorRow = -1;
+  impl.cursorCol = -1;
   impl.shownShape = -1;
   impl.rows = 0;  // size looked up afresh by the next Show
   impl.cols = 0;
-  wrefresh(stdscr);
   impl.WriteRaw(impl.startStrings);
 }
 

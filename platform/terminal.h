@@ -1,5 +1,7 @@
-// The real display, keyboard and mouse: the controlling terminal, driven
-// through ncursesw for output and read directly for input.
+// The real display, keyboard and mouse: the controlling terminal, set up
+// through ncursesw (modes, alternate screen, keypad), drawn by a writer of
+// its own with the control strings of the terminal's terminfo entry, and
+// read directly for input.
 //
 // While a Terminal is open the terminal is in raw mode (every control key,
 // ^C ^S ^Q ^Z included, reaches the program), on the alternate screen, with
@@ -47,8 +49,10 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   Terminal& operator=(const Terminal&) = delete;
 
   // Display. Show sends only the cells changed since the previous Show,
-  // then the cursor, in one refresh. A terminal smaller than 80 x 25 shows
-  // kEnlargeNotice instead until it is resized.
+  // and attribute changes only where they differ from the last ones sent,
+  // then the cursor, in one write. A terminal smaller than 80 x 25 shows
+  // kEnlargeNotice instead until it is resized; after a resize everything
+  // is drawn afresh.
   void Show(const CellGrid& cells, const CursorState& cursor) override;
   void Bell() override;
   void Tone(int hz, double seconds) override;

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -70,11 +71,23 @@ class PtyFixture : public ::testing::Test {
     return 0;
   }
 
+  void Close() {
+    clock_.RemoveWakeSource(terminal_.get());
+    terminal_.reset();
+    Output();
+  }
+
   void Resize(int rows, int cols) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // What one Show wrote.
+  std::string Shown(const CellGrid& cells, const CursorState& cursor) {
+    terminal_->Show(cells, cursor);
+    return Output();
   }
 
   int master_ = -1;
@@ -129,6 +142,196 @@ TEST_F(PtyFixture, ShowsGlyphsAndOnlyChangedCells) {
   EXPECT_NE(second.find('Z'), std::string::npos);
   EXPECT_EQ(second.find("\u2554"), std::string::npos) << "an unchanged cell was sent again";
   EXPECT_LT(second.size(), 60u);
+}
+
+Cell& At(CellGrid& cells, int row, int col) {
+  return cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+}
+
+CellGrid Filled(std::uint8_t attr) {
+  CellGrid cells;
+  for (Cell& cell : cells) cell = Cell{'.', attr};
+  return cells;
+}
+
+CursorState CursorAt(int row, int col, bool visible = true) {
+  CursorState cursor;
+  cursor.row = row;
+  cursor.col = col;
+  cursor.visible = visible;
+  return cursor;
+}
+
+// xterm-256color's control strings.
+constexpr const char* kSgr0 = "\x1b(B\x1b[m";
+constexpr const char* kClear = "\x1b[H\x1b[2J";
+
+TEST_F(PtyFixture, OneChangedCellIsAMoveAndItsGlyph) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x1F);
+  CursorState cursor = CursorAt(12, 40);
+  terminal.Show(cells, cursor);
+  Output();
+  At(cells, 11, 6).ch = 'x';
+  EXPECT_EQ(Shown(cells, cursor), "\x1b[11;6Hx\x1b[12;40H") << "no colours, no reset: they are already shown";
+  At(cells, 11, 6).ch = 'y';
+  cursor.visible = false;
+  EXPECT_EQ(Shown(cells, cursor), "\x1b[?25l\x1b[11;6Hy");
+}
+
+TEST_F(PtyFixture, ColoursAreSentOnlyWhenTheAttributeChanges) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x1F);
+  CursorState hidden = CursorAt(1, 1, false);
+  terminal.Show(cells, hidden);
+  Output();
+  struct Step {
+    int col;
+    std::uint8_t attr;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {10, 0x4E, "\x1b[1;10H\x1b[93m\x1b[41mA"},   // both colours change
+      {20, 0x4E, "\x1b[1;20HA"},                     // same attribute: nothing
+      {30, 0x47, "\x1b[1;30H\x1b[37mA"},            // the foreground alone
+      {40, 0x97, "\x1b[1;40H\x1b[5m\x1b[44mA"},    // blink on, then the background
+      {50, 0x17, "\x1b[1;50H\x1b(B\x1b[m\x1b[37m\x1b[44mA"},  // blink off: a reset first
+  };
+  for (const Step& step : steps) {
+    Cell& cell = At(cells, 1, step.col);
+    cell = Cell{'A', step.attr};
+    EXPECT_EQ(Shown(cells, hidden), step.expected) << "attribute " << int(step.attr);
+  }
+}
+
+TEST_F(PtyFixture, ChangedCellsOfARowAreOneRun) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x07);
+  CursorState hidden = CursorAt(1, 1, false);
+  terminal.Show(cells, hidden);
+  Output();
+  for (int col = 10; col <= 14; ++col) At(cells, 5, col).ch = static_cast<std::uint8_t>('A' + col - 10);
+  At(cells, 5, 20).ch = 'G';
+  EXPECT_EQ(Shown(cells, hidden), "\x1b[5;10HABCDE\x1b[5;20HG");
+  At(cells, 5, 21).ch = 'H';
+  EXPECT_EQ(Shown(cells, hidden), "H") << "the cursor is already there";
+}
+
+TEST_F(PtyFixture, NothingReliesOnTheCursorAfterTheLastColumn) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x07);
+  terminal.Show(cells, CursorAt(25, 80));
+  Output();
+  At(cells, 3, 80).ch = 'A';
+  At(cells, 4, 1).ch = 'B';
+  At(cells, 25, 80).ch = 'Z';
+  EXPECT_EQ(Shown(cells, CursorAt(25, 80)), "\x1b[3;80HA\x1b[4;1HB\x1b[25;80HZ\x1b[25;80H");
+}
+
+TEST_F(PtyFixture, CursorVisibilityAndShapeAreSentOnChange) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x07);
+  CursorState line = CursorAt(2, 3);
+  CursorState block = line;
+  block.startLine = 0;
+  CursorState hidden = CursorAt(2, 3, false);
+  terminal.Show(cells, hidden);
+  Output();
+  struct Step {
+    const char* name;
+    CursorState cursor;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"shown as a line", line, "\x1b[2;3H\x1b[?12l\x1b[?25h\x1b[3 q"},
+      {"unchanged", line, ""},
+      {"a block", block, "\x1b[1 q"},
+      {"hidden", hidden, "\x1b[?25l"},
+      {"still hidden, moved", CursorAt(9, 9, false), ""},
+      {"shown again", line, "\x1b[?12l\x1b[?25h\x1b[3 q"},
+  };
+  for (const Step& step : steps) EXPECT_EQ(Shown(cells, step.cursor), step.expected) << step.name;
+}
+
+// Terminal type and colour setting to the attribute strings of one cell.
+TEST_F(PtyFixture, AttributesUseTheTerminalsOwnStrings) {
+  struct Case {
+    const char* term;
+    bool noColor;
+    std::uint8_t attr;
+    const char* expected;  // what goes before the glyph
+  };
+  const Case cases[] = {
+      {"xterm-256color", false, 0x1F, "\x1b[97m\x1b[44m"},
+      {"xterm", false, 0x1F, "\x1b[1m\x1b[37m\x1b[44m"},  // 8 colours: bright as bold
+      {"screen", false, 0x1E, "\x1b[1m\x1b[33m\x1b[44m"},
+      {"xterm-256color", true, 0x70, "\x1b[7m"},       // no colours: a light background is reverse
+      {"xterm-256color", true, 0x0F, "\x1b[1m"},
+      {"xterm-256color", true, 0x07, ""},
+  };
+  for (const Case& c : cases) {
+    setenv("TERM", c.term, 1);
+    if (c.noColor) setenv("NO_COLOR", "1", 1);
+    Terminal& terminal = Open();
+    unsetenv("NO_COLOR");
+    CellGrid cells = Filled(c.attr);
+    At(cells, 1, 1).ch = 'Q';
+    std::string text = Shown(cells, CursorAt(1, 1, false));
+    EXPECT_EQ(terminal.HasColor(), !c.noColor) << c.term;
+    Close();
+    // The first Show starts over (reset, clear) and writes the cell in the
+    // top left corner first.
+    std::size_t start = text.find("\x1b[1;1H");
+    ASSERT_NE(start, std::string::npos) << c.term << ": " << text;
+    std::size_t glyph = text.find('Q', start);
+    ASSERT_NE(glyph, std::string::npos);
+    std::string before = text.substr(start + 6, glyph - start - 6);
+    EXPECT_EQ(before, c.expected) << c.term << (c.noColor ? " NO_COLOR" : "") << " attribute " << int(c.attr);
+  }
+}
+
+TEST_F(PtyFixture, ResizedTerminalIsClearedAndRedrawn) {
+  Open();
+  CellGrid cells = Filled(0x1F);
+  At(cells, 25, 1).ch = 'E';
+  CursorState hidden = CursorAt(1, 1, false);
+  std::string first = Shown(cells, hidden);
+  EXPECT_EQ(first.rfind(std::string(kSgr0) + "\x1b[39;49m" + kClear, 0), 0u) << first;
+  Resize(30, 100);
+  std::string redrawn = Shown(cells, hidden);
+  EXPECT_EQ(redrawn.rfind(std::string(kSgr0) + "\x1b[39;49m" + kClear, 0), 0u) << redrawn;
+  EXPECT_NE(redrawn.find("\x1b[97m\x1b[44m"), std::string::npos) << "colours sent again after the reset";
+  EXPECT_NE(redrawn.find("\x1b[25;1HE"), std::string::npos);
+}
+
+TEST_F(PtyFixture, SuspendResetsAttributesAndResumeRedraws) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x1F);
+  CursorState hidden = CursorAt(1, 1, false);
+  terminal.Show(cells, hidden);
+  Output();
+  terminal.Suspend();
+  std::string leaving = Output();
+  EXPECT_NE(leaving.find(kSgr0), std::string::npos) << "attributes left on for the shell";
+  EXPECT_NE(leaving.find("\x1b[?25h"), std::string::npos) << "cursor left hidden for the shell";
+  EXPECT_NE(leaving.find("\x1b[?1049l"), std::string::npos);
+  terminal.Resume();
+  Output();
+  std::string redrawn = Shown(cells, hidden);
+  EXPECT_EQ(redrawn.rfind(std::string(kSgr0) + "\x1b[39;49m" + kClear, 0), 0u) << redrawn;
+  EXPECT_NE(redrawn.find("\x1b[97m\x1b[44m"), std::string::npos);
+  EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), '.'), kScreenRows * kScreenCols);
+}
+
+TEST_F(PtyFixture, AsciiLocaleGetsStandIns) {
+  setenv("LC_ALL", "C", 1);
+  Open();
+  CellGrid cells = Filled(0x07);
+  At(cells, 1, 1).ch = 201;
+  At(cells, 1, 2).ch = 205;
+  std::string text = Shown(cells, CursorAt(1, 1));
+  EXPECT_NE(text.find("\x1b[40m+-"), std::string::npos) << text;
+  for (char c : text) EXPECT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << "a non-ASCII byte";
 }
 
 TEST_F(PtyFixture, SmallTerminalShowsTheNoticeUntilEnlarged) {
