@@ -1,6 +1,7 @@
 // The terminal's ten-line command recall.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct CommandHistory {
   int RecallIndex = 0;
   bool RecallWrapped = false;
   std::vector<std::string> Lines = std::vector<std::string>(10);
+  // Clock time of the last recall; F3 repeats sooner than 0.1 s after it are
+  // ignored.
+  double LastRecallTime = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace klvd

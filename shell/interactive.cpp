@@ -1,46 +1,28 @@
-// The full-screen program for now: takes the terminal and shows the code of
-// every key typed and the cell of every mouse click, until Alt-X.
+// The full-screen program for now: a plain terminal to the drive until the
+// main loop exists. F3 recalls, Alt-C changes the port, Alt-X ends.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "drivelink/comm_setup.h"
+#include "drivelink/port_map.h"
+#include "drivelink/serial.h"
+#include "drivelink/terminal_mode.h"
+#include "drivelink/terminal_window.h"
 #include "platform/real_clock.h"
 #include "platform/terminal.h"
 #include "screen/colors.h"
 #include "screen/keys.h"
-#include "screen/mouse.h"
 #include "screen/video.h"
 #include "shell/app.h"
+#include "shell/configuration.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 
 namespace klvd {
 
 namespace {
-
-constexpr int kTop = 9, kLeft = 16, kBottom = 16, kRight = 61;
-
-void ShowLine(Program& program, int row, const std::string& text) {
-  const int width = kRight - kLeft - 1;
-  std::string field = text.substr(0, width);
-  field.insert(0, (width - field.size()) / 2, ' ');
-  field.resize(width, ' ');
-  program.screen.PutTextAt(field, row, kLeft + 1, program.colors.ReverseAttr);
-}
-
-void DrawKeyScreen(Program& program) {
-  TextScreen& screen = program.screen;
-  const ColorSet& colors = program.colors;
-  screen.FillRect(1, 1, 1, kScreenCols, colors.ReverseAttr, ' ');
-  screen.PutTextAt(program.branding.ProductTitle + " " + program.branding.VersionText, 1, 2,
-                   colors.ReverseAttr);
-  screen.DrawWindow(kTop, kLeft, kBottom, kRight, colors.NormalAttr, colors.ReverseAttr);
-  ShowLine(program, kTop + 2, "Press keys to see their codes - Alt-X ends");
-  ShowLine(program, kTop + 4, "Key:");
-  ShowLine(program, kTop + 5, "Click:");
-  screen.ShowCursor(false);
-}
 
 bool NoColorSet() {
   const char* value = std::getenv("NO_COLOR");
@@ -49,7 +31,7 @@ bool NoColorSet() {
 
 }  // namespace
 
-int RunInteractive(const ModernOptions&, const std::string& commandLine) {
+int RunInteractive(const ModernOptions& options, const std::string& commandLine) {
   std::string error;
   std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
   if (terminal == nullptr) {
@@ -69,23 +51,30 @@ int RunInteractive(const ModernOptions&, const std::string& commandLine) {
   DetectVideo(program, NoColorSet());
   SetVideoDefaultColors(program);
   ComputeAttributes(program.colors, program.screen);
+  program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
+  ReadConfiguration(program);
+  ComputeAttributes(program.colors, program.screen);
   program.screen.Clear();
-  DrawKeyScreen(program);
+  TerminalReset(program);
+  MapBaudCode(program.comm.BaudCode, program.comm);
+  std::string portCode = program.comm.ComPortCode;
+  MapPortCode(program, portCode);
+  StartCommunications(program, false);
 
   for (;;) {
-    MouseClick click = MouseClicks(program, 1);
-    if (click.count > 0) {
-      ShowLine(program, kTop + 5, "Click: row " + std::to_string(click.y / 8 + 1) + " col " +
-                                      std::to_string(click.x / 8 + 1));
-    }
     int key = ReadKey(program);
     if (key == -scan::AltX) break;
-    if (key != 0) {
-      ShowLine(program, kTop + 4, "Key: " + std::to_string(key));
-      continue;
+    if (key == -scan::F3) {
+      RecallCommand(program);
+    } else if (key == -scan::AltC) {
+      SelectCommunications(program);
+    } else if (key >= 1 && key <= 255) {
+      HandleTerminalKey(program, key);
     }
-    WaitForInput(program, kForever);
+    ShowIncoming(program);
+    if (key == 0 && ComWaiting(program) == 0) WaitForInput(program, kForever);
   }
+  ComClose(program);
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include "drivelink/command_history.h"
 #include "drivelink/comm_settings.h"
+#include "drivelink/serial.h"
 #include "drivelink/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "platform/platform.h"
@@ -49,6 +50,7 @@ struct Program {
   CommSettings comm;
   CommandHistory history;
   TerminalWindow terminal;
+  DriveLink drive;
   bool CaptureActive = false;
   bool CaptureWrapped = false;
 

@@ -1,0 +1,237 @@
+#include "drivelink/comm_setup.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "drivelink/exchange.h"
+#include "drivelink/serial.h"
+#include "drivelink/terminal_window.h"
+#include "screen/dialogs.h"
+#include "screen/keys.h"
+#include "shell/configuration.h"
+#include "shell/numbers.h"
+#include "shell/program.h"
+
+namespace klvd {
+
+namespace {
+
+constexpr int kAutobaudReturns = 10;
+constexpr double kAutobaudAnswerSeconds = 2.0;
+constexpr double kSettleLimitSeconds = 1.0;
+constexpr std::array<int, 4> kStandardAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+const char* const kOpenFailure = "ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT";
+
+void ShowBox(Program& program, const std::string& text) {
+  std::string key;
+  MessageBox(program, text, key, 35, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+}
+
+int PromptsIn(std::string_view text) {
+  int count = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (text[i + 1] == '>' && (c == '-' || c == 'l' || c == '=')) ++count;
+  }
+  return count;
+}
+
+// The drive answers each carriage return with a line end and a prompt. The
+// autobaud succeeds on the answer's first character, with the rest (and the
+// answers to further carriage returns) still on the wire; a command sent now
+// would take that late prompt for its own answer. So wait, without reading,
+// until every carriage return sent has its prompt or the line has been quiet
+// for a few character times.
+void LetAnswerFinish(Program& program, int noted, int returnsSent) {
+  const double quiet = std::max(5 * program.comm.CharTimeMs, 20) / 1000.0;
+  const double limit = ClockSeconds(program) + kSettleLimitSeconds;
+  int lastCount = ComWaiting(program);
+  double lastChange = ClockSeconds(program);
+  for (;;) {
+    std::string_view waiting = ComPeek(program);
+    if (static_cast<int>(waiting.size()) >= noted &&
+        PromptsIn(waiting.substr(static_cast<std::size_t>(noted))) >= returnsSent)
+      return;
+    const double now = ClockSeconds(program);
+    const int count = static_cast<int>(waiting.size());
+    if (count != lastCount) {
+      lastCount = count;
+      lastChange = now;
+    }
+    const double until = std::min(limit, lastChange + quiet);
+    if (now >= until) return;
+    ComWaitUntil(program, until);
+  }
+}
+
+int CurrentChoice(const std::string& code) {
+  if (code.size() == 1 && code >= "1" && code <= "7") return code[0] - '0';
+  return 8;
+}
+
+}  // namespace
+
+std::string PortOpenText(const Program& program) {
+  return program.comm.ComPortName + ":" + program.comm.BaudText + ",N,8,1,RB16384,NON";
+}
+
+int OpenDrivePort(Program& program) {
+  const int error = ComOpen(program, PortOpenText(program));
+  if (error != 0)
+    ShowBox(program, "ERROR " + NumberText(error) + " - COULD NOT OPEN COMMUNICATIONS PORT " +
+                         program.comm.ComPortName);
+  const std::string& name = program.comm.ComPortName;
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4') {
+    const int address = ComAddresses(program)[static_cast<std::size_t>(name[3] - '1')];
+    if (ComUartType(program, address) == kUartWithFifo) ComSetFifo(program, 14);
+  }
+  return error;
+}
+
+void StartCommunications(Program& program, bool reopen) {
+  if (reopen) ComClose(program);
+  if (program.comm.Offline) {
+    TerminalWrite(program, "\r\n\r\n" + program.comm.OfflinePrompt);
+    return;
+  }
+  TerminalWrite(program, "\r\n** OPENING " + program.comm.ComPortName + " AT " +
+                             program.comm.BaudText + " BAUD **\r\n");
+  if (OpenDrivePort(program) == 0) {
+    Autobaud(program);
+    return;
+  }
+  ShowBox(program, kOpenFailure);
+  TerminalWrite(program, std::string("** ") + kOpenFailure + " **\r\n");
+}
+
+bool Autobaud(Program& program) {
+  CommSettings& comm = program.comm;
+  if (comm.SkipAutobaudOnce) {
+    comm.SkipAutobaudOnce = false;
+    return true;
+  }
+  TerminalWrite(program, "** AUTOBAUDING COMMUNICATIONS PORT AT " + comm.BaudText + " BAUD **\r\n");
+  const int noted = ComWaiting(program);
+
+  int returnsSent = 0;
+  bool answered = false;
+  while (!answered && returnsSent < kAutobaudReturns) {
+    ComWrite(program, "\r");
+    ++returnsSent;
+    WaitMs(program, std::max(comm.CharTimeMs, 3));
+    answered = ComWaiting(program) > noted;
+  }
+  if (!answered) {
+    const double deadline = ClockSeconds(program) + kAutobaudAnswerSeconds;
+    while (!answered && ClockSeconds(program) <= deadline) {
+      answered = ComWaiting(program) > noted;
+      if (!answered) ComWaitPast(program, deadline);
+    }
+    answered = answered || ComWaiting(program) > noted;
+  }
+  if (answered) {
+    LetAnswerFinish(program, noted, returnsSent);
+    return true;
+  }
+
+  TerminalWrite(program, "** ERROR - COULD NOT AUTOBAUD **\r\n");
+  if (comm.BaudText == "300") {
+    const std::string text = "THE " + program.branding.DriveShort + " CAN'T AUTOBAUD AT 300 BAUD";
+    ShowBox(program, text);
+    TerminalWrite(program, "** " + text + " **\r\n");
+  } else if (program.commandLine.find("/L") != std::string::npos) {
+    program.drive.BatchCommFailed = true;
+  } else {
+    ShowCommunicationsHelp(program);
+  }
+  return false;
+}
+
+void ShowCommunicationsHelp(Program& program) {
+  const std::string& drive = program.branding.DriveShort;
+  const std::string quote = "\"";
+  std::vector<std::string> lines = {
+      "",
+      "COMMUNICATIONS HELP",
+      "There is a problem with either:",
+      "                1) the Computer's Serial Port",
+      "                2) the Communications Cable",
+      "                3) the " + drive + " Servo Amplifier",
+      "                4) a user settable variable",
+      "",
+      "o Make sure the user settable communication variables ECHO and PROMPT",
+      "  are both turned ON.  These flags can be checked by the following",
+      "  command " + quote + "P ECHO PROMPT" + quote + ".  If either of these flags are equal to",
+      "  zero then set them equal to 1 (i.e. ECHO=1).",
+      "",
+      "o You may force the " + drive + " to Autobaud by installing the AUTOBAUD jumper",
+      "  from the front panel of the drive.  Autobaud is indicated by the",
+      "  " + drive + " flashing the seven segment display while it is showing an OPMODE.",
+      "  If an OPMODE (0-9) is not flashing then refer to the " + drive + " manual.",
+      "** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **",
+  };
+  ErrorTone(program);
+  std::string key;
+  int width = 35;
+  TextBox(program, lines, key, 17, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  if (key.size() == 1) {
+    PushKey(program, static_cast<unsigned char>(key[0]));
+  } else if (key.size() == 2 && key[0] == '\0') {
+    PushKey(program, -static_cast<unsigned char>(key[1]));
+  }
+}
+
+void SelectCommunications(Program& program) {
+  CommSettings& comm = program.comm;
+  const int normal = program.colors.NormalAttr;
+  const int reverse = program.colors.ReverseAttr;
+
+  std::vector<std::string> rates = {"",     "** BAUD RATE **", "19200 ", "9600", "4800",
+                                    "2400", "1200",            "600",    "300",  "Offline"};
+  int choice = CurrentChoice(comm.BaudCode);
+  int exitKey = 0;
+  int width = 3;
+  ChooseFromList(program, rates, choice, exitKey, 9, width, normal, reverse, 2);
+  if (exitKey != 13) {
+    SendToDrive(program, "\r");
+    return;
+  }
+  std::string code = choice == 8 ? std::string("L") : std::string(1, static_cast<char>('0' + choice));
+  MapBaudCode(code, comm);
+  if (code == "L") {
+    TerminalWrite(program, "\r\n" + comm.OfflinePrompt);
+    ComClose(program);
+    return;
+  }
+
+  for (;;) {
+    const std::array<int, 4> addresses = ComAddresses(program);
+    std::vector<std::string> ports = {"", "** COMMUNICATIONS PORT **"};
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      const std::string name = "COM" + std::to_string(i + 1);
+      const std::vector<std::string>& devices = program.config.ComPorts.devices;
+      const std::string device = i < devices.size() ? devices[i] : std::string();
+      ports.push_back(addresses[i] == kStandardAddresses[i] && !device.empty()
+                          ? name + " (" + device + ")"
+                          : name + " (Not avaliable)");
+    }
+    int port = comm.ComPortCode.size() == 1 && comm.ComPortCode >= "1" && comm.ComPortCode <= "4"
+                   ? comm.ComPortCode[0] - '0'
+                   : 1;
+    width = 3;
+    ChooseFromList(program, ports, port, exitKey, 5, width, normal, reverse, 2);
+    if (exitKey != 13) {
+      SendToDrive(program, "\r");
+      return;
+    }
+    std::string portCode(1, static_cast<char>('0' + port));
+    MapPortCode(program, portCode);
+    if (portCode != "0") break;
+    comm.ComPortCode = "1";
+  }
+  StartCommunications(program, true);
+}
+
+}  // namespace klvd

@@ -1,0 +1,44 @@
+// Terminal mode on the main screen: typed keys go to the drive (or are
+// echoed locally offline), the last ten command lines can be recalled with
+// F3, and whatever the drive sends is shown in the terminal window.
+//
+// Online the screen shows typed characters only through the drive's echo;
+// the program keeps its own copy of the line (DriveLink::TypedLine) so that
+// a recall can erase it at the drive first.
+#pragma once
+
+#include <string>
+
+namespace klvd {
+
+struct Program;
+
+// One key code 1..255 from the main loop.
+void HandleTerminalKey(Program& program, int key);
+
+// Adds a line to the command history unless it equals the newest entry.
+void AddToHistory(Program& program, const std::string& line);
+
+// F3: puts the next older history entry on the drive's command line; after
+// the oldest, one more press leaves an empty line. Presses less than 0.1 s
+// after the last recall are ignored.
+void RecallCommand(Program& program);
+
+// Removes the typed line at the drive (backspaces and a carriage return,
+// whose echo and fresh prompt are read and dropped) and blanks it on the
+// screen.
+void EraseTypedLine(Program& program);
+
+// One pass of the incoming display: everything waiting goes into the
+// terminal window in one write (and to the capture while it is on), then an
+// overrun notice, then the port's device notices.
+void ShowIncoming(Program& program);
+
+// Help > ERROR HISTORY: the drive's error list in a scrolling window.
+void ShowErrorHistory(Program& program);
+
+// Where received text goes while communications capture is on. The capture
+// into the editor is not built yet: this takes the text and does nothing.
+void CaptureIncoming(Program& program, const std::string& text);
+
+}  // namespace klvd
