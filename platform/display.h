@@ -22,6 +22,11 @@ class Display {
 
   // True when the display can show colours (decides the adapter code).
   virtual bool HasColor() const = 0;
+
+  // Gives the screen back to the normal terminal for a while (a shell runs
+  // there) and takes it again; after Resume the next Show draws everything.
+  virtual void Suspend() {}
+  virtual void Resume() {}
 };
 
 }  // namespace klvd

@@ -83,8 +83,8 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
 
   // Gives the terminal back for a while (a shell runs on the normal screen)
   // and takes it again; the next Show redraws everything.
-  void Suspend();
-  void Resume();
+  void Suspend() override;
+  void Resume() override;
 
   struct Impl;
 

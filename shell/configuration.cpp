@@ -16,6 +16,7 @@
 #include "screen/video.h"
 #include "shell/numbers.h"
 #include "shell/program.h"
+#include "shell/runtime_error.h"
 
 namespace klvd {
 
@@ -102,82 +103,6 @@ fs::path ResolveConfigPath(const std::string& path) {
   return wanted;
 }
 
-// The run-time error number for a system error, as the error handler
-// numbers failures of file operations.
-int FileErrorNumber(int systemError) {
-  switch (systemError) {
-    case ENOENT:
-      return 53;
-    case ENOSPC:
-    case EDQUOT:
-      return 61;
-    case ENAMETOOLONG:
-      return 64;
-    case EMFILE:
-    case ENFILE:
-      return 67;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return 70;
-    case ENOTDIR:
-      return 76;
-    case EIO:
-      return 57;
-    default:
-      return 75;
-  }
-}
-
-// The explanation the error handler gives for an error number, its lines
-// joined into one message.
-std::string FileErrorText(int number) {
-  std::string n = NumberText(number);
-  std::vector<std::string> lines;
-  switch (number) {
-    case 52:
-    case 53:
-    case 55:
-      lines = {"** ERROR - FILE OPEN ERROR - #" + n + " **", "THE FILENAME IS BAD OR",
-               "THE FILE DOES NOT EXIST."};
-      break;
-    case 61:
-      lines = {"** DISK FULL - #61 **", "THE CURRENT DISK DRIVE ID FULL.",
-               "INSERT A FORMATTED DISK AND TRY AGAIN."};
-      break;
-    case 64:
-      lines = {"** BAD FILE NAME - #64 **", "MAKE SURE THE FILENAME IS VALID.",
-               "THE MAXIMUN LENGTH IS 8 CHARACTERS."};
-      break;
-    case 67:
-      lines = {"** ERROR - TOO MANY FILES - #67 **", "A STANDARD FLOPPY DISK (360k OR 720k)",
-               "CAN ONLY HOLD A MAXIMUM OF 112 FILES."};
-      break;
-    case 70:
-    case 71:
-    case 72:
-      lines = {"** DISK DRIVE ERROR - #" + n + " **", "EITHER THE DRIVE IS EMPTY, WRITE",
-               "PROTECTED, FULL (>112 FILES) OR BAD."};
-      break;
-    default:
-      lines = {"** ERROR NUMBER => " + n + " **", "IF YOU CAN NOT CONTINUE YOU CAN HALT",
-               "THE PROGRAM WITH THE ^Break COMMAND."};
-      break;
-  }
-  std::string text = lines[0];
-  for (std::size_t i = 1; i < lines.size(); ++i) text += " " + lines[i];
-  return text;
-}
-
-// Stands in for the run-time error handler: the tone and the explanation;
-// the caller then goes on after the failed step.
-void ReportFileError(Program& program, int number) {
-  ErrorTone(program);
-  std::string key;
-  MessageBox(program, FileErrorText(number), key, 35, program.colors.NormalAttr,
-             program.colors.ReverseAttr, 2);
-}
-
 struct FirstLines {
   std::array<std::string, kDataLines> lines;
   int errorNumber = 0;
@@ -191,14 +116,14 @@ FirstLines ReadFirstLines(const fs::path& path) {
   FirstLines result;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    result.errorNumber = FileErrorNumber(errno);
+    result.errorNumber = RuntimeErrorFromErrno(errno);
     return result;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    result.errorNumber = FileErrorNumber(errno);
+    result.errorNumber = RuntimeErrorFromErrno(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    result.errorNumber = 75;  // a directory, device or pipe: no access as a file
+    result.errorNumber = rte::kAccessError;  // a directory, device or pipe
   }
   if (result.errorNumber != 0) {
     ::close(fd);
@@ -213,7 +138,7 @@ FirstLines ReadFirstLines(const fs::path& path) {
     ssize_t got = ::read(fd, buffer, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      result.errorNumber = FileErrorNumber(errno);
+      result.errorNumber = RuntimeErrorFromErrno(errno);
       result.lines[line].clear();
       break;
     }
@@ -303,11 +228,11 @@ int WriteConfigurationFile(Program& program, fs::path target) {
   }
   fs::path temporary;
   int fd = CreateTemporaryBeside(target, temporary);
-  if (fd < 0) return FileErrorNumber(errno);
+  if (fd < 0) return RuntimeErrorFromErrno(errno);
 
   int number = 0;
   auto fail = [&](int systemError) {
-    if (number == 0) number = FileErrorNumber(systemError);
+    if (number == 0) number = RuntimeErrorFromErrno(systemError);
   };
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
@@ -390,7 +315,7 @@ int ReadConfiguration(Program& program, const std::string& path) {
     return 0;
   }
   FirstLines read = ReadFirstLines(file);
-  if (read.errorNumber != 0) ReportFileError(program, read.errorNumber);
+  if (read.errorNumber != 0) RaiseRuntimeError(program, read.errorNumber);
   const auto& lines = read.lines;
   int status = 1;
 
@@ -462,7 +387,7 @@ ConfigSaveResult SaveConfiguration(Program& program, const std::string& path) {
 
   int number = WriteConfigurationFile(program, ResolveConfigPath(path));
   if (number != 0) {
-    ReportFileError(program, number);
+    RaiseRuntimeError(program, number);
     return {false, number};
   }
   TerminalAnnounce(program, "THE CONFIGURATION FILE IS SAVED");

@@ -45,7 +45,8 @@ inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
 // colours of program.colors. Sets and returns program.config.ConfigStatus.
 // The caller computes the attributes afterwards. Lines end at CR LF, LF or
 // CR. An existing file whose name differs only in case is read when `path`
-// itself does not exist.
+// itself does not exist. A read error goes to the run-time error handler;
+// continuing keeps the lines read before it.
 int ReadConfiguration(Program& program, const std::string& path = kConfigFileName);
 
 // The exact bytes SaveConfiguration writes: six data lines and the
@@ -62,7 +63,8 @@ struct ConfigSaveResult {
 // confirms with Enter, replaces the file at `path` (the existing file whose
 // name differs only in case, if there is one). The file is written beside
 // the target and renamed over it when complete, so a failed save leaves the
-// old file as it was; the failure is shown in a message box and returned.
+// old file as it was; the failure goes to the run-time error handler and,
+// when the user continues, is returned (Esc there abandons the command).
 ConfigSaveResult SaveConfiguration(Program& program, const std::string& path = kConfigFileName);
 
 }  // namespace klvd
