@@ -1,0 +1,425 @@
+// The tty serial link on pseudo-terminals: the test holds the master side,
+// as the drive at the far end of the cable would. Paths go through a
+// symbolic link the test can re-point, so a vanished pty is never confused
+// with another program's pty that reuses its number.
+#include "platform/serial_tty.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/real_clock.h"
+
+namespace klvd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Polls a condition for up to `seconds` (generous: the reader is a thread on
+// a possibly loaded machine).
+bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
+  double giveUp = MonotonicSeconds() + seconds;
+  while (!condition()) {
+    if (MonotonicSeconds() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string slavePath;
+
+  Pty() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) slavePath = name;
+  }
+  ~Pty() { Close(); }
+  void Close() {
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
+    slave = master = -1;
+  }
+  speed_t Speed() const {
+    termios line{};
+    tcgetattr(slave, &line);
+    return cfgetospeed(&line);
+  }
+  void Send(const std::string& bytes) const {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // Reads until n bytes came or nothing more comes for 5 s.
+  std::string Receive(std::size_t n) const {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < n) {
+      pollfd pfd{master, POLLIN, 0};
+      if (poll(&pfd, 1, 5000) <= 0) break;
+      ssize_t r = read(master, buffer, std::min(sizeof buffer, n - got.size()));
+      if (r <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(r));
+    }
+    return got;
+  }
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string LockText(long pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10ld\n", pid);
+  return text;
+}
+
+class TtyLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/klvd-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    locks_ = dir_ + "/lock";
+    fs::create_directory(locks_);
+    port_ = dir_ + "/port";
+    ASSERT_FALSE(pty_.slavePath.empty());
+    PointAt(pty_.slavePath);
+  }
+  void TearDown() override {
+    link_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Re-points the port's path, in one step as udev would.
+  void PointAt(const std::string& target) {
+    std::string fresh = port_ + ".new";
+    fs::remove(fresh);
+    fs::create_symlink(target, fresh);
+    fs::rename(fresh, port_);
+  }
+
+  SerialOpenResult OpenPort(int baud = 19200) { return TtySerialLink::Open(port_, baud, locks_); }
+
+  TtySerialLink& Opened(int baud = 19200) {
+    SerialOpenResult opened = OpenPort(baud);
+    EXPECT_EQ(opened.error, 0) << opened.detail;
+    link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
+    return *link_;
+  }
+
+  std::string LockFileOf(const std::string& slavePath) {
+    return locks_ + "/LCK.." + slavePath.substr(5, 3) + "_" + slavePath.substr(9);
+  }
+
+  std::string dir_, locks_, port_;
+  Pty pty_;
+  std::unique_ptr<TtySerialLink> link_;
+};
+
+TEST_F(TtyLinkTest, CarriesEveryByteUnchangedBothWays) {
+  TtySerialLink& link = Opened();
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+
+  pty_.Send(all);
+  ASSERT_TRUE(Eventually([&] { return link.Waiting() == all.size(); }));
+  EXPECT_EQ(link.Read(10), all.substr(0, 10));
+  EXPECT_EQ(link.Read(1000), all.substr(10));
+  EXPECT_EQ(link.Waiting(), 0u);
+  EXPECT_EQ(link.Read(5), "");
+
+  link.Write(all);
+  EXPECT_EQ(pty_.Receive(all.size()), all);
+  EXPECT_FALSE(link.Overrun());
+  EXPECT_TRUE(link.TakeNotices().empty());
+}
+
+TEST_F(TtyLinkTest, LongWriteWaitsForRoomAndKeepsOrder) {
+  TtySerialLink& link = Opened();
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>('A' + i % 26);
+  std::string got;
+  std::thread far([&] { got = pty_.Receive(bytes.size()); });
+  link.Write(bytes);
+  far.join();
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes);
+}
+
+TEST_F(TtyLinkTest, SetsRawEightBitsNoFlowControlAtTheRate) {
+  Opened(9600);
+  termios line{};
+  ASSERT_EQ(tcgetattr(pty_.slave, &line), 0);
+  EXPECT_EQ(cfgetospeed(&line), B9600);
+  EXPECT_EQ(cfgetispeed(&line), B9600);
+  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_NE(line.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+  EXPECT_EQ(line.c_oflag & OPOST, 0u);
+  EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
+}
+
+TEST_F(TtyLinkTest, SetBaudChangesTheOpenLineAndRefusesOddRates) {
+  TtySerialLink& link = Opened(9600);
+  struct Case {
+    int baud;
+    bool accepted;
+    speed_t speed;  // the line's rate afterwards
+  } cases[] = {{300, true, B300},     {19200, true, B19200}, {115200, true, B115200},
+               {12345, false, B115200}, {0, false, B115200},   {-9600, false, B115200},
+               {2400, true, B2400}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(link.SetBaud(c.baud), c.accepted) << c.baud;
+    EXPECT_EQ(pty_.Speed(), c.speed) << c.baud;
+  }
+}
+
+TEST_F(TtyLinkTest, OddRateOnOpenIsError5) {
+  for (int baud : {0, 110, 12345, 250000}) {
+    SerialOpenResult opened = OpenPort(baud);
+    EXPECT_EQ(opened.error, 5) << baud;
+    EXPECT_EQ(opened.link, nullptr);
+  }
+}
+
+TEST_F(TtyLinkTest, MissingOrNonSerialDeviceIsError54) {
+  std::string plain = dir_ + "/plain";
+  std::ofstream(plain) << "x";
+  struct Case {
+    std::string path;
+    std::string detail;
+  } cases[] = {{dir_ + "/absent", dir_ + "/absent NOT FOUND"},
+               {dir_ + "/absent/ttyUSB0", dir_ + "/absent/ttyUSB0 NOT FOUND"},
+               {plain, plain + " IS NOT A SERIAL DEVICE"}};
+  for (const Case& c : cases) {
+    SerialOpenResult opened = TtySerialLink::Open(c.path, 9600, locks_);
+    EXPECT_EQ(opened.error, 54) << c.path;
+    EXPECT_EQ(opened.detail, c.detail);
+    EXPECT_EQ(opened.link, nullptr);
+  }
+}
+
+TEST(TtyOpenFailure, MapsTheSystemsReasons) {
+  struct Case {
+    int errnum;
+    int error;
+    std::string detail;
+  } cases[] = {
+      {EACCES, 52, "PERMISSION DENIED ON /dev/ttyS0 - ADD YOUR USER TO THE dialout GROUP"},
+      {EPERM, 52, "PERMISSION DENIED ON /dev/ttyS0 - ADD YOUR USER TO THE dialout GROUP"},
+      {EBUSY, 52, "/dev/ttyS0 IS IN USE BY ANOTHER PROGRAM"},
+      {ENOENT, 54, "/dev/ttyS0 NOT FOUND"},
+      {ENXIO, 54, "/dev/ttyS0 NOT FOUND"},
+      {ENODEV, 54, "/dev/ttyS0 NOT FOUND"},
+      {EIO, 54, "CANNOT OPEN /dev/ttyS0: INPUT/OUTPUT ERROR"},
+  };
+  for (const Case& c : cases) {
+    SerialOpenResult result = TtyOpenFailure(c.errnum, "/dev/ttyS0");
+    EXPECT_EQ(result.error, c.error) << c.errnum;
+    EXPECT_EQ(result.detail, c.detail);
+  }
+}
+
+TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
+  Opened();
+  std::string lockFile = LockFileOf(pty_.slavePath);
+  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+
+  // Another path to the same device is the same port.
+  for (const std::string& path : {port_, pty_.slavePath}) {
+    SerialOpenResult second = TtySerialLink::Open(path, 19200, locks_);
+    EXPECT_EQ(second.error, 52) << path;
+    EXPECT_EQ(second.detail, path + " IS IN USE BY ANOTHER PROGRAM");
+  }
+  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+
+  link_.reset();
+  EXPECT_FALSE(fs::exists(lockFile));
+  EXPECT_EQ(OpenPort().error, 0);
+}
+
+TEST_F(TtyLinkTest, LockFileOfALiveProcessRefusesAndAStaleOneIsReplaced) {
+  std::string lockFile = LockFileOf(pty_.slavePath);
+  std::ofstream(lockFile) << LockText(getppid());
+  SerialOpenResult refused = OpenPort();
+  EXPECT_EQ(refused.error, 52);
+  EXPECT_EQ(refused.detail, port_ + " IS LOCKED BY PROCESS " + std::to_string(getppid()));
+  EXPECT_EQ(FileText(lockFile), LockText(getppid()));
+
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  std::ofstream(lockFile) << LockText(child);
+  Opened();
+  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+  // The refused open took nothing: flock and TIOCEXCL were released.
+  link_.reset();
+  EXPECT_FALSE(fs::exists(lockFile));
+}
+
+TEST_F(TtyLinkTest, UnwritableLockDirectoryIsNoObstacle) {
+  SerialOpenResult opened = TtySerialLink::Open(port_, 9600, dir_ + "/no-such-dir");
+  EXPECT_EQ(opened.error, 0) << opened.detail;
+}
+
+TEST_F(TtyLinkTest, FullBufferFlagsOverrunKeepsTheOldestAndFlushClears) {
+  TtySerialLink& link = Opened(115200);
+  std::string bytes;
+  for (std::size_t i = 0; i <= kReceiveBufferSize; ++i) bytes += static_cast<char>(i % 251);
+  pty_.Send(bytes);
+  // The one byte too many is the last one sent: once it is lost nothing more is on its way.
+  ASSERT_TRUE(Eventually([&] { return link.Overrun(); }));
+  EXPECT_EQ(link.Waiting(), kReceiveBufferSize);
+  std::string first = link.Read(100);
+  EXPECT_EQ(first, bytes.substr(0, 100));
+  EXPECT_TRUE(link.Overrun()) << "reading does not clear the indication";
+
+  link.Flush();
+  EXPECT_EQ(link.Waiting(), 0u);
+  EXPECT_FALSE(link.Overrun());
+  pty_.Send("after");
+  ASSERT_TRUE(Eventually([&] { return link.Waiting() == 5; }));
+  EXPECT_EQ(link.Read(5), "after");
+  EXPECT_FALSE(link.Overrun());
+}
+
+TEST_F(TtyLinkTest, RingWrapsAroundWithoutLosingOrder) {
+  TtySerialLink& link = Opened(115200);
+  std::string sent, got;
+  for (int round = 0; round < 6; ++round) {
+    std::string chunk;
+    for (int i = 0; i < 7000; ++i) chunk += static_cast<char>((round * 7000 + i) % 253);
+    sent += chunk;
+    pty_.Send(chunk);
+    ASSERT_TRUE(Eventually([&] { return link.Waiting() >= chunk.size(); }));
+    got += link.Read(chunk.size());
+  }
+  EXPECT_TRUE(got == sent);
+  EXPECT_FALSE(link.Overrun());
+}
+
+TEST_F(TtyLinkTest, WakeDescriptorSignalsNewDataOnly) {
+  TtySerialLink& link = Opened();
+  pollfd wake{link.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+
+  pty_.Send("x");
+  EXPECT_EQ(poll(&wake, 1, 10000), 1);
+  link.OnReadable();
+  EXPECT_EQ(poll(&wake, 1, 0), 0) << "data waiting unread does not keep waking";
+  EXPECT_EQ(link.Waiting(), 1u);
+  EXPECT_EQ(link.NextDeadline(), kForever);
+}
+
+TEST_F(TtyLinkTest, ClockWaitEndsWhenDataArrives) {
+  TtySerialLink& link = Opened();
+  RealClock clock;
+  clock.AddWakeSource(&link);
+  std::thread far([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty_.Send("prompt");
+  });
+  double start = clock.Now();
+  while (link.Waiting() == 0 && clock.Now() < start + 30) clock.WaitUntil(start + 30);
+  far.join();
+  clock.RemoveWakeSource(&link);
+  EXPECT_GT(link.Waiting(), 0u);
+  EXPECT_LT(clock.Now() - start, 20) << "the wait ran to its deadline";
+}
+
+TEST_F(TtyLinkTest, UnpluggedDeviceGivesOneNoticeActsSilentAndComesBack) {
+  TtySerialLink& link = Opened(9600);
+  std::string firstLock = LockFileOf(pty_.slavePath);
+  pty_.Send("stale");
+  ASSERT_TRUE(Eventually([&] { return link.Waiting() == 5; }));
+
+  // The cable is pulled: the path leads nowhere and the device hangs up.
+  PointAt(dir_ + "/gone");
+  pty_.Close();
+  std::vector<std::string> notices;
+  ASSERT_TRUE(Eventually([&] {
+    for (std::string& n : link.TakeNotices()) notices.push_back(n);
+    return !notices.empty();
+  }));
+  EXPECT_EQ(notices, std::vector<std::string>{port_ + " DISCONNECTED"});
+  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(link.Waiting(), 0u);
+  EXPECT_EQ(link.Read(10), "");
+  link.Write("dropped\r");
+  link.Flush();
+  EXPECT_FALSE(fs::exists(firstLock));
+  EXPECT_TRUE(link.SetBaud(4800)) << "kept for the reopen";
+  // Reopen attempts on the missing path stay silent.
+  std::this_thread::sleep_for(std::chrono::duration<double>(kReopenInterval * 2.5));
+  EXPECT_TRUE(link.TakeNotices().empty());
+
+  Pty back;
+  ASSERT_FALSE(back.slavePath.empty());
+  PointAt(back.slavePath);
+  ASSERT_TRUE(Eventually([&] {
+    for (std::string& n : link.TakeNotices()) notices.push_back(n);
+    return notices.size() >= 2;
+  }));
+  EXPECT_EQ(notices, (std::vector<std::string>{port_ + " DISCONNECTED", port_ + " RECONNECTED"}));
+  EXPECT_TRUE(link.Connected());
+  EXPECT_EQ(back.Speed(), B4800);
+  EXPECT_EQ(FileText(LockFileOf(back.slavePath)), LockText(getpid()));
+
+  back.Send("hello");
+  ASSERT_TRUE(Eventually([&] { return link.Waiting() == 5; }));
+  EXPECT_EQ(link.Read(5), "hello");
+  link.Write("VER\r");
+  EXPECT_EQ(back.Receive(4), "VER\r");
+
+  // Closing while connected again releases the new device's lock.
+  link_.reset();
+  EXPECT_FALSE(fs::exists(LockFileOf(back.slavePath)));
+}
+
+TEST_F(TtyLinkTest, WakeDescriptorSignalsTheNotice) {
+  TtySerialLink& link = Opened();
+  PointAt(dir_ + "/gone");
+  pty_.Close();
+  pollfd wake{link.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 10000), 1);
+  ASSERT_TRUE(Eventually([&] { return !link.Connected(); }));
+}
+
+TEST_F(TtyLinkTest, ClosesCleanlyWhileGone) {
+  Opened();
+  PointAt(dir_ + "/gone");
+  pty_.Close();
+  ASSERT_TRUE(Eventually([&] { return !link_->Connected(); }));
+  link_.reset();  // must not hang in the reader's reopen wait
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace klvd
