@@ -1,0 +1,224 @@
+#include "drivelink/comm_setup.h"
+
+#include <gtest/gtest.h>
+
+#include "drivelink/exchange.h"
+#include "drivelink/serial.h"
+#include "link_fixture.h"
+#include "screen/keys.h"
+
+namespace klvd::test {
+namespace {
+
+constexpr int kDown = -scan::Down;
+constexpr int kUp = -scan::Up;
+
+class CommSetupTest : public LinkTest {
+ protected:
+  // Keys that become available `delay` seconds from now, all at once: the
+  // dialog they answer waits for them, and is recorded, first.
+  void KeysAfter(double delay, std::initializer_list<int> keys) {
+    for (int k : keys) bench.Key(k, Now() + delay);
+  }
+  bool WindowShows(std::string_view text) const {
+    return WindowText().find(text) != std::string::npos;
+  }
+};
+
+TEST_F(CommSetupTest, OfflineStartShowsTheOfflinePromptOnly) {
+  UseRate("L");
+  StartCommunications(program, false);
+  EXPECT_EQ(bench.Row(23), std::string(80, ' '));
+  EXPECT_EQ(bench.Row(24).substr(0, 9), "Offline> ");
+  EXPECT_TRUE(bench.serial.opened.empty());
+}
+
+TEST_F(CommSetupTest, StartOpensAutobaudsAndLeavesThePromptWaiting) {
+  UseRate("2");
+  StartCommunications(program, false);
+  EXPECT_TRUE(WindowShows("** OPENING COM1 AT 9600 BAUD **\n"
+                          "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **\n"));
+  ASSERT_EQ(bench.serial.opened.size(), 1u);
+  EXPECT_EQ(bench.serial.opened[0], std::make_pair(std::string("sim"), 9600));
+  EXPECT_EQ(ComPeek(program), "\r\n-->");
+}
+
+TEST_F(CommSetupTest, FailedOpenShowsBothBoxesAndStaysOnline) {
+  program.config.ComPorts.devices[0] = "/dev/ttyUSB0";
+  bench.serial.openErrors["/dev/ttyUSB0"] = SerialOpenResult{52, "", nullptr};
+  RecordScreens();
+  KeysAfter(60, {13});
+  KeysAfter(120, {13});
+  UseRate("2");
+  StartCommunications(program, false);
+  EXPECT_EQ(ScreensShowing("ERROR  52 - COULD NOT OPEN"), 1);
+  EXPECT_EQ(ScreensShowing("COMMUNICATIONS PORT COM1"), 1);
+  EXPECT_EQ(ScreensShowing("ERROR - THERE WAS A PROBLEM"), 1);
+  EXPECT_TRUE(WindowShows("** ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT **\n"));
+  EXPECT_FALSE(WindowShows("AUTOBAUDING"));
+  EXPECT_FALSE(program.comm.Offline);
+  EXPECT_EQ(program.drive.Port, nullptr);
+}
+
+TEST_F(CommSetupTest, SkippedAutobaudSendsNothingAndOnlyOnce) {
+  UseRate("2");
+  program.comm.SkipAutobaudOnce = true;
+  StartCommunications(program, false);
+  EXPECT_TRUE(WindowShows("** OPENING COM1 AT 9600 BAUD **"));
+  EXPECT_FALSE(WindowShows("AUTOBAUDING"));
+  EXPECT_FALSE(program.comm.SkipAutobaudOnce);
+  WaitMs(program, 100);
+  EXPECT_EQ(ComWaiting(program), 0);
+
+  StartCommunications(program, true);
+  EXPECT_TRUE(WindowShows("AUTOBAUDING"));
+  EXPECT_EQ(bench.serial.opened.size(), 2u);
+}
+
+TEST_F(CommSetupTest, CharactersWaitingBeforehandDoNotCountAsAnAnswer) {
+  OpenSim();
+  ComWrite(program, "\r");
+  WaitMs(program, 100);
+  ASSERT_GT(ComWaiting(program), 0);
+  Drive().Faults().silent = true;
+  wire->written.clear();
+  RecordScreens();
+  AnswerLater(27);
+  EXPECT_FALSE(Autobaud(program));
+  EXPECT_EQ(wire->written, std::string(10, '\r'));
+  EXPECT_TRUE(WindowShows("** ERROR - COULD NOT AUTOBAUD **"));
+  EXPECT_EQ(ScreensShowing("COMMUNICATIONS HELP"), 1);
+  EXPECT_EQ(ScreensShowing("** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **"), 1);
+  EXPECT_EQ(bench.display.tones, 1);
+  // The key that closed the help goes on to the main loop; the port stays open.
+  EXPECT_EQ(ReadKey(program), 27);
+  EXPECT_NE(program.drive.Port, nullptr);
+}
+
+TEST_F(CommSetupTest, AnyCharacterArrivingAfterTheCountIsAnAnswer) {
+  ScriptedLine& scripted = OpenScripted();
+  scripted.buffer = "OLD";
+  scripted.Arrive(Now() + 1.5, "\xF3");
+  EXPECT_TRUE(Autobaud(program));
+  EXPECT_FALSE(WindowShows("COULD NOT AUTOBAUD"));
+  EXPECT_EQ(wire->written, std::string(10, '\r'));
+  EXPECT_EQ(ComRead(program, 10), "OLD\xF3");
+}
+
+TEST_F(CommSetupTest, SilentDriveAt300BaudGetsItsOwnBoxAndNoHelp) {
+  Drive().Faults().silent = true;
+  OpenSim("7");
+  RecordScreens();
+  AnswerLater(13);
+  EXPECT_FALSE(Autobaud(program));
+  EXPECT_EQ(ScreensShowing("THE HX CAN'T AUTOBAUD AT 300 BAUD"), 1);
+  EXPECT_TRUE(WindowShows("** ERROR - COULD NOT AUTOBAUD **\n"
+                          "** THE HX CAN'T AUTOBAUD AT 300 BAUD **\n"));
+  EXPECT_EQ(ScreensShowing("COMMUNICATIONS HELP"), 0);
+  EXPECT_FALSE(program.drive.BatchCommFailed);
+}
+
+TEST_F(CommSetupTest, SilentDriveInBatchModeOnlySetsTheFlag) {
+  Drive().Faults().silent = true;
+  program.commandLine = "/L TEST.DVA";
+  OpenSim();
+  EXPECT_FALSE(Autobaud(program));  // a box would run out of scripted keys
+  EXPECT_TRUE(program.drive.BatchCommFailed);
+  EXPECT_EQ(bench.display.tones, 0);
+}
+
+// With a fine clock the autobaud succeeds on the first character of the
+// answer; the rest of the prompt must not pass for the answer to READY.
+TEST_F(CommSetupTest, LatePromptIsNotTakenForTheNextAnswerAt19200) {
+  for (double slow : {0.0, 0.0005, 0.002, 0.004}) {
+    SCOPED_TRACE(slow);
+    TestBench fresh;
+    fresh.serial.drive.Drive().Faults().slowSeconds = slow;
+    fresh.serial.drive.Drive().Receive("EN\r", fresh.clock.now);
+    std::string code = "1";
+    MapBaudCode(code, fresh.program.comm);
+    StartCommunications(fresh.program, false);
+    fresh.Key('N', fresh.clock.now + 60);
+    EXPECT_EQ(DisableDriveIfEnabled(fresh.program), 0);
+    EXPECT_EQ(fresh.keyboard.Remaining(), 0u) << "the enabled drive was not noticed";
+  }
+}
+
+TEST_F(CommSetupTest, EscInTheRateListOnlySendsACarriageReturn) {
+  OpenSim();
+  KeysAfter(60, {27});
+  SelectCommunications(program);
+  EXPECT_EQ(wire->written, "\r");
+  EXPECT_EQ(program.comm.BaudText, "9600");
+  EXPECT_EQ(bench.serial.opened.size(), 1u);
+}
+
+TEST_F(CommSetupTest, OfflineChoiceClosesThePortAndARateReopensIt) {
+  OpenSim();
+  KeysAfter(60, {kDown, kDown, kDown, kDown, kDown, kDown, 13});
+  SelectCommunications(program);
+  EXPECT_TRUE(program.comm.Offline);
+  EXPECT_EQ(program.comm.BaudCode, "L");
+  EXPECT_EQ(program.drive.Port, nullptr);
+  EXPECT_EQ(bench.Row(24).substr(0, 9), "Offline> ");
+
+  // Offline is highlighted now: six times up is 9600.
+  KeysAfter(60, {kUp, kUp, kUp, kUp, kUp, kUp, 13});
+  KeysAfter(120, {13});
+  SelectCommunications(program);
+  EXPECT_FALSE(program.comm.Offline);
+  EXPECT_EQ(program.comm.BaudText, "9600");
+  EXPECT_NE(program.drive.Port, nullptr);
+  EXPECT_EQ(bench.serial.opened.size(), 2u);
+  EXPECT_TRUE(WindowShows("** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **"));
+}
+
+TEST_F(CommSetupTest, PickingThreeHundredOnComOneReopensAndShowsTheDevices) {
+  Drive().Faults().silent = true;
+  OpenSim();
+  RecordScreens();
+  KeysAfter(60, {kDown, kDown, kDown, kDown, kDown, 13});
+  KeysAfter(120, {13});
+  KeysAfter(180, {13});
+  SelectCommunications(program);
+  EXPECT_EQ(ScreensShowing("** BAUD RATE **"), 1);
+  EXPECT_EQ(ScreensShowing("COM1 (sim)"), 1);
+  EXPECT_EQ(ScreensShowing("COM2 (Not avaliable)"), 1);
+  EXPECT_EQ(PortOpenText(program), "COM1:300,N,8,1,RB16384,NON");
+  ASSERT_EQ(bench.serial.opened.size(), 2u);
+  EXPECT_EQ(bench.serial.opened[1], std::make_pair(std::string("sim"), 300));
+  EXPECT_EQ(ScreensShowing("THE HX CAN'T AUTOBAUD AT 300 BAUD"), 1);
+  EXPECT_EQ(ScreensShowing("COMMUNICATIONS HELP"), 0);
+}
+
+TEST_F(CommSetupTest, EscInThePortListKeepsTheNewRateButNotTheOpenPort) {
+  OpenSim();
+  KeysAfter(60, {kDown, 13});
+  KeysAfter(120, {27});
+  SelectCommunications(program);
+  EXPECT_EQ(program.comm.BaudText, "4800");
+  EXPECT_EQ(program.comm.CharTimeMs, 4);
+  EXPECT_EQ(bench.serial.opened.size(), 1u);
+  EXPECT_EQ(bench.serial.drive.Baud(), 9600);
+  EXPECT_EQ(wire->written, "\r");
+}
+
+TEST_F(CommSetupTest, MissingPortIsRefusedAndTheListComesBackOnComOne) {
+  program.comm.ComPortCode = "1";
+  OpenSim();
+  RecordScreens();
+  KeysAfter(60, {13});
+  KeysAfter(120, {kDown, 13});
+  KeysAfter(180, {13});
+  KeysAfter(240, {13});
+  SelectCommunications(program);
+  EXPECT_EQ(ScreensShowing("Sorry - This COM Port"), 1);
+  EXPECT_EQ(ScreensShowing("** COMMUNICATIONS PORT **"), 2);
+  EXPECT_EQ(program.comm.ComPortCode, "1");
+  EXPECT_EQ(program.comm.ComPortName, "COM1");
+  EXPECT_EQ(bench.serial.opened.size(), 2u);
+  EXPECT_EQ(bench.keyboard.Remaining(), 0u);
+}
+
+}  // namespace
+}  // namespace klvd::test
