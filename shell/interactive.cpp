@@ -11,6 +11,7 @@
 #include "drivelink/terminal_mode.h"
 #include "drivelink/terminal_window.h"
 #include "platform/real_clock.h"
+#include "platform/serial_ports.h"
 #include "platform/terminal.h"
 #include "screen/colors.h"
 #include "screen/keys.h"
@@ -41,7 +42,7 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   RealClock clock;
   clock.AddWakeSource(terminal.get());
   clock.AddWakeSource(&terminal->ResizeSource());
-  NoSerialPorts serial;
+  RealSerialPorts serial{clock};
   Platform platform{*terminal, *terminal, *terminal, clock, serial};
   Program program(platform);
 

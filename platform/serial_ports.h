@@ -1,0 +1,34 @@
+// The machine's serial ports: what a COM port's device text opens.
+//   "sim"            the built-in simulated drive (one per program, kept
+//                    between opens, so its state survives a reopen)
+//   "tcp:HOST:PORT"  a network serial server in raw mode
+//   anything else    a serial device path
+// Every link handed out wakes the clock's waits when data or a notice
+// arrives, for as long as it lives.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/real_clock.h"
+#include "platform/serial_port.h"
+#include "sim/paced_link.h"
+
+namespace klvd {
+
+class RealSerialPorts : public SerialPorts {
+ public:
+  // The clock must outlive this, and this every link it opens.
+  explicit RealSerialPorts(RealClock& clock);
+  ~RealSerialPorts() override;
+
+  // Only one link to the simulated drive at a time: a second gets 52.
+  SerialOpenResult Open(const std::string& device, int baud) override;
+
+ private:
+  RealClock& clock_;
+  std::unique_ptr<PacedDrive> drive_;  // made on the first "sim" open
+  bool simOpen_ = false;
+};
+
+}  // namespace klvd
