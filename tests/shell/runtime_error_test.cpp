@@ -214,12 +214,12 @@ TEST(RuntimeErrorTest, EscInTheInnerBoxAbandonsTheWholeCommand) {
 
 TEST(RuntimeErrorTest, SystemErrorsMapOntoTheErrorTable) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 53},       {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EILSEQ, 64}, {EBADF, 52},
-      {ELOOP, 52},        {EBUSY, 55},   {ETXTBSY, 55},      {EEXIST, 58}, {ENOSPC, 61},
-      {EDQUOT, 61},       {EFBIG, 61},   {EMFILE, 67},       {ENFILE, 67}, {ENXIO, 68},
-      {ENODEV, 68},       {EACCES, 70},  {EPERM, 70},        {EROFS, 70},  {ENOMEDIUM, 71},
-      {EIO, 72},          {ETIMEDOUT, 24}, {ENOMEM, 14},     {EINVAL, 5},  {EISDIR, 75},
-      {EXDEV, 75},        {0, 75},
+      {ENOENT, 53}, {ENOTDIR, 76},   {ENAMETOOLONG, 64}, {EILSEQ, 64}, {EBADF, 52},
+      {ELOOP, 52},  {EBUSY, 55},     {ETXTBSY, 55},      {EEXIST, 58}, {ENOSPC, 61},
+      {EDQUOT, 61}, {EFBIG, 61},     {EMFILE, 67},       {ENFILE, 67}, {ENXIO, 68},
+      {ENODEV, 68}, {EACCES, 70},    {EPERM, 70},        {EROFS, 70},  {ENOMEDIUM, 71},
+      {EIO, 72},    {ETIMEDOUT, 24}, {ENOMEM, 14},       {EINVAL, 5},  {EISDIR, 75},
+      {EXDEV, 75},  {0, 75},
   };
   for (auto [err, number] : cases) EXPECT_EQ(RuntimeErrorFromErrno(err), number) << err;
 }

@@ -1,0 +1,494 @@
+#include "shell/utility_screens.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "screen/colors.h"
+#include "screen/dialogs.h"
+#include "screen/keys.h"
+#include "screen/mouse.h"
+#include "shell/color_chooser.h"
+#include "shell/numbers.h"
+#include "shell/program.h"
+#include "shell/runtime_error.h"
+
+extern char** environ;
+
+namespace klvd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long kFieldMax = 9999999;  // seven digits
+
+// ---- files ----------------------------------------------------------------
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// The existing regular file `path`, or the one in its folder whose name
+// differs only in case; empty when there is neither.
+std::string ExistingFile(const std::string& path) {
+  std::error_code error;
+  fs::path wanted(path);
+  if (fs::is_regular_file(wanted, error)) return path;
+  fs::path dir = wanted.parent_path();
+  std::string name = wanted.filename().string();
+  if (name.empty()) return "";
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (EqualIgnoringCase(candidate, name) && fs::is_regular_file(it->path(), error))
+      return (dir / candidate).string();
+  }
+  return "";
+}
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// ---- shell ----------------------------------------------------------------
+
+// Ignores the keyboard's interrupt and quit signals while a child owns the
+// terminal (the child gets them; the program must not end because of them),
+// and puts the previous handling back on every way out.
+class InterruptsIgnored {
+ public:
+  InterruptsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &savedInt_);
+    sigaction(SIGQUIT, &ignore, &savedQuit_);
+  }
+  ~InterruptsIgnored() {
+    sigaction(SIGINT, &savedInt_, nullptr);
+    sigaction(SIGQUIT, &savedQuit_, nullptr);
+  }
+  InterruptsIgnored(const InterruptsIgnored&) = delete;
+  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+ private:
+  struct sigaction savedInt_ {};
+  struct sigaction savedQuit_ {};
+};
+
+// The display given back for the life of the guard.
+class DisplaySuspended {
+ public:
+  explicit DisplaySuspended(Display& display) : display_(display) { display_.Suspend(); }
+  ~DisplaySuspended() { display_.Resume(); }
+  DisplaySuspended(const DisplaySuspended&) = delete;
+  DisplaySuspended& operator=(const DisplaySuspended&) = delete;
+
+ private:
+  Display& display_;
+};
+
+void WriteToStdout(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t done = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+// Runs `shell` with the default interrupt handling and an empty signal mask
+// and waits for it. 0, or the errno of a shell that could not be started.
+int RunShell(const std::string& shell) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::string arg0 = shell;
+  char* argv[] = {arg0.data(), nullptr};
+  pid_t pid = 0;
+  int error = posix_spawnp(&pid, shell.c_str(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (error != 0) return error;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+// ---- memory figures -------------------------------------------------------
+
+// A "Name:   1234 kB" field of a /proc file, in kilobytes; -1 when missing.
+long long ProcField(const char* file, std::string_view name) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+        line[name.size()] == ':')
+      return std::atoll(line.c_str() + name.size() + 1);
+  }
+  return -1;
+}
+
+long long Clamp(long long value) { return std::clamp(value, 0LL, kFieldMax); }
+
+// A resource limit in bytes; "unlimited" becomes a huge but safely
+// subtractable figure.
+long long LimitBytes(rlim_t limit) {
+  if (limit == RLIM_INFINITY) return std::numeric_limits<long long>::max() / 4;
+  return static_cast<long long>(std::min<rlim_t>(limit, std::numeric_limits<long long>::max() / 4));
+}
+
+// ---- viewer ---------------------------------------------------------------
+
+constexpr int kViewTop = 4, kViewBottom = 21, kViewLeft = 4, kViewRight = 75;
+constexpr int kViewRows = kViewBottom - kViewTop + 1;
+constexpr int kViewCols = kViewRight - kViewLeft + 1;
+// Larger files are shown up to this size.
+constexpr std::size_t kViewLimit = 4 * 1024 * 1024;
+
+// Reads up to kViewLimit bytes of a regular file; false with errno set when
+// it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  char buffer[65536];
+  for (;;) {
+    std::size_t want = std::min(sizeof buffer, kViewLimit - bytes.size());
+    if (want == 0) break;
+    ssize_t got = ::read(fd, buffer, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+void DrawViewerPage(TextScreen& screen, const std::vector<std::string>& lines, int topLine,
+                    int leftCol, int attr) {
+  for (int r = 0; r < kViewRows; ++r) {
+    std::string text;
+    std::size_t index = static_cast<std::size_t>(topLine + r);
+    if (index < lines.size() && static_cast<std::size_t>(leftCol) < lines[index].size())
+      text = lines[index].substr(static_cast<std::size_t>(leftCol), kViewCols);
+    text.resize(kViewCols, ' ');
+    screen.PutTextAt(text, kViewTop + r, kViewLeft, attr);
+  }
+}
+
+}  // namespace
+
+// ---- ConfirmExit ----------------------------------------------------------
+
+bool ConfirmExit(Program& program, const ExitSteps& steps) {
+  const ColorSet& colors = program.colors;
+  std::string answer = "Y";
+  AskYesNo(program, "ARE YOU SURE YOU WANT TO EXIT TO DOS ?", answer, colors.NormalAttr,
+           colors.ReverseAttr, 2);
+  if (answer != "Y") return false;
+  if (steps.checkEditorModified) steps.checkEditorModified(program);
+  // A start-up directory that has gone leaves the program where it is.
+  std::error_code error;
+  if (!program.HomeDir.empty()) fs::current_path(program.HomeDir, error);
+  program.screen.Clear();
+  program.screen.Locate(24, 1);
+  RefreshScreen(program);
+  if (steps.closeSerialPort) steps.closeSerialPort(program);
+  return true;
+}
+
+// ---- DosShell -------------------------------------------------------------
+
+void DosShell(Program& program) {
+  const ColorSet& colors = program.colors;
+  std::string answer = "Y";
+  AskYesNo(program, "DO YOU WANT TO SHELL TO DOS ?", answer, colors.NormalAttr, colors.ReverseAttr,
+           2);
+  if (answer != "Y") return;
+
+  TextScreen& screen = program.screen;
+  const CursorState cursor = screen.Cursor();
+  SaveBuffer saved = screen.SaveAll();
+  screen.Clear();
+  const std::string notice = "TYPE \"EXIT\" TO RETURN TO Kelvadrome. . .";
+  screen.Print(notice);
+  screen.Locate(2, 1);
+
+  std::error_code error;
+  fs::path directory = fs::current_path(error);
+
+  const char* setting = std::getenv("SHELL");
+  std::string shell = setting != nullptr && *setting != '\0' ? setting : "/bin/sh";
+  int failure = 0;
+  {
+    DisplaySuspended suspended(program.platform.display);
+    // The normal screen, cleared, with the notice on its first line.
+    WriteToStdout(::isatty(STDOUT_FILENO) ? "\x1b[H\x1b[2J" + notice + "\r\n" : notice + "\n");
+    InterruptsIgnored interrupts;
+    failure = RunShell(shell);
+    if (failure != 0 && shell != "/bin/sh") failure = RunShell("/bin/sh");
+  }
+
+  if (!directory.empty()) fs::current_path(directory, error);
+  screen.RestoreAll(saved);
+  screen.Cursor() = cursor;
+  RefreshScreen(program);
+  if (failure != 0) RaiseRuntimeError(program, RuntimeErrorFromErrno(failure));
+}
+
+// ---- MemoryStatistics -----------------------------------------------------
+
+MemoryFigures ReadMemoryFigures(const Program& program) {
+  MemoryFigures figures;
+  figures.bufferSpace = Clamp(EditorBuffer::EditorMaxLines - program.editor.EditorLineCount);
+
+  struct mallinfo2 heap = mallinfo2();
+  figures.tempStringSpace = Clamp(static_cast<long long>(heap.fordblks));
+
+  long long available = ProcField("/proc/meminfo", "MemAvailable");
+  long long farKb = available >= 0 ? available : 0;
+  rlimit limit{};
+  long long vmSize = ProcField("/proc/self/status", "VmSize");
+  long long vmData = ProcField("/proc/self/status", "VmData");
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && vmSize >= 0)
+    farKb = std::min(farKb, LimitBytes(limit.rlim_cur) / 1024 - vmSize);
+  if (getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && vmData >= 0)
+    farKb = std::min(farKb, LimitBytes(limit.rlim_cur) / 1024 - vmData);
+  figures.farMemory = Clamp(farKb);
+
+  long long stackKb = ProcField("/proc/self/status", "VmStk");
+  long long used = stackKb > 0 ? stackKb * 1024 : 0;
+  long long soft = kFieldMax, hard = kFieldMax;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0) {
+    soft = LimitBytes(limit.rlim_cur);
+    hard = LimitBytes(limit.rlim_max);
+  }
+  figures.stackSize = Clamp(soft);
+  figures.stackUsed = Clamp(std::min(used, figures.stackSize));
+  figures.stackUnused = figures.stackSize - figures.stackUsed;
+  figures.stackAvailable = Clamp(hard - used);
+  return figures;
+}
+
+std::vector<std::string> MemoryStatisticsLines(const MemoryFigures& figures) {
+  auto field = [](long long value) { return FormatUsing("#######", static_cast<double>(value)); };
+  return {
+      "",
+      "Kelvadrome MEMORY STATISTICS",
+      "REMAINING BUFFER SPACE:      " + field(figures.bufferSpace),
+      "REMAINING TEMP STRING SPACE: " + field(figures.tempStringSpace),
+      "REMAINING FAR MEMORY SPACE:  " + field(figures.farMemory),
+      "BYTES AVALIABLE FOR STACK:   " + field(figures.stackAvailable),
+      "STACK SIZE:                  " + field(figures.stackSize),
+      "STACK SPACE USED:            " + field(figures.stackUsed),
+      "STACK SPACE UNUSED:          " + field(figures.stackUnused),
+      "Press any key to continue. . .",
+  };
+}
+
+void MemoryStatistics(Program& program) {
+  std::vector<std::string> lines = MemoryStatisticsLines(ReadMemoryFigures(program));
+  std::string key;
+  int width = 39;
+  TextBox(program, lines, key, 9, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+}
+
+// ---- SelectScreenColors ---------------------------------------------------
+
+void SelectScreenColors(Program& program) {
+  TextScreen& screen = program.screen;
+  ColorSet& colors = program.colors;
+  const CursorState cursor = screen.Cursor();
+  MouseControl(program, 1);
+  SaveBuffer saved = screen.SaveAll();
+
+  const int titleAttr = MakeAttr(0, 7);
+  screen.PaintRect(5, 25, 22, 58, 7);
+  screen.ShowCursor(false);
+  screen.PutTextAt(" PLEASE SELECT THE MAIN SCREEN COLOR ", 3, 21, titleAttr);
+  screen.Locate(4, 23);
+  int attribute = colors.NormalAttr;
+  int exitCode = 0;
+  ChooseColor(program, attribute, colors.NormalAttr, exitCode);
+  if (exitCode != 2) {
+    colors.NormalFg = attribute % 16;
+    colors.NormalBg = attribute / 16;
+    ComputeAttributes(colors, screen);
+    screen.PaintRect(2, 1, 24, 80, colors.NormalAttr);
+    screen.PutTextAt(" PLEASE SELECT THE HIGHLIGHT SCREEN COLOR ", 3, 19, titleAttr);
+    screen.Locate(4, 23);
+    attribute = colors.ReverseAttr;
+    ChooseColor(program, attribute, colors.NormalAttr, exitCode);
+    if (exitCode != 2) {
+      colors.ReverseFg = attribute % 16;
+      colors.ReverseBg = attribute / 16;
+      ComputeAttributes(colors, screen);
+      program.terminal.FillFg = colors.NormalFg;
+      program.terminal.FillBg = colors.NormalBg;
+    }
+  }
+
+  MouseControl(program, 0);
+  screen.RestoreAll(saved);
+  screen.PaintRect(1, 1, 1, 80, colors.ReverseAttr);
+  screen.PaintRect(2, 1, 24, 80, colors.NormalAttr);
+  screen.PaintRect(25, 1, 25, 80, colors.ReverseAttr);
+  screen.Cursor() = cursor;
+}
+
+// ---- ViewHelpFile ---------------------------------------------------------
+
+std::vector<std::string> SplitTextLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+      line.clear();
+    } else if (c == '\t') {
+      line.append(8 - line.size() % 8, ' ');
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+void ViewHelpFile(Program& program, const std::string& name, int cursorOn) {
+  const ColorSet& colors = program.colors;
+  std::string path = ExistingFile(name);
+  if (path.empty()) {
+    std::string key;
+    MessageBox(program, "ERROR - COULD NOT FIND THE " + name + " HELP FILE", key, 35,
+               colors.NormalAttr, colors.ReverseAttr, 2);
+    return;
+  }
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    RaiseRuntimeError(program, RuntimeErrorFromErrno(errno));
+    return;
+  }
+  std::vector<std::string> lines = SplitTextLines(bytes);
+  bytes.clear();
+
+  TextScreen& screen = program.screen;
+  screen.ShowCursor(false);
+  const CursorState cursor = screen.Cursor();
+  SaveBuffer saved = screen.SaveAll();
+  screen.FillRect(25, 1, 25, 80, colors.ReverseAttr, ' ');
+  screen.PutTextAt("Press <Esc> to Exit...", 25, 30, colors.ReverseAttr);
+  screen.DrawWindow(3, 2, 22, 77, colors.NormalAttr, colors.ReverseAttr);
+
+  std::size_t widest = 0;
+  for (const std::string& line : lines) widest = std::max(widest, line.size());
+  const int lastTop = std::max(0, static_cast<int>(lines.size()) - kViewRows);
+  const int lastLeft = std::max(0, static_cast<int>(widest) - kViewCols);
+  int topLine = 0, leftCol = 0;
+  for (;;) {
+    DrawViewerPage(screen, lines, topLine, leftCol, colors.ReverseAttr);
+    int key = ReadKey(program);
+    while (key == 0) {
+      WaitForInput(program, kForever);
+      key = ReadKey(program);
+    }
+    if (key == 27) break;
+    switch (-key) {
+      case scan::Up:
+        topLine -= 1;
+        break;
+      case scan::Down:
+        topLine += 1;
+        break;
+      case scan::PgUp:
+        topLine -= kViewRows;
+        break;
+      case scan::PgDn:
+        topLine += kViewRows;
+        break;
+      case scan::Home:
+        topLine = 0;
+        leftCol = 0;
+        break;
+      case scan::End:
+        topLine = lastTop;
+        break;
+      case scan::Left:
+        leftCol -= 1;
+        break;
+      case scan::Right:
+        leftCol += 1;
+        break;
+      default:
+        break;
+    }
+    topLine = std::clamp(topLine, 0, lastTop);
+    leftCol = std::clamp(leftCol, 0, lastLeft);
+  }
+
+  screen.RestoreAll(saved);
+  screen.Cursor() = cursor;
+  screen.ShowCursor(cursorOn == 1);
+}
+
+std::string HelpFilePath(const Program& program, const std::string& fileName,
+                         const std::string& executable) {
+  std::string primary = program.HomeDir + fileName;
+  if (!ExistingFile(primary).empty()) return primary;
+  std::error_code error;
+  fs::path exe =
+      executable.empty() ? fs::read_symlink("/proc/self/exe", error) : fs::path(executable);
+  if (!exe.empty()) {
+    fs::path folder = exe.parent_path();
+    for (const fs::path& dir : {folder, folder.parent_path() / "share" / "kelvadrome"}) {
+      std::string found = ExistingFile(WithSlash(dir.string()) + fileName);
+      if (!found.empty()) return found;
+    }
+  }
+  return primary;
+}
+
+void ViewDriveHelp(Program& program, int cursorOn) {
+  ViewHelpFile(program, HelpFilePath(program, program.branding.DriveShort + "-HELP.TXT"), cursorOn);
+}
+
+void ViewIntroHelp(Program& program, int cursorOn) {
+  ViewHelpFile(program, HelpFilePath(program, program.branding.DriveShort + "-INTRO.TXT"),
+               cursorOn);
+}
+
+}  // namespace klvd
