@@ -33,8 +33,7 @@ void SelectAxis(Program& program) {
   screen.PutTextAt(std::string(kScreenCols, ' '), 25, 1, reverse);
   screen.PutTextAt(" Press <Esc> to Exit", 25, 1, -1);
   const std::string& drive = program.branding.DriveShort;
-  std::vector<std::string> help = {"",
-                                   "*THIS COMMAND IS FOR MULTI-DROP APPLICATIONS",
+  std::vector<std::string> help = {"", "*THIS COMMAND IS FOR MULTI-DROP APPLICATIONS",
                                    "TO BE ABLE TO RUN MULTI-DROP YOU NEED THE FOLLOWING:",
                                    "  o A " + drive + " WITH THE RS-485 OPTION INSTALLED",
                                    "  o THE VARIABLE 'ADDR' SET TO A VALID AXIS ADDRESS"};

@@ -188,8 +188,8 @@ void SelectCommunications(Program& program) {
   const int normal = program.colors.NormalAttr;
   const int reverse = program.colors.ReverseAttr;
 
-  std::vector<std::string> rates = {"",     "** BAUD RATE **", "19200 ", "9600", "4800",
-                                    "2400", "1200",            "600",    "300",  "Offline"};
+  std::vector<std::string> rates = {
+      "", "** BAUD RATE **", "19200 ", "9600", "4800", "2400", "1200", "600", "300", "Offline"};
   int choice = CurrentChoice(comm.BaudCode);
   int exitKey = 0;
   int width = 3;
@@ -198,7 +198,8 @@ void SelectCommunications(Program& program) {
     SendToDrive(program, "\r");
     return;
   }
-  std::string code = choice == 8 ? std::string("L") : std::string(1, static_cast<char>('0' + choice));
+  std::string code =
+      choice == 8 ? std::string("L") : std::string(1, static_cast<char>('0' + choice));
   MapBaudCode(code, comm);
   if (code == "L") {
     TerminalWrite(program, "\r\n" + comm.OfflinePrompt);

@@ -145,10 +145,8 @@ std::string ShowAnswerError(Program& program, const std::string& expected, int l
                program.colors.NormalAttr, program.colors.ReverseAttr, 2);
     return key;
   }
-  std::vector<std::string> lines = {"",
-                                    "ERROR COMPARING THE FOLLOWING STRING . . .",
-                                    "EXPECTED => " + expected,
-                                    "RECEIVED => " + cleaned,
+  std::vector<std::string> lines = {"", "ERROR COMPARING THE FOLLOWING STRING . . .",
+                                    "EXPECTED => " + expected, "RECEIVED => " + cleaned,
                                     "EDITOR LINE NUMBER => " + NumberText(lineIndex + 1)};
   int width = 42;
   TextBox(program, lines, key, 4, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);

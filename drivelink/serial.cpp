@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "drivelink/terminal_window.h"
-#include "platform/real_clock.h"
 #include "screen/keys.h"
 #include "shell/program.h"
 
@@ -93,19 +92,6 @@ OpenText ParseOpenText(const std::string& openText) {
   return result;
 }
 
-// On the real clock a wait must also wake for the port's data; the link
-// that can wake it says so by being a WakeSource.
-void WatchPort(Program& program, bool watch) {
-  auto* clock = dynamic_cast<RealClock*>(&program.platform.clock);
-  auto* source = dynamic_cast<WakeSource*>(program.drive.Port.get());
-  if (clock == nullptr || source == nullptr) return;
-  if (watch) {
-    clock->AddWakeSource(source);
-  } else {
-    clock->RemoveWakeSource(source);
-  }
-}
-
 }  // namespace
 
 int ComOpen(Program& program, const std::string& openText) {
@@ -124,12 +110,10 @@ int ComOpen(Program& program, const std::string& openText) {
   }
   program.drive.Port = std::move(opened.link);
   program.drive.Held.clear();
-  WatchPort(program, true);
   return 0;
 }
 
 void ComClose(Program& program) {
-  WatchPort(program, false);
   program.drive.Port.reset();
   program.drive.Held.clear();
 }

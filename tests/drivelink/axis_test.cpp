@@ -47,12 +47,9 @@ TEST_F(AxisTest, InvalidAddressesAskAgainWithTheErrorTone) {
     int tones;
   };
   const std::vector<Case> cases = {
-      {"Esc at once", {27}, "", 0},
-      {"empty, then Esc", {13, 27}, "", 1},
-      {"G, then Esc", {'G', 13, 27}, "", 1},
-      {"-, then 3", {'-', 13, '3', 13}, "\\3\r", 1},
-      {"digit", {'9', 13}, "\\9\r", 0},
-      {"F", {'f', 13}, "\\F\r", 0},
+      {"Esc at once", {27}, "", 0},          {"empty, then Esc", {13, 27}, "", 1},
+      {"G, then Esc", {'G', 13, 27}, "", 1}, {"-, then 3", {'-', 13, '3', 13}, "\\3\r", 1},
+      {"digit", {'9', 13}, "\\9\r", 0},      {"F", {'f', 13}, "\\F\r", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

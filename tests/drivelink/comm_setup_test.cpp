@@ -36,8 +36,9 @@ TEST_F(CommSetupTest, OfflineStartShowsTheOfflinePromptOnly) {
 TEST_F(CommSetupTest, StartOpensAutobaudsAndLeavesThePromptWaiting) {
   UseRate("2");
   StartCommunications(program, false);
-  EXPECT_TRUE(WindowShows("** OPENING COM1 AT 9600 BAUD **\n"
-                          "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **\n"));
+  EXPECT_TRUE(
+      WindowShows("** OPENING COM1 AT 9600 BAUD **\n"
+                  "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **\n"));
   ASSERT_EQ(bench.serial.opened.size(), 1u);
   EXPECT_EQ(bench.serial.opened[0], std::make_pair(std::string("sim"), 9600));
   EXPECT_EQ(ComPeek(program), "\r\n-->");
@@ -88,7 +89,8 @@ TEST_F(CommSetupTest, CharactersWaitingBeforehandDoNotCountAsAnAnswer) {
   EXPECT_EQ(wire->written, std::string(10, '\r'));
   EXPECT_TRUE(WindowShows("** ERROR - COULD NOT AUTOBAUD **"));
   EXPECT_EQ(ScreensShowing("COMMUNICATIONS HELP"), 1);
-  EXPECT_EQ(ScreensShowing("** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **"), 1);
+  EXPECT_EQ(ScreensShowing("** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **"),
+            1);
   EXPECT_EQ(bench.display.tones, 1);
   // The key that closed the help goes on to the main loop; the port stays open.
   EXPECT_EQ(ReadKey(program), 27);
@@ -112,8 +114,9 @@ TEST_F(CommSetupTest, SilentDriveAt300BaudGetsItsOwnBoxAndNoHelp) {
   AnswerLater(13);
   EXPECT_FALSE(Autobaud(program));
   EXPECT_EQ(ScreensShowing("THE HX CAN'T AUTOBAUD AT 300 BAUD"), 1);
-  EXPECT_TRUE(WindowShows("** ERROR - COULD NOT AUTOBAUD **\n"
-                          "** THE HX CAN'T AUTOBAUD AT 300 BAUD **\n"));
+  EXPECT_TRUE(
+      WindowShows("** ERROR - COULD NOT AUTOBAUD **\n"
+                  "** THE HX CAN'T AUTOBAUD AT 300 BAUD **\n"));
   EXPECT_EQ(ScreensShowing("COMMUNICATIONS HELP"), 0);
   EXPECT_FALSE(program.drive.BatchCommFailed);
 }

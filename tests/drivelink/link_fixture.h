@@ -153,9 +153,9 @@ class LinkTest : public ::testing::Test {
 
   // How many recorded screens showed `text` somewhere.
   int ScreensShowing(std::string_view text) const {
-    return static_cast<int>(std::count_if(screens.begin(), screens.end(), [&](const std::string& s) {
-      return s.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(
+        std::count_if(screens.begin(), screens.end(),
+                      [&](const std::string& s) { return s.find(text) != std::string::npos; }));
   }
 
   // The terminal window's rows, trailing blanks removed, one line each.

@@ -15,22 +15,14 @@ TEST_F(SerialTest, OpenTextIsCheckedBeforeAnythingIsOpened) {
     int error;
   };
   const Case cases[] = {
-      {"COM1:9600,N,8,1,RB16384,NON", 0},
-      {"com1:300,n,8,1,rb16384,non", 0},
-      {"COM1:19200,N,8,1,RB1024,NON", 0},
-      {"COM5:9600,N,8,1,RB16384,NON", 5},
-      {"COM0:9600,N,8,1,RB16384,NON", 5},
-      {"LPT1:9600,N,8,1,RB16384,NON", 5},
-      {"COM1:9601,N,8,1,RB16384,NON", 5},
-      {"COM1:,N,8,1,RB16384,NON", 5},
-      {"COM1:9600,E,8,1,RB16384,NON", 5},
-      {"COM1:9600,N,7,1,RB16384,NON", 5},
-      {"COM1:9600,N,8,2,RB16384,NON", 5},
-      {"COM1:9600,N,8,1,RB0,NON", 5},
-      {"COM1:9600,N,8,1,16384,NON", 5},
-      {"COM1:9600,N,8,1,RB16384,RS", 5},
-      {"COM1:9600,N,8,1,RB16384", 5},
-      {"COM1:9600,N,8,1,RB32768,NON", 7},
+      {"COM1:9600,N,8,1,RB16384,NON", 0},  {"com1:300,n,8,1,rb16384,non", 0},
+      {"COM1:19200,N,8,1,RB1024,NON", 0},  {"COM5:9600,N,8,1,RB16384,NON", 5},
+      {"COM0:9600,N,8,1,RB16384,NON", 5},  {"LPT1:9600,N,8,1,RB16384,NON", 5},
+      {"COM1:9601,N,8,1,RB16384,NON", 5},  {"COM1:,N,8,1,RB16384,NON", 5},
+      {"COM1:9600,E,8,1,RB16384,NON", 5},  {"COM1:9600,N,7,1,RB16384,NON", 5},
+      {"COM1:9600,N,8,2,RB16384,NON", 5},  {"COM1:9600,N,8,1,RB0,NON", 5},
+      {"COM1:9600,N,8,1,16384,NON", 5},    {"COM1:9600,N,8,1,RB16384,RS", 5},
+      {"COM1:9600,N,8,1,RB16384", 5},      {"COM1:9600,N,8,1,RB32768,NON", 7},
       {"COM2:9600,N,8,1,RB16384,NON", 54},  // COM2 has no device
   };
   for (const Case& c : cases) {

@@ -29,9 +29,7 @@ class TerminalModeTest : public LinkTest {
     ShowIncoming(program);
   }
   CommandHistory& History() { return program.history; }
-  std::string Newest() {
-    return History().Lines[static_cast<std::size_t>(History().NewestIndex)];
-  }
+  std::string Newest() { return History().Lines[static_cast<std::size_t>(History().NewestIndex)]; }
 };
 
 TEST_F(TerminalModeTest, TypedLineGoesToTheDriveAndARepeatIsStoredOnce) {
@@ -53,9 +51,7 @@ TEST_F(TerminalModeTest, BackspacesDecideWhatEnterStores) {
   const Case cases[] = {
       {"ABC\b\b\b\b\r", 0, ""},  // the fourth backspace clears LineTyped
       {"A\b\r", 1, ""},          // LineTyped stays set: an empty entry
-      {"AB\bC\r", 1, "AC"},
-      {"\r", 0, ""},
-      {"X\rY\rX\r", 3, "X"},
+      {"AB\bC\r", 1, "AC"},     {"\r", 0, ""}, {"X\rY\rX\r", 3, "X"},
   };
   for (const Case& c : cases) {
     TestBench fresh;
