@@ -65,7 +65,10 @@ class HeldDeadline : public WakeSource {
     if (due_ > clock_.Now()) due_ = inner_.NextDeadline();
     return due_;
   }
-  void OnDeadline() override { due_ = inner_.NextDeadline(); }
+  void OnDeadline() override {
+    inner_.OnDeadline();
+    due_ = inner_.NextDeadline();
+  }
 
  private:
   Clock& clock_;

@@ -52,7 +52,9 @@ bool SetLine(int fd, int baud) {
   if (tcsetattr(fd, TCSANOW, &line) != 0) return false;
   termios set{};
   if (tcgetattr(fd, &set) != 0) return false;
-  return cfgetospeed(&set) == speed && cfgetispeed(&set) == speed &&
+  // An input speed of 0 means "as the output".
+  speed_t input = cfgetispeed(&set);
+  return cfgetospeed(&set) == speed && (input == speed || input == B0) &&
          (set.c_cflag & CSIZE) == CS8 && (set.c_cflag & (PARENB | CRTSCTS)) == 0 &&
          (set.c_iflag & (IXON | IXOFF)) == 0;
 }
