@@ -1,6 +1,7 @@
 #include "shell/startup_screen.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "screen/dialogs.h"
 #include "screen/keys.h"
@@ -169,6 +170,15 @@ std::string IntroFileName(const Program& program) {
   return program.branding.DriveShort + "-INTRO.TXT";
 }
 
+std::string IntroFilePath(const Program& program) {
+  // The current directory's copy first; an installed program started from
+  // elsewhere finds the one it was shipped with.
+  std::string name = IntroFileName(program);
+  std::error_code error;
+  if (std::filesystem::exists(name, error)) return name;
+  return HelpFilePath(program, name);
+}
+
 int ShowStartupScreen(Program& program) {
   DrawAboutBox(program);
   WaitMs(program, 1000);
@@ -179,7 +189,7 @@ int ShowStartupScreen(Program& program) {
   for (;;) {
     int choice = StartupMenu(program);
     if (choice == kStartIntroHelp) {
-      ViewHelpFile(program, IntroFileName(program), 0);
+      ViewHelpFile(program, IntroFilePath(program), 0);
       continue;
     }
     if (choice == kStartQuit) return kStartQuit;

@@ -40,7 +40,11 @@ void DrawStatusScreen(Program& program);
 // The start-up menu: returns the chosen StartupChoice (kStartQuit for Alt-X).
 int StartupMenu(Program& program);
 
-// The name of the intro help file, looked up in the current directory.
+// The name of the intro help file.
 std::string IntroFileName(const Program& program);
+
+// Where INTRO HELP reads it: the current directory, else where the help
+// files are searched for (HelpFilePath).
+std::string IntroFilePath(const Program& program);
 
 }  // namespace klvd

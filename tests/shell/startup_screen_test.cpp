@@ -388,16 +388,14 @@ TEST_F(IntroHelpTest, IntroFileFromTheCurrentDirectoryThenTheMenuAgain) {
 }
 
 TEST_F(IntroHelpTest, MissingIntroFileShowsTheViewersMessageAndTheMenuAgain) {
-  Write(root / "home" / "HX-INTRO.TXT", "THE HOME COPY\r\n");
   const double t = bench.clock.now + 1;
   bench.Key('5', t + 1);
   bench.Key(13, t + 2);  // closes the message
   bench.Key('3', t + 3);
   EXPECT_EQ(ShowStartupScreen(p), kStartCom2At9600);
-  // The message names the file as looked up, wrapped at 35 columns.
+  // The message names the file where it was looked for last.
   EXPECT_GE(WaitsShowing("ERROR - COULD NOT FIND THE"), 1);
-  EXPECT_GE(WaitsShowing("HX-INTRO.TXT HELP FILE"), 1);
-  EXPECT_EQ(WaitsShowing("THE HOME COPY"), 0);
+  EXPECT_GE(WaitsShowing("HELP FILE"), 1);
 }
 
 }  // namespace
