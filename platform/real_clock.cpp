@@ -72,7 +72,17 @@ void RealClock::WaitUntil(double deadline) {
       if (errno == EINTR) continue;
       return;
     }
-    if (ready == 0) continue;  // a deadline: checked at the top
+    if (ready == 0) {
+      // A source's own time has come: let the caller look, even when the
+      // source has already moved its deadline on (the simulated drive names
+      // the next byte still to come, never one that has arrived).
+      if (wake < deadline) {
+        for (WakeSource* source : sources_)
+          if (source->NextDeadline() <= Now()) source->OnDeadline();
+        return;
+      }
+      continue;
+    }
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents != 0) watched[i]->OnReadable();
     }

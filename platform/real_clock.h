@@ -21,8 +21,9 @@ struct WakeSource {
   // Called when Fd() is readable (or hung up): reads what is there.
   virtual void OnReadable() = 0;
   // When the source next has work to do without new input; kForever when
-  // never. Once that time has passed the wait calls OnDeadline, which must
-  // move the deadline on (or to kForever), so a wait never spins.
+  // never. A wait ends when that time comes. Once it has passed, the wait
+  // calls OnDeadline, which must move the deadline on (or to kForever), so a
+  // wait never spins.
   virtual double NextDeadline() = 0;
   virtual void OnDeadline() {}
 };

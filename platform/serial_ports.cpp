@@ -19,17 +19,15 @@ namespace {
 class RegisteredLink : public SerialLink {
  public:
   RegisteredLink(RealClock& clock, std::unique_ptr<SerialLink> link, WakeSource* source,
-                 std::function<void()> closed, std::unique_ptr<WakeSource> ownedSource = nullptr)
+                 std::function<void()> closed)
       : clock_(clock),
         link_(std::move(link)),
-        ownedSource_(std::move(ownedSource)),
         source_(source),
         closed_(std::move(closed)) {
     clock_.AddWakeSource(source_);
   }
   ~RegisteredLink() override {
     clock_.RemoveWakeSource(source_);
-    ownedSource_.reset();
     link_.reset();
     if (closed_) closed_();
   }
@@ -45,35 +43,8 @@ class RegisteredLink : public SerialLink {
  private:
   RealClock& clock_;
   std::unique_ptr<SerialLink> link_;
-  std::unique_ptr<WakeSource> ownedSource_;
   WakeSource* source_;
   std::function<void()> closed_;
-};
-
-// The simulated drive's link always names the next byte still to come, so
-// its deadline is never seen as passed and a real wait would sleep through
-// the byte's arrival. This holds each deadline until the wait has seen it
-// pass, and only then moves on.
-class HeldDeadline : public WakeSource {
- public:
-  HeldDeadline(Clock& clock, WakeSource& inner) : clock_(clock), inner_(inner) {}
-  int Fd() override { return inner_.Fd(); }
-  void OnReadable() override { inner_.OnReadable(); }
-  double NextDeadline() override {
-    // A deadline still ahead is looked up again: a write may have queued an
-    // earlier answer.
-    if (due_ > clock_.Now()) due_ = inner_.NextDeadline();
-    return due_;
-  }
-  void OnDeadline() override {
-    inner_.OnDeadline();
-    due_ = inner_.NextDeadline();
-  }
-
- private:
-  Clock& clock_;
-  WakeSource& inner_;
-  double due_ = kForever;
 };
 
 template <typename Link>
@@ -105,11 +76,10 @@ SerialOpenResult RealSerialPorts::Open(const std::string& device, int baud) {
     }
     simOpen_ = true;
     auto link = std::make_unique<SimLink>(clock_, *drive_, baud);
-    auto wake = std::make_unique<HeldDeadline>(clock_, *link);
-    WakeSource* source = wake.get();
+    WakeSource* source = link.get();
     return {0, "",
             std::make_unique<RegisteredLink>(clock_, std::move(link), source,
-                                             [this] { simOpen_ = false; }, std::move(wake))};
+                                             [this] { simOpen_ = false; })};
   }
   if (IsTcpText(device)) return Registered<TcpSerialLink>(clock_, TcpSerialLink::Open(device, baud));
   return Registered<TtySerialLink>(clock_, TtySerialLink::Open(device, baud));
