@@ -42,6 +42,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     else if (name == "--version") noValue(options.version);
     else if (name == "--sim") noValue(options.sim);
     else if (name == "--list-ports") noValue(options.listPorts);
+    else if (name == "--keys") noValue(options.keys);
     else if (name == "--port") takeValue(options.port);
     else if (name == "--baud") takeValue(options.baud);
     else options.errors.push_back("unknown option " + name);
@@ -61,6 +62,7 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  --version       show the version and exit\n"
          "  --sim           every COM port is the built-in simulated drive\n"
          "  --list-ports    print which device each COM port is and exit\n"
+         "  --keys          show the code of every key typed, to check a terminal\n"
          "  --port COMn     use this COM port instead of the configured one\n"
          "  --baud RATE     use this baud rate instead of the configured one\n"
          "\n"

@@ -5,8 +5,14 @@
 #include <climits>
 #include <filesystem>
 
+#include "drivelink/comm_setup.h"
+#include "drivelink/terminal_window.h"
 #include "screen/mouse.h"
+#include "shell/configuration.h"
+#include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/runtime_error.h"
+#include "shell/startup_screen.h"
 
 namespace klvd {
 
@@ -97,6 +103,54 @@ void SetVideoDefaultColors(Program& program) {
   colors.NormalBg = IsColorAdapter(program.video.AdapterCode) ? 1 : 0;
   colors.ReverseFg = 0;
   colors.ReverseBg = 7;
+}
+
+namespace {
+
+// The start-up choice's serial settings.
+void ApplyStartupChoice(Program& program, int choice) {
+  CommSettings& comm = program.comm;
+  switch (choice) {
+    case kStartCom1At9600:
+    case kStartCom2At9600:
+      comm.BaudCode = "2";
+      comm.ComPortCode = choice == kStartCom1At9600 ? "1" : "2";
+      comm.SkipAutobaudOnce = true;
+      break;
+    case kStartOffline:
+      comm.BaudCode = "L";
+      break;
+    default:
+      break;  // the configured values
+  }
+}
+
+}  // namespace
+
+bool RunStartupSequence(Program& program) {
+  try {
+    ReadConfiguration(program);
+  } catch (const CommandAbandoned&) {
+    // Esc in a file error box: start with the defaults.
+  }
+  TerminalReset(program);
+  ComputeAttributes(program.colors, program.screen);
+  program.screen.Clear();
+  program.editor.CurrentFileName = "SAMPLE";
+  SetDocumentType(program, "2");
+
+  if (!program.batchMode) {
+    int choice = ShowStartupScreen(program);
+    if (choice == kStartQuit) return false;
+    ApplyStartupChoice(program, choice);
+  }
+
+  MapBaudCode(program.comm.BaudCode, program.comm);
+  std::string portCode = program.comm.ComPortCode;
+  MapPortCode(program, portCode);
+  DrawMainScreen(program);
+  StartCommunications(program, false);
+  return true;
 }
 
 }  // namespace klvd

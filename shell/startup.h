@@ -40,4 +40,10 @@ void SetVideoDefaultColors(Program& program);
 // The current directory with a trailing "/".
 std::string CurrentHomeDir();
 
+// Start-up steps 5 to 11, after the defaults and the adapter: the
+// configuration file, the terminal window, the start-up screen (not in batch
+// mode) and its choice, the serial settings, the main screen and the start
+// of communications. Returns false when the user chose to quit.
+bool RunStartupSequence(Program& program);
+
 }  // namespace klvd

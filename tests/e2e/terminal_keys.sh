@@ -41,7 +41,7 @@ for term in tmux-256color screen-256color; do
   sleep 0.3
   tm send-keys "stty -g > $work/before; clear" Enter
   sleep 0.3
-  tm send-keys "$bin; echo EXIT=\$?" Enter
+  tm send-keys "$bin --keys; echo EXIT=\$?" Enter
   wait_for "Press keys to see their codes - Alt-X ends" || fail "the key screen did not come up"
   tm capture-pane -p | head -1 | grep -q "HX Kelvadrome 2.10" || fail "no title bar"
 
@@ -65,7 +65,7 @@ for term in tmux-256color screen-256color; do
   wait_for "EXIT=0" || fail "Alt-X did not end the program"
 
   # kill -TERM: the shell's screen and terminal modes come back, status 143.
-  tm send-keys "clear; $bin; echo EXIT=\$?" Enter
+  tm send-keys "clear; $bin --keys; echo EXIT=\$?" Enter
   wait_for "Press keys to see their codes" || fail "the key screen did not come up again"
   shell_pid=$(tm display-message -p '#{pane_pid}')
   pid=$(pgrep -P "$shell_pid" -x kelvadrome)

@@ -1,0 +1,27 @@
+// The main loop: keys to the drive or to the menus, commands through their
+// guards, and what the drive sends into the terminal window.
+#pragma once
+
+namespace klvd {
+
+struct Program;
+
+// The action of an extended key on the main screen: menus 1-6 for F10,
+// Left, Right and the Alt letters of the bar, 60 for F1, 99 for Alt-X; 0 for
+// every other key (F3 and Alt-F10 are handled by the loop itself).
+int DirectKeyAction(int key);
+
+// Carries out `action` and whatever it leads to: a menu's chosen entry, a
+// guard's or a separator's menu opened again. Returns when nothing is left
+// pending. A command abandoned in a run-time error box ends here: the
+// screen is cleaned up and the main screen drawn again.
+void DispatchAction(Program& program, int action);
+
+// One pass: a key, its dispatch, the serial poll. Waits for a key, serial
+// data or a device notice only when there was nothing to do.
+void MainLoopPass(Program& program);
+
+// Runs passes until the user has confirmed leaving.
+void RunMainLoop(Program& program);
+
+}  // namespace klvd
