@@ -5,6 +5,20 @@
 
 namespace klvd::test {
 
+void FakeDisplay::Show(const CellGrid& cells, const CursorState& cursor) {
+  shown = cells;
+  shownCursor = cursor;
+  ++showCount;
+  if (watched.empty()) return;
+  std::string rows;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) rows += static_cast<char>(cells[r * kScreenCols + c].ch);
+    rows += '\n';
+  }
+  for (auto& [text, count] : watched)
+    if (rows.find(text) != std::string::npos) ++count;
+}
+
 int ScriptedKeyboard::Poll() {
   if (keys_.empty() || keys_.front().at > clock_.now) return 0;
   int key = keys_.front().key;

@@ -37,11 +37,16 @@ class VirtualClock;
 
 class FakeDisplay : public Display {
  public:
-  void Show(const CellGrid& cells, const CursorState& cursor) override {
-    shown = cells;
-    shownCursor = cursor;
-    ++showCount;
+  void Show(const CellGrid& cells, const CursorState& cursor) override;
+
+  // Texts to look for in every screen shown, and how many Shows held each
+  // somewhere (a box that came and went inside one command still counts).
+  void Watch(const std::string& text) { watched[text] = 0; }
+  int TimesShown(const std::string& text) const {
+    auto found = watched.find(text);
+    return found == watched.end() ? 0 : found->second;
   }
+  std::map<std::string, int> watched;
   void Bell() override { ++bells; }
   void Tone(int hz, double seconds) override {
     ++tones;
