@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_session.h"
+
 namespace klvd {
 
 struct Program;
@@ -23,6 +25,8 @@ struct EditorBuffer {
   std::string DocumentType = "2";
   std::string FileExtension = "DVA";
   std::string TypeDescription = "ALL VARIABLES";
+  // The editor's lasting state; ClearEditor leaves it alone.
+  EditorSession Session;
 };
 
 // Sets the document type and derives the file extension and description;
