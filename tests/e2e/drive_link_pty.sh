@@ -4,137 +4,12 @@
 # back as echo, answer and prompt in the terminal window, and Alt-X ends the
 # program with status 0.
 set -u
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
-if ! command -v tmux > /dev/null; then
-  echo "SKIP: tmux is not installed"
-  exit 0
-fi
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
+E2E_NAME=link
+. "$(dirname "$0")/lib/session.bash"
 
-work=$(mktemp -d)
-home="$work/home"  # the program's current directory: no KLVD.CNF in it
-mkdir "$home"
-link="$work/ttyHX"
-log="$work/received.log"
-socket="klvd-e2e-link-$$"
-sim_pid=""
-program_pid=""
-# The pane stays after the program ends, so the last screen can be shown.
-echo "set -g remain-on-exit on" > "$work/tmux.conf"
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  [ -n "$program_pid" ] && kill -TERM "$program_pid" 2> /dev/null
-  tm kill-server 2> /dev/null
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane:"
-  tm capture-pane -p 2> /dev/null
-  echo "--- drive received:"
-  cat -v "$log" 2> /dev/null
-  echo
-  echo "--- simulator:"
-  cat "$work/sim.out" "$work/sim.err" 2> /dev/null
-  exit 1
-}
-
-# The pane's text, a window border at either end of a line taken off.
-screen_text() {
-  tm capture-pane -p | sed -e 's/^[│║]//' -e 's/ *$//' -e 's/[│║]$//' -e 's/ *$//'
-}
-
-# wait_for SECONDS TEXT...: waits until the pane shows one of the texts (fixed
-# strings); prints the one found.
-wait_for() {
-  local seconds=$1 text
-  shift
-  local end=$((SECONDS + seconds))
-  while [ "$SECONDS" -le "$end" ]; do
-    local shown
-    shown=$(screen_text)
-    for text in "$@"; do
-      if grep -qF -- "$text" <<< "$shown"; then
-        printf '%s\n' "$text"
-        return 0
-      fi
-    done
-    [ -s "$work/status" ] && return 1  # the program has ended
-    sleep 0.1
-  done
-  return 1
-}
-
-# shows_exchange ECHO ANSWER: the window holds the echoed command (after a
-# prompt or at a line start), the answer on the next line and a prompt on
-# the line after.
-shows_exchange() {
-  screen_text | awk -v e="$1" -v a="$2" '
-    { line[NR] = $0 }
-    END {
-      for (i = 1; i + 2 <= NR; i++)
-        if ((line[i] "" == e "" || line[i] "" == "-->" e) && line[i + 1] "" == a "" &&
-            index(line[i + 2], "-->") == 1)
-          exit 0
-      exit 1
-    }'
-}
-
-# type_command TEXT ANSWER: types a command line and waits for its exchange.
-type_command() {
-  tm send-keys -l "$1"
-  tm send-keys Enter
-  local end=$((SECONDS + 15))
-  while ! shows_exchange "$1" "$2"; do
-    [ "$SECONDS" -le "$end" ] || fail "no echo '$1', answer '$2' and prompt in the window"
-    sleep 0.1
-  done
-}
-
-"$sim" --baud 9600 --link "$link" --log "$log" > "$work/sim.out" 2> "$work/sim.err" &
-sim_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.05
-done
-[ -L "$link" ] || fail "the simulator made no link"
-
-# tmux does not always learn a pane's exit status, so a shell around the
-# program writes it down.
-tm new-session -d -x 80 -y 25 -c "$home" \
-  "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_COM1='$link' '$bin'; echo \$? > '$work/status'"
-shell_pid=$(tm display-message -p '#{pane_pid}')
-for _ in $(seq 100); do
-  program_pid=$(pgrep -P "$shell_pid" -x kelvadrome)
-  [ -n "$program_pid" ] && break
-  sleep 0.05
-done
-[ -n "$program_pid" ] || fail "cannot find the program's process"
-
-# Today the terminal comes up at once; a start-up menu may come first, where
-# Enter starts communications (pressed again while the menu stays, in case
-# the first one came before the menu took keys).
-opened="** OPENING COM1 AT 9600 BAUD **"
-menu="START COMMUNICATIONS"
-end=$((SECONDS + 15))
-pressed=-10
-until screen_text | grep -qF -- "$opened"; do
-  [ "$SECONDS" -le "$end" ] || fail "neither '$opened' nor the start-up menu came up"
-  [ -s "$work/status" ] && fail "the program ended during start-up"
-  if [ $((SECONDS - pressed)) -ge 2 ] && screen_text | grep -qF -- "$menu"; then
-    tm send-keys Enter
-    pressed=$SECONDS
-  fi
-  sleep 0.1
-done
-wait_for 15 "-->" > /dev/null || fail "no prompt from the drive after opening COM1"
-screen_text | grep -qF "** ERROR" && fail "an error is shown after opening COM1"
+start_sim
+start_program
+open_communications
 
 type_command "READY" "0"
 type_command "P VNUM" "           1"
@@ -142,18 +17,5 @@ type_command "P VNUM" "           1"
 received=$(tr '\0' ' ' < "$log")
 [[ "$received" == *$'READY\r'*$'P VNUM\r'* ]] || fail "the drive did not receive the typed commands"
 
-tm send-keys M-x
-asked=0
-end=$((SECONDS + 15))
-until [ -s "$work/status" ]; do
-  [ "$SECONDS" -le "$end" ] || fail "Alt-X did not end the program"
-  if [ "$asked" = 0 ] && screen_text | grep -qF "ARE YOU SURE YOU WANT TO EXIT TO DOS ?"; then
-    tm send-keys y
-    asked=1
-  fi
-  sleep 0.1
-done
-program_pid=""
-status=$(cat "$work/status")
-[ "$status" = 0 ] || fail "the program ended with status $status"
+exit_program
 echo PASS
