@@ -1,0 +1,346 @@
+#include "editor/editor_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+
+#include "drivelink/terminal_window.h"
+#include "editor/editor_buffer.h"
+#include "screen/dialogs.h"
+#include "screen/keys.h"
+#include "shell/numbers.h"
+#include "shell/program.h"
+#include "shell/runtime_error.h"
+
+namespace klvd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the close's own failure (errno), or 0.
+  int Close() {
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Builds one line at a time from the file's bytes with its tabs already
+// expanded: a TAB at 1-based position k stands for 8 - ((k - 1) mod 8)
+// blanks, and expanding as the bytes arrive gives the same text as
+// repeatedly replacing the first TAB of the finished line.
+class LineAssembler {
+ public:
+  void Add(const char* begin, const char* end) {
+    while (begin != end) {
+      const char* tab = std::find(begin, end, '\t');
+      line_.append(begin, tab);
+      if (tab == end) break;
+      line_.append(8 - line_.size() % 8, ' ');
+      begin = tab + 1;
+    }
+  }
+  // The finished line without its trailing blanks; starts the next one.
+  std::string Take() {
+    std::size_t keep = line_.find_last_not_of(' ');
+    line_.resize(keep == std::string::npos ? 0 : keep + 1);
+    std::string line;
+    line.swap(line_);
+    return line;
+  }
+  std::size_t size() const { return line_.size(); }
+
+ private:
+  std::string line_;
+};
+
+void ShowEditorFull(Program& program) {
+  ErrorTone(program);
+  std::string key;
+  MessageBox(program, "ERROR - THE EDITOR IS FULL", key, 35, program.colors.NormalAttr,
+             program.colors.ReverseAttr, 2);
+}
+
+// What the reading loop ended on.
+enum class LoadEnd { EndOfFile, Exit, Full, ReadError, TooLarge };
+
+// Reads lines into the cleared buffer; `n` is the number of lines kept.
+LoadEnd ReadLines(Program& program, int fd, int& n, int& readError) {
+  EditorBuffer& editor = program.editor;
+  std::string chunk(kChunkBytes, '\0');
+  LineAssembler line;
+  std::int64_t kept = 0;
+  bool pendingCr = false;  // the previous chunk ended on a CR
+  bool open = false;       // bytes (or a line end) of a line not yet stored
+
+  // Steps 4 to 7 of a line: returns false when reading is to stop.
+  LoadEnd stop = LoadEnd::EndOfFile;
+  auto store = [&]() {
+    std::string text = line.Take();
+    open = false;
+    TerminalWrite(program, ".");
+    if (text == "EXIT") {
+      stop = LoadEnd::Exit;
+      return false;
+    }
+    kept += static_cast<std::int64_t>(text.size()) + 1;
+    editor.Lines[n] = std::move(text);
+    ++n;
+    if (n > EditorBuffer::EditorMaxLines) {
+      ShowEditorFull(program);
+      stop = LoadEnd::Full;
+      return false;
+    }
+    editor.Lines[n].clear();
+    return true;
+  };
+
+  for (;;) {
+    ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      readError = errno;
+      return LoadEnd::ReadError;
+    }
+    if (got == 0) break;
+    const char* p = chunk.data();
+    const char* end = p + got;
+    if (pendingCr) {
+      pendingCr = false;
+      if (*p == '\n') ++p;  // the LF of a CR LF split across chunks
+    }
+    while (p != end) {
+      const char* brk = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+      line.Add(p, brk);
+      if (brk != p) open = true;
+      if (kept + static_cast<std::int64_t>(line.size()) > kLoadLimitBytes) {
+        return LoadEnd::TooLarge;
+      }
+      if (brk == end) break;
+      p = brk + 1;
+      if (*brk == '\r') {
+        if (p == end) {
+          pendingCr = true;
+        } else if (*p == '\n') {
+          ++p;
+        }
+      }
+      if (!store()) return stop;
+    }
+  }
+  if (open && !store()) return stop;
+  return LoadEnd::EndOfFile;
+}
+
+void SyncDirectoryOf(const fs::path& file) {
+  fs::path dir = file.parent_path();
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the rename itself is already complete
+  ::close(fd);
+}
+
+int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
+  fs::path dir = target.parent_path();
+  std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = dir / (base + std::to_string(attempt));
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Writes the lines to a temporary file and renames it over `target`.
+// Returns 0 or the run-time error number; on failure `target` is untouched
+// and the temporary file is gone.
+int WriteLinesAtomically(Program& program, fs::path target, int first, int last) {
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(target, error))) {
+    fs::path real = fs::weakly_canonical(target, error);
+    if (!error) target = real;
+  }
+  if (target.filename().empty()) return rte::kBadFileName;
+  fs::path temporary;
+  FileDescriptor fd(CreateTemporaryBeside(target, temporary));
+  if (fd.get() < 0) return RuntimeErrorFromErrno(errno);
+
+  int number = 0;
+  auto fail = [&](int systemError) {
+    if (number == 0) number = RuntimeErrorFromErrno(systemError);
+  };
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
+
+  // Lines are gathered into blocks so that a 2000-line file is a few writes.
+  const EditorBuffer& editor = program.editor;
+  std::string block;
+  for (int i = first; i <= last && number == 0; ++i) {
+    program.screen.Print(".");
+    const std::string& line = editor.Lines[i];
+    if (line.size() >= kChunkBytes) {
+      if (!WriteAll(fd.get(), block.data(), block.size()) ||
+          !WriteAll(fd.get(), line.data(), line.size())) {
+        fail(errno);
+      }
+      block.clear();
+    } else {
+      block += line;
+    }
+    block += "\r\n";
+    if (block.size() >= kChunkBytes && number == 0) {
+      if (!WriteAll(fd.get(), block.data(), block.size())) fail(errno);
+      block.clear();
+    }
+  }
+  if (number == 0 && !WriteAll(fd.get(), block.data(), block.size())) fail(errno);
+  if (number == 0 && ::fsync(fd.get()) != 0) fail(errno);
+  if (int closeError = fd.Close(); closeError != 0) fail(closeError);
+  if (number == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  if (number != 0) {
+    ::unlink(temporary.c_str());
+    return number;
+  }
+  SyncDirectoryOf(target);
+  return 0;
+}
+
+std::int64_t StringBytes(const std::string& text) {
+  return static_cast<std::int64_t>(text.size()) + 1;
+}
+
+std::int64_t ChargedBytes(const Program& program) {
+  const EditorBuffer& editor = program.editor;
+  const EditorSession& session = editor.Session;
+  std::int64_t used = BlockBytes(editor, 0, editor.EditorLineCount - 1);
+  for (const std::string* text : {&editor.CurrentFileName, &editor.DisplayName,
+                                  &session.BlockFileName, &session.LastSearchText,
+                                  &session.UndeleteLine}) {
+    used += StringBytes(*text);
+  }
+  return used;
+}
+
+std::int32_t Remaining(std::int64_t used) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(kTextStoreBytes - used, 0, kTextStoreBytes));
+}
+
+}  // namespace
+
+bool LoadEditorFile(Program& program, const std::string& path) {
+  EditorBuffer& editor = program.editor;
+  TerminalAnnounce(program, "LOADING " + editor.TypeDescription + " FROM DISK");
+
+  // Non-blocking so that a FIFO cannot hold the open; only regular files are
+  // read, since a device such as /dev/zero would never end.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    RaiseRuntimeError(program, RuntimeErrorFromErrno(errno));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    RaiseRuntimeError(program, RuntimeErrorFromErrno(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    RaiseRuntimeError(program, S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName);
+    return false;
+  }
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  ClearEditor(editor);
+
+  int n = 0;
+  int readError = 0;
+  LoadEnd end = ReadLines(program, fd.get(), n, readError);
+  if (n == 0) n = 1;
+  editor.Lines[n].clear();
+  editor.EditorLineCount = n;
+  fd.Close();
+  if (end == LoadEnd::ReadError) {
+    RaiseRuntimeError(program, RuntimeErrorFromErrno(readError));
+    return false;
+  }
+  if (end == LoadEnd::TooLarge) {
+    RaiseRuntimeError(program, rte::kOutOfMemory);
+    return false;
+  }
+  TerminalAnnounce(program, editor.TypeDescription + " LOADED FROM DISK FILENAME -> " +
+                                editor.CurrentFileName);
+  editor.DisplayName = editor.CurrentFileName;
+  return true;
+}
+
+bool SaveEditorFile(Program& program, const std::string& path, int first, int last) {
+  const EditorBuffer& editor = program.editor;
+  first = std::max(first, 0);
+  last = std::min({last, editor.EditorLineCount - 1, static_cast<int>(editor.Lines.size()) - 1});
+  int number = WriteLinesAtomically(program, path, first, last);
+  if (number != 0) {
+    RaiseRuntimeError(program, number);
+    return false;
+  }
+  return true;
+}
+
+std::int32_t BlockBytes(const EditorBuffer& editor, int first, int last) {
+  first = std::max(first, 0);
+  last = std::min({last, editor.EditorLineCount - 1, static_cast<int>(editor.Lines.size()) - 1});
+  std::int64_t bytes = 0;
+  for (int i = first; i <= last; ++i) bytes += StringBytes(editor.Lines[i]);
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t FreeTextSpace(const Program& program) { return Remaining(ChargedBytes(program)); }
+
+std::int32_t FreeTextSpace(const Program& program, const PasteBuffer& paste) {
+  std::int64_t used = ChargedBytes(program);
+  if (paste.Valid) {
+    for (const std::string& line : paste.Lines) used += StringBytes(line);
+  }
+  return Remaining(used);
+}
+
+void ShowFreeMemory(Program& program, const PasteBuffer& paste) {
+  std::string key;
+  MessageBox(program,
+             "THE TOTAL EDITOR AND CUT/COPY SPACE FREE IS:" + NumberText(FreeTextSpace(program, paste)),
+             key, 50, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+}
+
+}  // namespace klvd
