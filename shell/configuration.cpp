@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivelink/terminal_window.h"
+#include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/video.h"
@@ -79,30 +80,6 @@ int* ColorField(ColorSet& colors, int index) {
   return fields[index];
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-// `path` when it exists (or is a link), else the entry of its directory whose
-// name differs from it only in case, else `path` itself.
-fs::path ResolveConfigPath(const std::string& path) {
-  fs::path wanted(path);
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(wanted, error))) return wanted;
-  fs::path dir = wanted.parent_path();
-  std::string name = wanted.filename().string();
-  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (EqualIgnoringCase(candidate, name)) return dir / candidate;
-  }
-  return wanted;
-}
-
 struct FirstLines {
   std::array<std::string, kDataLines> lines;
   int errorNumber = 0;
@@ -166,41 +143,6 @@ bool Contains(const std::string& line, std::string_view key) {
   return line.find(key) != std::string::npos;
 }
 
-// Writes all of `data`; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t done = ::write(fd, data.data(), data.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = EIO;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return true;
-}
-
-// A new, empty file beside `target` for the save to fill.
-int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
-  fs::path dir = target.parent_path();
-  std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = dir / (base + std::to_string(attempt));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-void SyncDirectoryOf(const fs::path& file) {
-  fs::path dir = file.parent_path();
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself is already complete
-  ::close(fd);
-}
-
 // The file's lines, data lines first.
 std::vector<std::string> FileLines(const Program& program) {
   const CommSettings& comm = program.comm;
@@ -219,41 +161,20 @@ std::vector<std::string> FileLines(const Program& program) {
 
 // Replaces `target` by the configuration, one progress dot per data line.
 // Returns 0 or the run-time error number; on failure `target` is untouched.
-int WriteConfigurationFile(Program& program, fs::path target) {
-  std::error_code error;
-  // Saving through a link replaces the file it points to, not the link.
-  if (fs::is_symlink(fs::symlink_status(target, error))) {
-    fs::path real = fs::weakly_canonical(target, error);
-    if (!error) target = real;
-  }
-  fs::path temporary;
-  int fd = CreateTemporaryBeside(target, temporary);
-  if (fd < 0) return RuntimeErrorFromErrno(errno);
-
-  int number = 0;
-  auto fail = [&](int systemError) {
-    if (number == 0) number = RuntimeErrorFromErrno(systemError);
-  };
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
-
+int WriteConfigurationFile(Program& program, const std::string& target) {
+  AtomicFile file(target);
   std::vector<std::string> lines = FileLines(program);
-  for (std::size_t i = 0; i < lines.size() && number == 0; ++i) {
-    if (!WriteAll(fd, lines[i] + "\r\n")) {
-      fail(errno);
-    } else if (i < kDataLines) {
-      TerminalWrite(program, ".");
-    }
-  }
-  if (number == 0 && ::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) fail(errno);
-  if (number == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-  if (number != 0) {
-    ::unlink(temporary.c_str());
-    return number;
-  }
-  SyncDirectoryOf(target);
-  return 0;
+  for (std::size_t i = 0; i < lines.size() && file.Write(lines[i] + "\r\n"); ++i)
+    if (i < kDataLines) TerminalWrite(program, ".");
+  int systemError = file.Commit();
+  return systemError == 0 ? 0 : RuntimeErrorFromErrno(systemError);
+}
+
+// `path` when it exists, else the entry whose name differs only in case,
+// else `path` itself.
+std::string ResolveConfigPath(const std::string& path) {
+  std::string found = FindIgnoringCase(path);
+  return found.empty() ? path : found;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/files.h"
 #include "screen/colors.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
@@ -37,30 +38,12 @@ constexpr long long kFieldMax = 9999999;  // seven digits
 
 // ---- files ----------------------------------------------------------------
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 // The existing regular file `path`, or the one in its folder whose name
 // differs only in case; empty when there is neither.
 std::string ExistingFile(const std::string& path) {
+  std::string found = FindIgnoringCase(path);
   std::error_code error;
-  fs::path wanted(path);
-  if (fs::is_regular_file(wanted, error)) return path;
-  fs::path dir = wanted.parent_path();
-  std::string name = wanted.filename().string();
-  if (name.empty()) return "";
-  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    std::string candidate = it->path().filename().string();
-    if (EqualIgnoringCase(candidate, name) && fs::is_regular_file(it->path(), error))
-      return (dir / candidate).string();
-  }
-  return "";
+  return !found.empty() && fs::is_regular_file(found, error) ? found : "";
 }
 
 std::string WithSlash(std::string dir) {

@@ -1,0 +1,99 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace klvd {
+
+namespace fs = std::filesystem;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string FindIgnoringCase(const std::string& path) {
+  fs::path wanted(path);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(wanted, error))) return path;
+  fs::path dir = wanted.parent_path();
+  std::string name = wanted.filename().string();
+  if (name.empty()) return "";
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    std::string candidate = it->path().filename().string();
+    if (EqualIgnoringCase(candidate, name)) return (dir / candidate).string();
+  }
+  return "";
+}
+
+AtomicFile::AtomicFile(const std::string& target) : target_(target) {
+  std::error_code error;
+  // Saving through a link replaces the file it points to, not the link.
+  if (fs::is_symlink(fs::symlink_status(target_, error))) {
+    fs::path real = fs::weakly_canonical(target_, error);
+    if (!error) target_ = real.string();
+  }
+  fs::path targetPath(target_);
+  std::string base = "." + targetPath.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temporary_ = (targetPath.parent_path() / (base + std::to_string(attempt))).string();
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    Fail(errno);
+    temporary_.clear();
+    return;
+  }
+  struct stat existing {};
+  if (::stat(target_.c_str(), &existing) == 0) ::fchmod(fd_, existing.st_mode & 07777);
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void AtomicFile::Fail(int systemError) {
+  if (error_ == 0) error_ = systemError != 0 ? systemError : EIO;
+}
+
+bool AtomicFile::Write(std::string_view data) {
+  if (error_ != 0) return false;
+  while (!data.empty()) {
+    ssize_t done = ::write(fd_, data.data(), data.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      Fail(done == 0 ? EIO : errno);
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return true;
+}
+
+int AtomicFile::Commit() {
+  if (error_ == 0 && ::fsync(fd_) != 0) Fail(errno);
+  if (fd_ >= 0 && ::close(fd_) != 0) Fail(errno);
+  fd_ = -1;
+  if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno);
+  if (error_ != 0) return error_;
+  committed_ = true;
+  fs::path dir = fs::path(target_).parent_path();
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);  // best effort: the rename itself is complete
+    ::close(dirFd);
+  }
+  return 0;
+}
+
+}  // namespace klvd
