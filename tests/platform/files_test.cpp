@@ -1,0 +1,112 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace klvd {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() : dir(fs::temp_directory_path() / ("klvd-files-" + std::to_string(getpid()))) {
+    fs::create_directories(dir);
+  }
+  ~FilesTest() override { fs::remove_all(dir); }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  int EntryCount() const {
+    return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+
+  fs::path dir;
+};
+
+TEST_F(FilesTest, FindsANameThatDiffersOnlyInCase) {
+  Write(dir / "test.dva", "x");
+  EXPECT_EQ(FindIgnoringCase((dir / "TEST.DVA").string()), (dir / "test.dva").string());
+  EXPECT_EQ(FindIgnoringCase((dir / "test.dva").string()), (dir / "test.dva").string());
+  EXPECT_EQ(FindIgnoringCase((dir / "OTHER.DVA").string()), "");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  EXPECT_EQ(FindIgnoringCase((dir / "dangling").string()), (dir / "dangling").string());
+  EXPECT_EQ(FindIgnoringCase((dir / "nodir" / "x").string()), "");
+}
+
+TEST_F(FilesTest, CommitReplacesTheTargetKeepingItsPermissions) {
+  fs::path target = dir / "KLVD.CNF";
+  Write(target, "old");
+  chmod(target.c_str(), 0640);
+  AtomicFile file(target.string());
+  ASSERT_TRUE(file.Write("new "));
+  ASSERT_TRUE(file.Write("bytes"));
+  EXPECT_EQ(Read(target), "old");  // nothing visible before the commit
+  EXPECT_EQ(file.Commit(), 0);
+  EXPECT_EQ(Read(target), "new bytes");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(FilesTest, ALinkIsFollowedToTheFileItNames) {
+  Write(dir / "real.cnf", "old");
+  fs::create_symlink(dir / "real.cnf", dir / "link.cnf");
+  AtomicFile file((dir / "link.cnf").string());
+  file.Write("new");
+  EXPECT_EQ(file.Commit(), 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.cnf"));
+  EXPECT_EQ(Read(dir / "real.cnf"), "new");
+}
+
+TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
+  fs::path target = dir / "KLVD.CNF";
+  Write(target, "old");
+  {
+    AtomicFile abandoned(target.string());
+    abandoned.Write("half");
+  }
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(EntryCount(), 1);
+
+  // A file-size limit makes the write fail part way, as a full disk would.
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 4;
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int error = 0;
+  {
+    AtomicFile file(target.string());
+    file.Write("far more than four bytes");
+    error = file.Commit();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(EntryCount(), 1);
+
+  AtomicFile nowhere((dir / "missing" / "KLVD.CNF").string());
+  EXPECT_EQ(nowhere.Error(), ENOENT);
+  EXPECT_FALSE(nowhere.Write("x"));
+  EXPECT_EQ(nowhere.Commit(), ENOENT);
+}
+
+}  // namespace
+}  // namespace klvd
