@@ -11,6 +11,7 @@
 
 #include "drivelink/terminal_window.h"
 #include "editor/editor_buffer.h"
+#include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "shell/numbers.h"
@@ -152,91 +153,36 @@ LoadEnd ReadLines(Program& program, int fd, int& n, int& readError) {
   return LoadEnd::EndOfFile;
 }
 
-void SyncDirectoryOf(const fs::path& file) {
-  fs::path dir = file.parent_path();
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself is already complete
-  ::close(fd);
-}
-
-int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
-  fs::path dir = target.parent_path();
-  std::string base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = dir / (base + std::to_string(attempt));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // Writes the lines to a temporary file and renames it over `target`.
 // Returns 0 or the run-time error number; on failure `target` is untouched
 // and the temporary file is gone.
-int WriteLinesAtomically(Program& program, fs::path target, int first, int last) {
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(target, error))) {
-    fs::path real = fs::weakly_canonical(target, error);
-    if (!error) target = real;
-  }
-  if (target.filename().empty()) return rte::kBadFileName;
-  fs::path temporary;
-  FileDescriptor fd(CreateTemporaryBeside(target, temporary));
-  if (fd.get() < 0) return RuntimeErrorFromErrno(errno);
-
-  int number = 0;
-  auto fail = [&](int systemError) {
-    if (number == 0) number = RuntimeErrorFromErrno(systemError);
-  };
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0) ::fchmod(fd.get(), existing.st_mode & 07777);
+int WriteLinesAtomically(Program& program, const std::string& target, int first, int last) {
+  if (fs::path(target).filename().empty()) return rte::kBadFileName;
+  AtomicFile file(target);
+  if (file.Error() != 0) return RuntimeErrorFromErrno(file.Error());
 
   // Lines are gathered into blocks so that a 2000-line file is a few writes.
   const EditorBuffer& editor = program.editor;
   std::string block;
-  for (int i = first; i <= last && number == 0; ++i) {
+  for (int i = first; i <= last && file.Error() == 0; ++i) {
     program.screen.Print(".");
     const std::string& line = editor.Lines[i];
     if (line.size() >= kChunkBytes) {
-      if (!WriteAll(fd.get(), block.data(), block.size()) ||
-          !WriteAll(fd.get(), line.data(), line.size())) {
-        fail(errno);
-      }
+      file.Write(block);
+      file.Write(line);
       block.clear();
     } else {
       block += line;
     }
     block += "\r\n";
-    if (block.size() >= kChunkBytes && number == 0) {
-      if (!WriteAll(fd.get(), block.data(), block.size())) fail(errno);
+    if (block.size() >= kChunkBytes) {
+      file.Write(block);
       block.clear();
     }
   }
-  if (number == 0 && !WriteAll(fd.get(), block.data(), block.size())) fail(errno);
-  if (number == 0 && ::fsync(fd.get()) != 0) fail(errno);
-  if (int closeError = fd.Close(); closeError != 0) fail(closeError);
-  if (number == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-  if (number != 0) {
-    ::unlink(temporary.c_str());
-    return number;
-  }
-  SyncDirectoryOf(target);
-  return 0;
+  file.Write(block);
+  int systemError = file.Commit();
+  return systemError == 0 ? 0 : RuntimeErrorFromErrno(systemError);
 }
 
 std::int64_t StringBytes(const std::string& text) {
