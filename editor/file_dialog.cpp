@@ -1,10 +1,13 @@
 #include "editor/file_dialog.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -130,8 +133,7 @@ std::vector<std::string> FirstLines(const fs::path& file, int count, int width) 
   std::string line;
   long read = 0;
   int ch;
-  while (static_cast<int>(lines.size()) < count && read < kReadLimit &&
-         (ch = in.get()) != EOF) {
+  while (static_cast<int>(lines.size()) < count && read < kReadLimit && (ch = in.get()) != EOF) {
     ++read;
     if (ch == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -229,10 +231,13 @@ class Dialog {
                           Repeat(26, 1) + "E",
                       19, 10, reverse_);
     screen_.DrawBox(9, 56, 19, 71, kSingleBox, reverse_);
-    const std::string bar = Repeat(24, 1) + Repeat(176, 3) + Repeat(219, 1) + Repeat(176, 3) + Repeat(25, 1);
-    for (int i = 0; i < 9; ++i) screen_.PutTextAt(bar.substr(static_cast<std::size_t>(i), 1), 10 + i, 71, reverse_);
+    const std::string bar =
+        Repeat(24, 1) + Repeat(176, 3) + Repeat(219, 1) + Repeat(176, 3) + Repeat(25, 1);
+    for (int i = 0; i < 9; ++i)
+      screen_.PutTextAt(bar.substr(static_cast<std::size_t>(i), 1), 10 + i, 71, reverse_);
     screen_.PutTextAt(Repeat(199, 1) + Repeat(196, 65) + Repeat(182, 1), 20, 7, reverse_);
-    screen_.PutTextAt("  < Cancel >   < Help >-<F1>   < Info >-<F2>   < Delete >-<F10>  ", 21, 8, reverse_);
+    screen_.PutTextAt("  < Cancel >   < Help >-<F1>   < Info >-<F2>   < Delete >-<F10>  ", 21, 8,
+                      reverse_);
   }
 
   void DrawNameField() {
@@ -265,9 +270,10 @@ class Dialog {
       for (int row = 0; row < 9; ++row) {
         const int index = fileTop_ + column * 9 + row;
         const bool present = index < FileCount();
-        screen_.PutTextAt(present ? EntryCell(files_[static_cast<std::size_t>(index)]) : Repeat(' ', kEntryWidth),
-                          kListRow + row, kFilesCol + 14 * column,
-                          present && index == fileSel_ ? kSelectedAttr : reverse_);
+        screen_.PutTextAt(
+            present ? EntryCell(files_[static_cast<std::size_t>(index)]) : Repeat(' ', kEntryWidth),
+            kListRow + row, kFilesCol + 14 * column,
+            present && index == fileSel_ ? kSelectedAttr : reverse_);
       }
     }
     if (files_.empty()) screen_.PutTextAt("< No Files >", kListRow, kFilesCol, reverse_);
@@ -277,15 +283,17 @@ class Dialog {
     for (int row = 0; row < 9; ++row) {
       const int index = dirTop_ + row;
       const bool present = index < DirCount();
-      screen_.PutTextAt(present ? EntryCell(DirEntry(index)) : Repeat(' ', kEntryWidth), kListRow + row,
-                        kDirsCol, present && index == dirSel_ ? kSelectedAttr : reverse_);
+      screen_.PutTextAt(present ? EntryCell(DirEntry(index)) : Repeat(' ', kEntryWidth),
+                        kListRow + row, kDirsCol,
+                        present && index == dirSel_ ? kSelectedAttr : reverse_);
     }
   }
 
   // ----- reading -----
 
   void ShowLoading(int col) {
-    screen_.FillRect(kListRow, col, kListRow + 8, col + (col == kFilesCol ? 40 : 11), reverse_, ' ');
+    screen_.FillRect(kListRow, col, kListRow + 8, col + (col == kFilesCol ? 40 : 11), reverse_,
+                     ' ');
     screen_.PutTextAt("< Loading > ", kListRow, col, reverse_);
     RefreshScreen(program_);
   }
@@ -387,7 +395,7 @@ class Dialog {
     const int index = dirSel_;
     if (index == 0) {
       const fs::path here = CurrentDirectory();
-      if (here == here.root_path() || !ChangeDirectory("..")) Beep(program_);
+      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(program_);
     } else if (index <= static_cast<int>(dirs_.size())) {
       if (!ChangeDirectory(dirs_[static_cast<std::size_t>(index - 1)])) Refuse(kNotValidPath);
     } else {
@@ -408,20 +416,14 @@ class Dialog {
         return kContinue;
       }
       if (!EnterPlace(*place)) return kContinue;
-      if (directory.empty()) ReadLists();
     }
-    if (!directory.empty()) {
-      if (!ChangeDirectory(ExpandHome(directory))) {
-        Refuse(kNotValidPath);
-        ReadLists();
-        return kContinue;
-      }
-      ReadLists();
-    }
-    if (name.empty()) {
+    if (!directory.empty() && !ChangeDirectory(ExpandHome(directory))) {
+      Refuse(kNotValidPath);
       ReadLists();
       return kContinue;
     }
+    if (name.empty() || !drive.empty() || !directory.empty()) ReadLists();
+    if (name.empty()) return kContinue;
     return Accept(name, extension, false);
   }
 
@@ -441,7 +443,8 @@ class Dialog {
     std::vector<std::string> lines(14);
     lines[1] = ScreenName(file);
     lines[2] = Repeat(205, 66);
-    std::vector<std::string> first = readable ? FirstLines(file, 7, 66) : std::vector<std::string>();
+    std::vector<std::string> first =
+        readable ? FirstLines(file, 7, 66) : std::vector<std::string>();
     for (std::size_t i = 0; i < first.size(); ++i) lines[3 + i] = first[i];
     lines[10] = Repeat(196, 66);
     std::tm when{};
@@ -481,16 +484,20 @@ class Dialog {
 
   void ShowHelp() {
     const SaveBuffer saved = screen_.SaveAll();
-    auto put = [&](const std::string& text, int row, int col) { screen_.PutTextAt(text, row, col, normal_); };
+    auto put = [&](const std::string& text, int row, int col) {
+      screen_.PutTextAt(text, row, col, normal_);
+    };
     put(" TYPE IN A NEW FILENAME HERE  (50 CHARACTERS MAX)  ", 5, 20);
     put(" <This is your current Directory Path> ", 7, 9);
     put(Repeat(' ', 43), 13, 10);
     put("   SELECT AN EXISTING FILENAME FROM HERE   ", 14, 10);
     put(Repeat(' ', 43), 15, 10);
-    const char* const dirsLabels[] = {" .. =<move up>", " <name>=SubDir", " [-/-]=Root   ", " [-~-]=Home   "};
+    const char* const dirsLabels[] = {" .. =<move up>", " <name>=SubDir", " [-/-]=Root   ",
+                                      " [-~-]=Home   "};
     for (int i = 0; i < 4; ++i) put(dirsLabels[i], 10 + i, 57);
     screen_.PutTextAt(Repeat(' ', 14), 14, 57, reverse_);
-    const char* const dirsHint[] = {"SELECT A DRIVE", "      OR      ", " SUBDIRECTORY ", "  FROM HERE   "};
+    const char* const dirsHint[] = {"SELECT A DRIVE", "      OR      ", " SUBDIRECTORY ",
+                                    "  FROM HERE   "};
     for (int i = 0; i < 4; ++i) put(dirsHint[i], 15 + i, 57);
     put(" Page Left ", 19, 16);
     put(" Page Right ", 19, 35);
@@ -543,7 +550,10 @@ class Dialog {
     return first;
   }
 
-  void FilesHome() { fileTop_ = 0, SelectFile(0); }
+  void FilesHome() {
+    fileTop_ = 0;
+    SelectFile(0);
+  }
 
   void FilesEnd() {
     if (files_.empty()) return;
@@ -557,8 +567,10 @@ class Dialog {
   }
 
   void FilesColumnRight() {
-    if (fileSel_ + 9 < FileCount()) SelectFile(fileSel_ + 9);
-    else if (fileSel_ / 9 < (FileCount() - 1) / 9) SelectFile(FileCount() - 1);
+    if (fileSel_ + 9 < FileCount())
+      SelectFile(fileSel_ + 9);
+    else if (fileSel_ / 9 < (FileCount() - 1) / 9)
+      SelectFile(FileCount() - 1);
   }
 
   // The page moves by one column and the selection with it.
@@ -587,12 +599,18 @@ class Dialog {
     if (row >= 4 && row <= 6 && col >= 19 && col <= 72) {
       focus_ = 1;
     } else if (row == 19 && col >= 10 && col <= 52 && col != 31) {
-      if (col == 10) FilesHome();
-      else if (col == 11) FilesColumnLeft();
-      else if (col == 51) FilesColumnRight();
-      else if (col == 52) FilesEnd();
-      else if (col <= 30) FilesPageLeft();
-      else FilesPageRight();
+      if (col == 10)
+        FilesHome();
+      else if (col == 11)
+        FilesColumnLeft();
+      else if (col == 51)
+        FilesColumnRight();
+      else if (col == 52)
+        FilesEnd();
+      else if (col <= 30)
+        FilesPageLeft();
+      else
+        FilesPageRight();
     } else if (row >= 10 && row <= 18 && col >= 10 && col <= 52) {
       const int index = fileTop_ + std::min((col - 10) / 14, 2) * 9 + (row - 10);
       if (index >= FileCount()) {
@@ -604,9 +622,12 @@ class Dialog {
         SelectFile(index);
       }
     } else if (col == 71 && row >= 10 && row <= 18 && row != 14) {
-      if (row == 10) SelectDir(dirSel_ - 1);
-      else if (row == 18) SelectDir(dirSel_ + 1);
-      else DirsPage(row < 14 ? -9 : 9);
+      if (row == 10)
+        SelectDir(dirSel_ - 1);
+      else if (row == 18)
+        SelectDir(dirSel_ + 1);
+      else
+        DirsPage(row < 14 ? -9 : 9);
     } else if (row >= 10 && row <= 18 && col >= 57 && col <= 70) {
       const int index = dirTop_ + (row - 10);
       if (index >= DirCount()) {
@@ -622,11 +643,15 @@ class Dialog {
     } else if (row == 21 && col >= 23 && col <= 35) {
       ShowHelp();
     } else if (row == 21 && col >= 39 && col <= 51) {
-      if (focus_ == 2) ShowFileInfo();
-      else InfoOutsideFiles();
+      if (focus_ == 2)
+        ShowFileInfo();
+      else
+        InfoOutsideFiles();
     } else if (row == 21 && col >= 55 && col <= 70) {
-      if (focus_ == 2) DeleteSelectedFile();
-      else DeleteOutsideFiles();
+      if (focus_ == 2)
+        DeleteSelectedFile();
+      else
+        DeleteOutsideFiles();
     } else {
       Beep(program_);
     }
@@ -636,18 +661,33 @@ class Dialog {
   int NameFieldStep() {
     std::string text = ScreenName(name_);
     int exitCode = 0, clickRow = 0, clickCol = 0;
-    EditField(program_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol, true, reverse_);
+    EditField(program_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol,
+              true, reverse_);
     name_ = FileSystemName(text);
     switch (exitCode) {
-      case field_exit::Enter: return AcceptTyped(name_);
-      case field_exit::Esc: return file_dialog::Cancelled;
-      case field_exit::Up: focus_ = 3; break;
-      case field_exit::Click: return Click(clickRow, clickCol);
-      case field_exit::F1: ShowHelp(); break;
-      case field_exit::F2: InfoOutsideFiles(); break;
-      case field_exit::F10: DeleteOutsideFiles(); break;
-      case field_exit::AltX: return file_dialog::LeftWithAltX;
-      default: focus_ = 2; break;  // Tab, Down and the rest
+      case field_exit::Enter:
+        return AcceptTyped(name_);
+      case field_exit::Esc:
+        return file_dialog::Cancelled;
+      case field_exit::Up:
+        focus_ = 3;
+        break;
+      case field_exit::Click:
+        return Click(clickRow, clickCol);
+      case field_exit::F1:
+        ShowHelp();
+        break;
+      case field_exit::F2:
+        InfoOutsideFiles();
+        break;
+      case field_exit::F10:
+        DeleteOutsideFiles();
+        break;
+      case field_exit::AltX:
+        return file_dialog::LeftWithAltX;
+      default:
+        focus_ = 2;
+        break;  // Tab, Down and the rest
     }
     return kContinue;
   }
@@ -657,15 +697,23 @@ class Dialog {
   bool CommonListKey(const std::string& key, int& outcome) {
     outcome = kContinue;
     if (key.size() == 1) {
-      if (key[0] == kEsc) outcome = file_dialog::Cancelled;
-      else if (key[0] == kTab) focus_ = focus_ == 2 ? 3 : 1;
-      else return false;
+      if (key[0] == kEsc)
+        outcome = file_dialog::Cancelled;
+      else if (key[0] == kTab)
+        focus_ = focus_ == 2 ? 3 : 1;
+      else
+        return false;
       return true;
     }
     switch (static_cast<unsigned char>(key[1])) {
-      case scan::F1: ShowHelp(); return true;
-      case scan::AltX: outcome = file_dialog::LeftWithAltX; return true;
-      default: return false;
+      case scan::F1:
+        ShowHelp();
+        return true;
+      case scan::AltX:
+        outcome = file_dialog::LeftWithAltX;
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -690,13 +738,26 @@ class Dialog {
       case scan::Down:
         if (fileSel_ + 1 < FileCount()) SelectFile(fileSel_ + 1);
         break;
-      case scan::Left: FilesColumnLeft(); break;
-      case scan::Right: FilesColumnRight(); break;
-      case scan::Home: FilesHome(); break;
-      case scan::End: FilesEnd(); break;
-      case scan::F2: ShowFileInfo(); break;
-      case scan::F10: DeleteSelectedFile(); break;
-      default: break;
+      case scan::Left:
+        FilesColumnLeft();
+        break;
+      case scan::Right:
+        FilesColumnRight();
+        break;
+      case scan::Home:
+        FilesHome();
+        break;
+      case scan::End:
+        FilesEnd();
+        break;
+      case scan::F2:
+        ShowFileInfo();
+        break;
+      case scan::F10:
+        DeleteSelectedFile();
+        break;
+      default:
+        break;
     }
     return kContinue;
   }
@@ -709,21 +770,40 @@ class Dialog {
     if (CommonListKey(input.key, outcome)) return outcome;
     const std::string& key = input.key;
     if (key.size() == 1) {
-      if (key[0] == kEnter) ActivateDirEntry();
+      if (key[0] == kEnter)
+        ActivateDirEntry();
       else if (IsLetterOrDigit(key[0]))
-        SelectDir(JumpToLetter(DirCount(), dirSel_, Upper(key[0]), [&](int i) { return DirEntry(i); }));
+        SelectDir(
+            JumpToLetter(DirCount(), dirSel_, Upper(key[0]), [&](int i) { return DirEntry(i); }));
       return kContinue;
     }
     switch (static_cast<unsigned char>(key[1])) {
-      case scan::Up: SelectDir(dirSel_ - 1); break;
-      case scan::Down: SelectDir(dirSel_ + 1); break;
-      case scan::PgUp: DirsPage(-9); break;
-      case scan::PgDn: DirsPage(9); break;
-      case scan::Home: SelectDir(0); break;
-      case scan::End: SelectDir(DirCount() - 1); break;
-      case scan::F2: InfoOutsideFiles(); break;
-      case scan::F10: DeleteOutsideFiles(); break;
-      default: break;
+      case scan::Up:
+        SelectDir(dirSel_ - 1);
+        break;
+      case scan::Down:
+        SelectDir(dirSel_ + 1);
+        break;
+      case scan::PgUp:
+        DirsPage(-9);
+        break;
+      case scan::PgDn:
+        DirsPage(9);
+        break;
+      case scan::Home:
+        SelectDir(0);
+        break;
+      case scan::End:
+        SelectDir(DirCount() - 1);
+        break;
+      case scan::F2:
+        InfoOutsideFiles();
+        break;
+      case scan::F10:
+        DeleteOutsideFiles();
+        break;
+      default:
+        break;
     }
     return kContinue;
   }
@@ -798,42 +878,51 @@ std::vector<Place> ListPlaces() {
 DirectoryListing ReadDirectoryListing(const fs::path& directory, std::string_view mask,
                                       std::string_view allMask) {
   DirectoryListing listing;
-  std::error_code ec;
-  fs::directory_iterator it(directory, ec);
-  if (ec) {
+  // readdir gives each entry's type with its name, so a directory of 100 000
+  // files costs no stat per file; only links and file systems that do not
+  // report types need one.
+  DIR* stream = opendir(directory.c_str());
+  if (stream == nullptr) {
     listing.readable = false;
     return listing;
   }
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& entry = *it;
-    std::string name = entry.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    std::error_code typeError;
-    // The entry's type comes with the listing; only links need a stat.
-    fs::file_type type = entry.symlink_status(typeError).type();
-    if (type == fs::file_type::symlink) {
-      const fs::file_type target = entry.status(typeError).type();
-      type = target == fs::file_type::not_found ? fs::file_type::regular : target;
+  const int dirFd = dirfd(stream);
+  errno = 0;
+  while (const dirent* entry = readdir(stream)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' || name[0] == '\0') continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      struct stat target {};
+      if (fstatat(dirFd, name, &target, 0) == 0) {
+        type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_FIFO;
+      } else {
+        struct stat link {};
+        // A dangling link is listed as a file; anything else unreadable is not.
+        type = fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)
+                   ? DT_REG
+                   : DT_UNKNOWN;
+      }
     }
-    if (type == fs::file_type::directory) {
-      if (MaskMatches(allMask, name)) listing.dirs.push_back(std::move(name));
-    } else if (type == fs::file_type::regular) {
-      if (MaskMatches(mask, name)) listing.files.push_back(std::move(name));
+    if (type == DT_DIR) {
+      if (MaskMatches(allMask, name)) listing.dirs.emplace_back(name);
+    } else if (type == DT_REG) {
+      if (MaskMatches(mask, name)) listing.files.emplace_back(name);
     }
+    errno = 0;
   }
-  if (ec) listing.readable = false;
+  if (errno != 0) listing.readable = false;
+  closedir(stream);
   auto less = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
   std::sort(listing.files.begin(), listing.files.end(), less);
   std::sort(listing.dirs.begin(), listing.dirs.end(), less);
   return listing;
 }
 
-void FileDialog(Program& program, std::string& name, std::string& mask,
-                const std::string& allMask, std::string& drive,
-                std::string& directory, std::string& chosenName,
-                std::string& chosenExtension, int& result, int mode,
-                int maskMayChange, int normalAttr, int reverseAttr,
-                int exitMode) {
+void FileDialog(Program& program, std::string& name, std::string& mask, const std::string& allMask,
+                std::string& drive, std::string& directory, std::string& chosenName,
+                std::string& chosenExtension, int& result, int mode, int maskMayChange,
+                int normalAttr, int reverseAttr, int exitMode) {
   const fs::path entryDirectory = CurrentDirectory();
   {
     Dialog dialog(program, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);

@@ -51,8 +51,7 @@ struct DirectoryListing {
   std::vector<std::string> dirs;
   bool readable = true;
 };
-DirectoryListing ReadDirectoryListing(const std::filesystem::path& directory,
-                                      std::string_view mask,
+DirectoryListing ReadDirectoryListing(const std::filesystem::path& directory, std::string_view mask,
                                       std::string_view allMask);
 
 // Runs the dialog.
@@ -73,11 +72,9 @@ DirectoryListing ReadDirectoryListing(const std::filesystem::path& directory,
 //             3 shown / on
 // Names are file-system names (UTF-8); the screen shows them in CP437.
 // The screen is left as the dialog drew it: callers save and restore it.
-void FileDialog(Program& program, std::string& name, std::string& mask,
-                const std::string& allMask, std::string& drive,
-                std::string& directory, std::string& chosenName,
-                std::string& chosenExtension, int& result, int mode,
-                int maskMayChange, int normalAttr, int reverseAttr,
-                int exitMode);
+void FileDialog(Program& program, std::string& name, std::string& mask, const std::string& allMask,
+                std::string& drive, std::string& directory, std::string& chosenName,
+                std::string& chosenExtension, int& result, int mode, int maskMayChange,
+                int normalAttr, int reverseAttr, int exitMode);
 
 }  // namespace klvd

@@ -52,8 +52,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-void SplitNameAndExtension(std::string_view fileName, std::string& name,
-                           std::string& extension) {
+void SplitNameAndExtension(std::string_view fileName, std::string& name, std::string& extension) {
   const std::size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos || dot == 0) {
     name = std::string(fileName);
@@ -64,9 +63,8 @@ void SplitNameAndExtension(std::string_view fileName, std::string& name,
   }
 }
 
-bool SplitFileSpec(std::string_view spec, std::string& drive,
-                   std::string& directory, std::string& name,
-                   std::string& extension) {
+bool SplitFileSpec(std::string_view spec, std::string& drive, std::string& directory,
+                   std::string& name, std::string& extension) {
   drive.clear();
   directory.clear();
   name.clear();
@@ -118,7 +116,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameNameIgnoringCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         SameNameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool NameLess(std::string_view a, std::string_view b) {
@@ -132,8 +131,7 @@ bool NameLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-std::string FindNameIgnoringCase(const std::filesystem::path& directory,
-                                 const std::string& name) {
+std::string FindNameIgnoringCase(const std::filesystem::path& directory, const std::string& name) {
   namespace fs = std::filesystem;
   if (name.empty()) return "";
   std::error_code ec;
@@ -152,14 +150,23 @@ std::string ScreenName(std::string_view fileSystemName) {
   std::size_t i = 0;
   while (i < fileSystemName.size()) {
     const unsigned char lead = static_cast<unsigned char>(fileSystemName[i]);
-    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    char32_t cp = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
+    char32_t cp = extra == 0   ? lead
+                  : extra == 1 ? (lead & 0x1F)
+                  : extra == 2 ? (lead & 0x0F)
+                               : (lead & 0x07);
     bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < fileSystemName.size();
     for (int k = 1; valid && k <= extra; ++k) {
-      const unsigned char next = static_cast<unsigned char>(fileSystemName[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (next & 0x3F);
+      const unsigned char next =
+          static_cast<unsigned char>(fileSystemName[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80)
+        valid = false;
+      else
+        cp = (cp << 6) | (next & 0x3F);
     }
     if (!valid) {
       out += '?';
@@ -184,8 +191,10 @@ std::string FileSystemName(std::string_view screenText) {
   out.reserve(screenText.size());
   for (char ch : screenText) {
     const unsigned char code = static_cast<unsigned char>(ch);
-    if (code < 0x80) out += ch;
-    else AppendUtf8(out, Cp437ToUnicode(code));
+    if (code < 0x80)
+      out += ch;
+    else
+      AppendUtf8(out, Cp437ToUnicode(code));
   }
   return out;
 }

@@ -21,13 +21,11 @@ namespace klvd {
 //    front only, as in ".profile", belongs to the name).
 // A ":" anywhere but the second position gives nothing: every part empty
 // and false returned (the caller sounds the bell).
-bool SplitFileSpec(std::string_view spec, std::string& drive,
-                   std::string& directory, std::string& name,
-                   std::string& extension);
+bool SplitFileSpec(std::string_view spec, std::string& drive, std::string& directory,
+                   std::string& name, std::string& extension);
 
 // A file name split at its last "." into name and extension, as above.
-void SplitNameAndExtension(std::string_view fileName, std::string& name,
-                           std::string& extension);
+void SplitNameAndExtension(std::string_view fileName, std::string& name, std::string& extension);
 
 // Whether `text` holds "*" or "?".
 bool HasWildcards(std::string_view text);
@@ -52,8 +50,7 @@ bool NameLess(std::string_view a, std::string_view b);
 // The entry of `directory` named `name` ignoring case: the exact name when
 // it is there (dangling links included), else the first listed entry that
 // differs only in case, else "".
-std::string FindNameIgnoringCase(const std::filesystem::path& directory,
-                                 const std::string& name);
+std::string FindNameIgnoringCase(const std::filesystem::path& directory, const std::string& name);
 
 // A file-system name (UTF-8) as CP437 text for the screen: characters
 // without a CP437 glyph, control characters and broken UTF-8 become "?".

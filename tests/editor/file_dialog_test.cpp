@@ -25,7 +25,9 @@ constexpr int kSelected = 7;
 std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
 
 // An entry as a list shows it: 12 columns.
-std::string Cell(const std::string& text) { return text + Repeat(' ', 12 - static_cast<int>(text.size())); }
+std::string Cell(const std::string& text) {
+  return text + Repeat(' ', 12 - static_cast<int>(text.size()));
+}
 
 // Each test runs in a fresh directory of its own, with the process's current
 // directory and HOME put back afterwards.
@@ -45,12 +47,15 @@ class FileDialogTest : public ::testing::Test {
 
   void TearDown() override {
     fs::current_path(entry_);
-    if (savedHome_) setenv("HOME", savedHome_->c_str(), 1);
-    else unsetenv("HOME");
+    if (savedHome_)
+      setenv("HOME", savedHome_->c_str(), 1);
+    else
+      unsetenv("HOME");
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-      if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, ec);
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, ec);
     fs::remove_all(root_, ec);
   }
 
@@ -59,8 +64,8 @@ class FileDialogTest : public ::testing::Test {
   }
 
   void Run(int mode, int maskMayChange = 0) {
-    FileDialog(bench.program, name, mask, allMask, drive, directory, chosenName, chosenExtension, result,
-               mode, maskMayChange, kNormal, kReverse, 2);
+    FileDialog(bench.program, name, mask, allMask, drive, directory, chosenName, chosenExtension,
+               result, mode, maskMayChange, kNormal, kReverse, 2);
   }
 
   // From the Files list (where mode 0 starts) to the name field.
@@ -93,7 +98,8 @@ TEST_F(FileDialogTest, LayoutAndListsOnOpening) {
   EXPECT_EQ(bench.Row(10, 58, 69), Cell(".."));
   EXPECT_EQ(bench.Row(11, 58, 69), Cell("sub"));
   EXPECT_EQ(bench.Row(12, 58, 69), Cell("[-/-]"));
-  EXPECT_EQ(bench.Row(21, 8, 72), "  < Cancel >   < Help >-<F1>   < Info >-<F2>   < Delete >-<F10>  ");
+  EXPECT_EQ(bench.Row(21, 8, 72),
+            "  < Cancel >   < Help >-<F1>   < Info >-<F2>   < Delete >-<F10>  ");
   EXPECT_EQ(bench.Row(25, 2, 76),
             "<Enter> to Accept Selection - <Esc> to EXIT - <Tab> to Move between Windows");
   EXPECT_EQ(bench.Char(19, 31), 219);
@@ -121,7 +127,14 @@ TEST_F(FileDialogTest, AcceptanceOfTypedNames) {
       {{"test.dva"}, "*.DVA", "TEST\r", 0, 0, "TEST", "DVA", ""},  // look-ups ignore case
       // The default extension is checked, the typed one returned.
       {{"TEST.DVA"}, "*.DVA", "TEST.TXT\r", 0, 0, "TEST", "TXT", ""},
-      {{"TEST.TXT"}, "*.DVA", "TEST.TXT\rx\x1b", 0, 2, "", "", "SORRY - THE FILE <TEST.DVA> DOES NOT EXIST"},
+      {{"TEST.TXT"},
+       "*.DVA",
+       "TEST.TXT\rx\x1b",
+       0,
+       2,
+       "",
+       "",
+       "SORRY - THE FILE <TEST.DVA> DOES NOT EXIST"},
       {{"README"}, "*.*", "README\r", 0, 0, "README", "", ""},
       {{}, "*.*", "NOTHERE\rx\x1b", 0, 2, "", "", "SORRY - THE FILE <NOTHERE> DOES NOT EXIST"},
       {{}, "*.DVA", "LONGERNAME.LONGEXT\r", 1, 0, "LONGERNAME", "LONGEXT", ""},  // not cut to 8.3
@@ -249,8 +262,8 @@ TEST_F(FileDialogTest, LettersJumpToTheNextNameBeginningWithThem) {
     std::string chosen;
   };
   const Case cases[] = {
-      {"a", "Avocado"}, {"aa", "apple"}, {"b", "banana"}, {"B", "banana"},
-      {"bz", "banana"},  // no match leaves the selection
+      {"a", "Avocado"}, {"aa", "apple"},  {"b", "banana"},
+      {"B", "banana"},  {"bz", "banana"},  // no match leaves the selection
       {"ca", "apple"},
   };
   for (const Case& c : cases) {
@@ -272,7 +285,8 @@ TEST_F(FileDialogTest, EscAndAltXReturnToTheEntryDirectory) {
     local.display.Watch((root_ / "sub" / "deeper").string());
     std::string n, m = "*.DVA", d, dir, cn, ce;
     int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal, kReverse, 2);
+    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal,
+               kReverse, 2);
     EXPECT_EQ(r, last == 27 ? 2 : 45);
     EXPECT_GT(local.display.TimesShown((root_ / "sub" / "deeper").string()), 0);
     EXPECT_EQ(fs::current_path(), root_);
@@ -330,7 +344,8 @@ TEST_F(FileDialogTest, OverwriteQuestionEscStaysAndNewNamesAskNothing) {
   fresh.Type("OTHER\r");
   std::string n = "TEST", m = "*.DVA", d, dir, cn, ce;
   int r = -1;
-  FileDialog(fresh.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::Save, 0, kNormal, kReverse, 2);
+  FileDialog(fresh.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::Save, 0, kNormal,
+             kReverse, 2);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(cn, "OTHER");
   EXPECT_EQ(fresh.display.TimesShown("OVERWRITE"), 0);
@@ -378,7 +393,8 @@ TEST_F(FileDialogTest, DeleteOfAFileThatWentAwayAndOfNothing) {
 
 TEST_F(FileDialogTest, InfoAndDeleteOnlyInTheFilesList) {
   Touch("a.dva");
-  const std::string info = "You must be in the Files window to get the File";  // width 47 wraps "Info"
+  const std::string info =
+      "You must be in the Files window to get the File";  // width 47 wraps "Info"
   const std::string del = "You must be in the Files window to Delete";
   bench.display.Watch(info);
   bench.display.Watch(del);
@@ -406,10 +422,10 @@ TEST_F(FileDialogTest, FileInformationShowsTheFirstSevenLinesDateTimeAndSize) {
   timeval times[2] = {{stamp, 0}, {stamp, 0}};
   ASSERT_EQ(utimes((root_ / "info.dva").c_str(), times), 0);
   const std::string size = "Size = " + std::to_string(content.size()) + " Bytes";
-  for (const std::string& text : {std::string("Date = 03/04/21    Time = 05:06:07"), size,
-                                  std::string("LINE7"), std::string("LINE8"), Repeat('X', 66),
-                                  Repeat('X', 67), std::string("Press any key to continue. . ."),
-                                  Repeat('\xCD', 66)})
+  for (const std::string& text :
+       {std::string("Date = 03/04/21    Time = 05:06:07"), size, std::string("LINE7"),
+        std::string("LINE8"), Repeat('X', 66), Repeat('X', 67),
+        std::string("Press any key to continue. . ."), Repeat('\xCD', 66)})
     bench.display.Watch(text);
   bench.Keys({-scan::F2, 'x', 27});
   Run(file_dialog::Load);
@@ -486,14 +502,16 @@ TEST_F(FileDialogTest, ADirectoryThatCannotBeListedShowsEmptyLists) {
   bench.Keys({-scan::Down, 13, 27});  // into blind, then leave
   Run(file_dialog::ChangeDir);
   EXPECT_EQ(bench.Row(10, 11, 22), "< No Files >");
-  EXPECT_EQ(bench.Row(7, 9, 8 + static_cast<int>((root_ / "blind").string().size())), (root_ / "blind").string());
+  EXPECT_EQ(bench.Row(7, 9, 8 + static_cast<int>((root_ / "blind").string().size())),
+            (root_ / "blind").string());
 
   test::TestBench locked;
   locked.display.Watch(invalid);
   locked.Keys({-scan::Down, -scan::Down, 13, 'x', 27});
   std::string n, m = "*.DVA", d, dir, cn, ce;
   int r = -1;
-  FileDialog(locked.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal, kReverse, 2);
+  FileDialog(locked.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal,
+             kReverse, 2);
   EXPECT_GT(locked.display.TimesShown(invalid), 0);
 }
 
@@ -539,7 +557,8 @@ TEST_F(FileDialogTest, TypedPlaces) {
 }
 
 TEST_F(FileDialogTest, DirsListKeys) {
-  for (int i = 0; i < 15; ++i) fs::create_directory(root_ / ("d" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
+  for (int i = 0; i < 15; ++i)
+    fs::create_directory(root_ / ("d" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
   fs::create_directory(root_ / "zeta");
   struct Case {
     std::vector<int> keys;
@@ -563,7 +582,8 @@ TEST_F(FileDialogTest, DirsListKeys) {
     local.display.Watch(target.string() + " ");
     std::string n, m = "*.DVA", d, dir, cn, ce;
     int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal, kReverse, 2);
+    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal,
+               kReverse, 2);
     EXPECT_GT(local.display.TimesShown(target.string() + " "), 0) << c.entered;
   }
 }

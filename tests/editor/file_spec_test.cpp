@@ -24,17 +24,17 @@ TEST(SplitFileSpec, PartsOfTypedSpecs) {
       {"A:TEST.DVA", "A", "", "TEST", "DVA"},
       {"~:notes.txt", "~", "", "notes", "txt"},
       {"sub/TEST.DVA", "", "sub", "TEST", "DVA"},
-      {"/TEST.DVA", "", "/", "TEST", "DVA"},             // a lone "/" stays
+      {"/TEST.DVA", "", "/", "TEST", "DVA"},  // a lone "/" stays
       {"/usr/lib/x.so", "", "/usr/lib", "x", "so"},
       {"sub/", "", "sub", "", ""},
       {"../", "", "..", "", ""},
-      {"..", "", "..", "", ""},                         // ".." names a directory
+      {"..", "", "..", "", ""},  // ".." names a directory
       {"../..", "", "../..", "", ""},
       {"~", "", "~", "", ""},
       {"A:..", "A", "..", "", ""},
       {"*.BAK", "", "", "*", "BAK"},
-      {"archive.tar.gz", "", "", "archive.tar", "gz"},  // the last "." splits
-      {".profile", "", "", ".profile", ""},             // a leading "." is the name's
+      {"archive.tar.gz", "", "", "archive.tar", "gz"},          // the last "." splits
+      {".profile", "", "", ".profile", ""},                     // a leading "." is the name's
       {"LONGERNAME.LONGEXT", "", "", "LONGERNAME", "LONGEXT"},  // never cut to 8.3
       {"my file.dva", "", "", "my file", "dva"},
       {"", "", "", "", ""},
@@ -64,15 +64,19 @@ TEST(MaskMatches, DosMasksIgnoringCase) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.*", "test.dva", true},     {"*.*", "README", true},      {"*.DVA", "test.dva", true},
-      {"*.DVA", "TEST.DVA", true},   {"*.DVA", "test.dvax", false}, {"*.DVA", "test.dva.bak", false},
-      {"*.DVA", "a.b.dva", true},    {"*.DVA", "dva", false},      {"*.", "README", true},
-      {"*.", "x.txt", false},        {"T?ST.*", "test.x", true},   {"T?ST.*", "toast.x", false},
-      {"*", "anything.at.all", true}, {"TEST", "test", true},      {"TEST", "test.dva", false},
-      {"*.D?A", "x.dca", true},      {"A*B.*", "aXXb.txt", true},  {"A*B.*", "aXXc.txt", false},
+      {"*.*", "test.dva", true},      {"*.*", "README", true},
+      {"*.DVA", "test.dva", true},    {"*.DVA", "TEST.DVA", true},
+      {"*.DVA", "test.dvax", false},  {"*.DVA", "test.dva.bak", false},
+      {"*.DVA", "a.b.dva", true},     {"*.DVA", "dva", false},
+      {"*.", "README", true},         {"*.", "x.txt", false},
+      {"T?ST.*", "test.x", true},     {"T?ST.*", "toast.x", false},
+      {"*", "anything.at.all", true}, {"TEST", "test", true},
+      {"TEST", "test.dva", false},    {"*.D?A", "x.dca", true},
+      {"A*B.*", "aXXb.txt", true},    {"A*B.*", "aXXc.txt", false},
       {"*.*", "café.dva", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(MaskMatches(c.mask, c.name), c.matches) << c.mask << " " << c.name;
 }
 
 TEST(DefaultExtension, OnlyForAPlainExtension) {
@@ -85,7 +89,8 @@ TEST(DefaultExtension, OnlyForAPlainExtension) {
 
 TEST(NameLess, CaseInsensitiveThenStable) {
   std::vector<std::string> names{"b", "A", "a", "B10", "b2", "C"};
-  std::sort(names.begin(), names.end(), [](const std::string& x, const std::string& y) { return NameLess(x, y); });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& x, const std::string& y) { return NameLess(x, y); });
   EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b", "B10", "b2", "C"}));
 }
 
@@ -93,10 +98,13 @@ TEST(ScreenName, Cp437WherePossibleElseQuestionMark) {
   EXPECT_EQ(ScreenName("plain.txt"), "plain.txt");
   EXPECT_EQ(ScreenName("caf\xC3\xA9.dva"), "caf\x82.dva");          // é is 130 in CP437
   EXPECT_EQ(ScreenName("\xE6\x97\xA5\xE6\x9C\xAC.dva"), "??.dva");  // no CP437 glyph
-  EXPECT_EQ(ScreenName("bad\xFF\xC3"), "bad??");                     // broken UTF-8
+  EXPECT_EQ(ScreenName("bad\xFF\xC3"), "bad??");                    // broken UTF-8
   EXPECT_EQ(ScreenName("tab\there"), "tab?here");
   EXPECT_EQ(FileSystemName("caf\x82.dva"), "caf\xC3\xA9.dva");
-  EXPECT_EQ(FileSystemName(ScreenName("Gr\xC3\xBC\xC3\x9F" "e")), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(FileSystemName(ScreenName("Gr\xC3\xBC\xC3\x9F"
+                                      "e")),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
 }
 
 TEST(FindNameIgnoringCase, ExactFirstThenAnyCase) {
