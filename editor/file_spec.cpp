@@ -63,18 +63,18 @@ void SplitNameAndExtension(std::string_view fileName, std::string& name, std::st
   }
 }
 
-bool SplitFileSpec(std::string_view spec, std::string& drive, std::string& directory,
+bool SplitFileSpec(std::string_view text, std::string& drive, std::string& directory,
                    std::string& name, std::string& extension) {
   drive.clear();
   directory.clear();
   name.clear();
   extension.clear();
-  for (std::size_t i = 0; i < spec.size(); ++i)
-    if (spec[i] == ':' && i != 1) return false;
-  std::string_view rest = spec;
-  if (spec.size() >= 2 && spec[1] == ':') {
-    drive = std::string(1, spec[0]);
-    rest = spec.substr(2);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == ':' && i != 1) return false;
+  std::string_view rest = text;
+  if (text.size() >= 2 && text[1] == ':') {
+    drive = std::string(1, text[0]);
+    rest = text.substr(2);
   }
   const std::size_t slash = rest.rfind('/');
   std::string_view last = slash == std::string_view::npos ? rest : rest.substr(slash + 1);

@@ -1,4 +1,4 @@
-// File specifications as the file dialog reads them: splitting a typed spec
+// File names and paths as the file dialog reads them: splitting typed text
 // into place, directory, name and extension, DOS-style masks, and the two
 // spellings of a name (the file system's UTF-8 bytes, the screen's CP437).
 //
@@ -12,7 +12,7 @@
 
 namespace klvd {
 
-// Splits `spec` into its parts:
+// Splits `text` into its parts:
 //  - drive: the character before a ":" in the second position ("" without);
 //  - directory: everything before the last "/", without it ("/" stays when
 //    it is the only one, at the front); a last part of ".", ".." or "~" is a
@@ -21,7 +21,7 @@ namespace klvd {
 //    front only, as in ".profile", belongs to the name).
 // A ":" anywhere but the second position gives nothing: every part empty
 // and false returned (the caller sounds the bell).
-bool SplitFileSpec(std::string_view spec, std::string& drive, std::string& directory,
+bool SplitFileSpec(std::string_view text, std::string& drive, std::string& directory,
                    std::string& name, std::string& extension);
 
 // A file name split at its last "." into name and extension, as above.

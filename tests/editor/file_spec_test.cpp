@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(SplitFileSpec, PartsOfTypedSpecs) {
   struct Case {
-    std::string spec, drive, directory, name, extension;
+    std::string text, drive, directory, name, extension;
   };
   const Case cases[] = {
       {"TEST", "", "", "TEST", ""},
@@ -41,19 +41,19 @@ TEST(SplitFileSpec, PartsOfTypedSpecs) {
   };
   for (const Case& c : cases) {
     std::string drive = "x", directory = "x", name = "x", extension = "x";
-    EXPECT_TRUE(SplitFileSpec(c.spec, drive, directory, name, extension)) << c.spec;
-    EXPECT_EQ(drive, c.drive) << c.spec;
-    EXPECT_EQ(directory, c.directory) << c.spec;
-    EXPECT_EQ(name, c.name) << c.spec;
-    EXPECT_EQ(extension, c.extension) << c.spec;
+    EXPECT_TRUE(SplitFileSpec(c.text, drive, directory, name, extension)) << c.text;
+    EXPECT_EQ(drive, c.drive) << c.text;
+    EXPECT_EQ(directory, c.directory) << c.text;
+    EXPECT_EQ(name, c.name) << c.text;
+    EXPECT_EQ(extension, c.extension) << c.text;
   }
 }
 
 TEST(SplitFileSpec, ColonOutsideSecondPlaceGivesNothing) {
-  for (const char* spec : {":A", "AB:C", "A:B:C", "sub/a:b"}) {
+  for (const char* text : {":A", "AB:C", "A:B:C", "sub/a:b"}) {
     std::string drive = "x", directory = "x", name = "x", extension = "x";
-    EXPECT_FALSE(SplitFileSpec(spec, drive, directory, name, extension)) << spec;
-    EXPECT_EQ(drive + directory + name + extension, "") << spec;
+    EXPECT_FALSE(SplitFileSpec(text, drive, directory, name, extension)) << text;
+    EXPECT_EQ(drive + directory + name + extension, "") << text;
   }
 }
 
@@ -108,7 +108,7 @@ TEST(ScreenName, Cp437WherePossibleElseQuestionMark) {
 }
 
 TEST(FindNameIgnoringCase, ExactFirstThenAnyCase) {
-  const fs::path dir = fs::temp_directory_path() / ("klvd-spec-" + std::to_string(::getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("klvd-text-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream(dir / "test.dva") << "x";
