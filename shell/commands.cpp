@@ -12,6 +12,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "shell/configuration.h"
+#include "shell/editor_commands.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/utility_screens.h"
@@ -41,8 +42,14 @@ int RunDosShell(Program& program) {
 
 int RunConfirmExit(Program& program) {
   ExitSteps steps;
+  steps.checkEditorModified = CheckEditorModified;
   steps.closeSerialPort = [](Program& p) { ComClose(p); };
   if (ConfirmExit(program, steps)) program.ExitRequested = true;
+  return 0;
+}
+
+int RunViewTlFile(Program& program) {
+  ViewTlFile(program);
   return 0;
 }
 
@@ -109,6 +116,7 @@ const std::vector<Command>& CommandTable() {
       {39, {}, ReopenScopeMenu},
       {300, {}, RunConfirmExit},
       {45, {}, ReopenSetupMenu},
+      {46, {}, RunViewTlFile},
       {50, {}, RunSelectAxis},
       {51, {}, RunSelectCommunications},
       {52, {}, RunSelectScreenColors},

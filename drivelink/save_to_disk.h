@@ -1,0 +1,17 @@
+// Saving the editor buffer to a file chosen in the file dialog, in the
+// layout its document type needs.
+#pragma once
+
+namespace klvd {
+
+struct Program;
+
+// The file dialog in save mode on CurrentFileName and the type's mask, then
+// the file: scope data with its time column, every other type line by line,
+// CR LF each, a progress dot a line. A TL listing whose first line lacks the
+// drive's name is refused. On success EditorModified is cleared and the name
+// becomes CurrentFileName and DisplayName. Returns true when saved. Disk
+// failures go through the run-time error handler; the old file stays.
+bool SaveToDisk(Program& program);
+
+}  // namespace klvd
