@@ -8,7 +8,9 @@
 #include "drivelink/serial.h"
 #include "drivelink/terminal_mode.h"
 #include "drivelink/terminal_window.h"
+#include "drivelink/save_to_disk.h"
 #include "editor/editor_buffer.h"
+#include "editor/editor_view.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "shell/configuration.h"
@@ -29,6 +31,64 @@ void ShowGuardMessage(Program& program, const std::string& text, int width) {
 }
 
 // Operations of the commands that are only a few calls.
+
+void ShowMessage(Program& program, const std::string& text) {
+  ShowGuardMessage(program, text, 35);
+}
+
+void EditBuffer(Program& program) {
+  RunEditor(program, program.branding.CompanyName, program.branding.ProductTitle);
+  CheckEditorModified(program);
+}
+
+// EDIT of a menu: the editor on what the buffer holds, as type `type`.
+int EditAs(Program& program, const std::string& type) {
+  SetDocumentType(program, type);
+  EditBuffer(program);
+  RePrompt(program);
+  return 0;
+}
+
+// OPEN of a menu: a file of type `type` into the editor; the type stays as
+// it was when nothing is loaded.
+int OpenAs(Program& program, const std::string& type) {
+  CheckEditorModified(program);
+  std::string remembered = program.editor.DocumentType;
+  SetDocumentType(program, type);
+  if (OpenFromDisk(program)) {
+    EditBuffer(program);
+  } else {
+    SetDocumentType(program, remembered);
+  }
+  RePrompt(program);
+  return 0;
+}
+
+int RunVariablesEdit(Program& program) { return EditAs(program, "2"); }
+
+int RunVariablesNew(Program& program) {
+  CheckEditorModified(program);
+  SetDocumentType(program, "2");
+  ClearEditor(program.editor);
+  EditBuffer(program);
+  RePrompt(program);
+  return 0;
+}
+
+int RunVariablesOpen(Program& program) { return OpenAs(program, "2"); }
+
+int RunVariablesSave(Program& program) {
+  if (IsEditorEmpty(program.editor)) {
+    ShowMessage(program, "SORRY - THE BUFFER IS EMPTY !");
+  } else {
+    SaveToDisk(program);
+  }
+  return 0;
+}
+
+int RunCaptureEdit(Program& program) { return EditAs(program, "3"); }
+
+int RunCaptureOpen(Program& program) { return OpenAs(program, "3"); }
 
 int ReopenVariablesMenu(Program&) { return 1; }
 int ReopenCaptureMenu(Program&) { return 2; }
@@ -102,11 +162,18 @@ int RunErrorHistory(Program& program) {
 }  // namespace
 
 const std::vector<Command>& CommandTable() {
+  const Guard capture{GuardKind::Capture, ""};
   static const std::vector<Command> table = {
+      {10, {{GuardKind::TypeUnlessEmpty, "2"}, capture}, RunVariablesEdit},
+      {11, {capture}, RunVariablesNew},
+      {12, {capture}, RunVariablesOpen},
+      {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave},
       {15, {}, ReopenVariablesMenu},
       {17, {}, RunDosShell},
       {18, {}, ReopenVariablesMenu},
       {19, {}, RunConfirmExit},
+      {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit},
+      {23, {}, RunCaptureOpen},
       {25, {}, ReopenCaptureMenu},
       {27, {}, RunDosShell},
       {28, {}, ReopenCaptureMenu},

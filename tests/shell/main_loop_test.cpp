@@ -105,6 +105,19 @@ TEST_F(MainLoopTest, GuardMessagesAreJoinedExactly) {
   EXPECT_EQ(bench.display.tones, tones + 1);
 }
 
+TEST_F(MainLoopTest, ATypeRefusalFromTheCaptureMenuOpensTheVariablesMenu) {
+  SetDocumentType(p, "2");
+  p.editor.Lines[0] = "VKP 1";
+  bench.display.Watch("THE EDITOR IS CURRENTLY FILLED WITH:");
+  bench.display.Watch("NEW     (Clr Editor)");  // an entry of the Variables menu only
+  bench.Keys({13, kEsc});  // close the message, leave the menu
+  DispatchAction(p, 20);   // CAPTURE EDIT
+  EXPECT_GE(bench.display.TimesShown("THE EDITOR IS CURRENTLY FILLED WITH:"), 1);
+  EXPECT_GE(bench.display.TimesShown("NEW     (Clr Editor)"), 1);
+  EXPECT_EQ(p.editor.DocumentType, "2");
+  EXPECT_EQ(bench.keyboard.Remaining(), 0u);
+}
+
 TEST_F(MainLoopTest, EscInAMenuDoesNothingAndRestoresTheScreen) {
   CellGrid before = p.screen.Cells();
   bench.Key(kEsc);
