@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/headless_program.h"
 #include "editor/editor_files.h"
 #include "platform/platform.h"
 #include "shell/program.h"
@@ -18,45 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NullDisplay : public klvd::Display {
- public:
-  void Show(const klvd::CellGrid&, const klvd::CursorState&) override {}
-  void Bell() override {}
-  void Tone(int, double) override {}
-  bool HasColor() const override { return true; }
-};
-
-// No keys ever: the benchmark's file raises no box that would wait for one.
-class NoKeys : public klvd::Keyboard {
- public:
-  int Poll() override { return 0; }
-  bool KeyWaiting() override { return false; }
-};
-
-class NoMouse : public klvd::MouseDevice {
- public:
-  bool Present() override { return false; }
-  void Reset() override {}
-  void ShowPointer(bool) override {}
-  void MovePointer(int, int) override {}
-  klvd::MousePress Presses(int) override { return {}; }
-};
-
-class StillClock : public klvd::Clock {
- public:
-  double Now() override { return 0; }
-  void WaitUntil(double) override { std::abort(); }  // nothing here may wait
-};
-
-struct Machine {
-  NullDisplay display;
-  NoKeys keyboard;
-  NoMouse mouse;
-  StillClock clock;
-  klvd::NoSerialPorts serial;
-  klvd::Platform platform{display, keyboard, mouse, clock, serial};
-  klvd::Program program{platform};
-};
+using Machine = klvd::bench::HeadlessProgram;
 
 fs::path ScratchDir() {
   char pattern[] = "/tmp/klvd-edf-bench-XXXXXX";

@@ -5,52 +5,14 @@
 
 #include <string>
 
+#include "bench/headless_program.h"
 #include "editor/editor_keys.h"
 #include "editor/editor_view.h"
 #include "shell/program.h"
 
 namespace {
 
-// Stand-ins that do nothing: only the cell model is measured.
-class NullDisplay : public klvd::Display {
- public:
-  void Show(const klvd::CellGrid&, const klvd::CursorState&) override {}
-  void Bell() override {}
-  void Tone(int, double) override {}
-  bool HasColor() const override { return true; }
-};
-class NullKeyboard : public klvd::Keyboard {
- public:
-  int Poll() override { return 0; }
-  bool KeyWaiting() override { return false; }
-};
-class NullMouse : public klvd::MouseDevice {
- public:
-  bool Present() override { return false; }
-  void Reset() override {}
-  void ShowPointer(bool) override {}
-  void MovePointer(int, int) override {}
-  klvd::MousePress Presses(int) override { return {}; }
-};
-class NullClock : public klvd::Clock {
- public:
-  double Now() override { return 0; }
-  void WaitUntil(double) override {}
-};
-class NullPorts : public klvd::SerialPorts {
- public:
-  klvd::SerialOpenResult Open(const std::string&, int) override { return {}; }
-};
-
-struct Bench {
-  NullDisplay display;
-  NullKeyboard keyboard;
-  NullMouse mouse;
-  NullClock clock;
-  NullPorts ports;
-  klvd::Platform platform{display, keyboard, mouse, clock, ports};
-  klvd::Program program{platform};
-};
+using Bench = klvd::bench::HeadlessProgram;
 
 void BM_FullRedraw(benchmark::State& state) {
   Bench b;
