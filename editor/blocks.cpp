@@ -1,0 +1,504 @@
+#include "editor/blocks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "editor/editor_buffer.h"
+#include "editor/editor_files.h"
+#include "editor/file_dialog.h"
+#include "platform/files.h"
+#include "screen/dialogs.h"
+#include "shell/program.h"
+#include "shell/runtime_error.h"
+
+namespace klvd {
+
+namespace {
+
+constexpr int kDialogExitMode = 2;
+constexpr int kMessageWidth = 35;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+constexpr const char* kMarkFirst = "SORRY - YOU MUST FIRST MARK A BLOCK (^KB) !";
+constexpr const char* kCopyFirst = "SORRY - YOU MUST FIRST COPY OR CUT A BLOCK (^KC or ^KV) !";
+constexpr const char* kNoMemory = "SORRY - THERE IS NOT ENOUGH PROGRAM MEMORY LEFT !";
+constexpr const char* kNoLines = "SORRY - THERE ARE NOT ENOUGH PROGRAM LINES LEFT !";
+
+struct BlockBinding {
+  char letter;  // either case, or its control code
+  BlockCommand command;
+};
+
+constexpr std::array kBlockKeys{
+    BlockBinding{'B', BlockCommand::Mark},       BlockBinding{'C', BlockCommand::Copy},
+    BlockBinding{'F', BlockCommand::FreeMemory}, BlockBinding{'P', BlockCommand::Paste},
+    BlockBinding{'R', BlockCommand::LoadFile},   BlockBinding{'S', BlockCommand::SaveAndResume},
+    BlockBinding{'V', BlockCommand::Cut},        BlockBinding{'W', BlockCommand::SaveBlock},
+    BlockBinding{'Y', BlockCommand::DeleteAll},
+};
+
+void ShowMessage(Program& program, const std::string& text) {
+  std::string key;
+  MessageBox(program, text, key, kMessageWidth, program.colors.NormalAttr,
+             program.colors.ReverseAttr, kDialogExitMode);
+}
+
+// Ends the mark; only a mark that was there takes the paste buffer with it.
+void RemoveMark(EditorView& view) {
+  if (!view.BlockMarking) return;
+  view.BlockMarking = false;
+  view.Paste = PasteBuffer{};
+}
+
+// What commands that changed the text or moved the cursor end with.
+Redraw CursorToLineStart(const EditorBuffer& editor, EditorView& view) {
+  view.CursorColumn = 1;
+  FitToLine(editor, view);
+  return Redraw::Full;
+}
+
+// Gives the screen and cursor back on every way out, an abandoned command
+// included.
+class ScreenKeeper {
+ public:
+  explicit ScreenKeeper(TextScreen& screen)
+      : screen_(screen), saved_(screen.SaveAll()), cursor_(screen.Cursor()) {}
+  ~ScreenKeeper() {
+    screen_.RestoreAll(saved_);
+    screen_.Cursor() = cursor_;
+  }
+  ScreenKeeper(const ScreenKeeper&) = delete;
+  ScreenKeeper& operator=(const ScreenKeeper&) = delete;
+
+ private:
+  TextScreen& screen_;
+  SaveBuffer saved_;
+  CursorState cursor_;
+};
+
+// The document type's extension and description brought up to date for
+// `name`, which loses its extension for every type but general; the current
+// file name is left as it is.
+void PrepareFileName(Program& program, std::string& name) {
+  EditorBuffer& editor = program.editor;
+  const std::string current = editor.CurrentFileName;
+  SetDocumentType(program, editor.DocumentType);
+  editor.CurrentFileName = current;
+  if (editor.DocumentType == "5" || editor.DocumentType == "0") return;
+  const std::size_t folder = name.find_last_of('/');
+  const std::size_t dot = name.find('.', folder == std::string::npos ? 0 : folder + 1);
+  if (dot != std::string::npos) name.erase(dot);
+}
+
+// The file dialog over the editor; false when it was not accepted.
+bool ChooseFile(Program& program, const std::string& offered, int mode, std::string& file) {
+  const EditorBuffer& editor = program.editor;
+  std::string name = offered;
+  std::string mask = "*." + editor.FileExtension;
+  std::string drive, directory, chosenName, chosenExtension;
+  int result = file_dialog::Cancelled;
+  FileDialog(program, name, mask, "*.*", drive, directory, chosenName, chosenExtension, result,
+             mode, editor.FileExtension == "*" ? 1 : 0, program.colors.NormalAttr,
+             program.colors.ReverseAttr, kDialogExitMode);
+  if (result != file_dialog::Accepted) return false;
+  file = chosenExtension.empty() ? chosenName : chosenName + "." + chosenExtension;
+  return true;
+}
+
+// The file the dialog accepted as it is named on disk (the dialog finds
+// names ignoring case), or the name itself for a new file.
+std::string OnDisk(const std::string& file) {
+  std::string found = FindIgnoringCase(file);
+  return found.empty() ? file : found;
+}
+
+// The progress screen of the file commands: cleared, the title in reverse
+// on row 14, the dots below it.
+void StartProgress(Program& program, const std::string& title) {
+  TextScreen& screen = program.screen;
+  screen.Clear();
+  screen.Locate(14, 1);
+  screen.PutText(title, program.colors.ReverseAttr);
+  screen.Locate(15, 1);
+}
+
+void EndLines(TextScreen& screen, int count) {
+  screen.Locate(std::min(screen.CursorRow() + count, kScreenRows), 1);
+}
+
+// A file to merge, read once: the lines stored are the ones the merge puts
+// in, so a file that changes meanwhile cannot bring in more than were
+// counted. Reading stops once the line count alone refuses the merge, and
+// text is kept only while it could still fit the text store.
+struct MergeFile {
+  int lineCount = 0;
+  std::int64_t byteCount = 0;  // each line's length + 1
+  std::vector<std::string> lines;
+};
+
+class MergeReader {
+ public:
+  MergeReader(Program& program, int lineRoom, std::int64_t byteRoom)
+      : program_(program), lineRoom_(lineRoom), byteRoom_(byteRoom) {}
+
+  // Returns 0, or the run-time error number of the failure.
+  int Read(const std::string& path, MergeFile& file) {
+    file_ = &file;
+    // Non-blocking so that a FIFO cannot hold the open; only regular files
+    // are read, since a device would never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return RuntimeErrorFromErrno(errno);
+    const int error = ReadOpen(fd);
+    ::close(fd);
+    return error;
+  }
+
+ private:
+  int ReadOpen(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return RuntimeErrorFromErrno(errno);
+    if (!S_ISREG(info.st_mode))
+      return S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    std::string chunk(kChunkBytes, '\0');
+    bool pendingCr = false;  // the previous chunk ended on a CR
+    bool open = false;       // bytes of a line not yet ended
+    for (;;) {
+      const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return RuntimeErrorFromErrno(errno);
+      }
+      if (got == 0) break;
+      const char* p = chunk.data();
+      const char* end = p + got;
+      if (pendingCr) {
+        pendingCr = false;
+        if (*p == '\n') ++p;  // the LF of a CR LF split across chunks
+      }
+      while (p != end) {
+        const char* brk = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        Add(p, brk);
+        if (brk != p) open = true;
+        if (brk == end) break;
+        p = brk + 1;
+        if (*brk == '\r') {
+          if (p == end) {
+            pendingCr = true;
+          } else if (*p == '\n') {
+            ++p;
+          }
+        }
+        open = false;
+        if (!EndLine()) return 0;
+      }
+    }
+    if (open) EndLine();
+    return 0;
+  }
+
+  void Add(const char* begin, const char* end) {
+    lineBytes_ += end - begin;
+    if (keeping_ && file_->byteCount + lineBytes_ + 1 >= byteRoom_) StopKeeping();
+    if (keeping_) line_.append(begin, end);
+  }
+
+  // False once the file has more lines than the text can take.
+  bool EndLine() {
+    file_->byteCount += lineBytes_ + 1;
+    ++file_->lineCount;
+    program_.screen.Print(".");
+    if (keeping_) file_->lines.push_back(std::move(line_));
+    line_.clear();
+    lineBytes_ = 0;
+    return file_->lineCount < lineRoom_;
+  }
+
+  void StopKeeping() {
+    keeping_ = false;
+    file_->lines = {};
+    line_ = {};
+  }
+
+  Program& program_;
+  const int lineRoom_;
+  const std::int64_t byteRoom_;
+  MergeFile* file_ = nullptr;
+  std::string line_;
+  std::int64_t lineBytes_ = 0;
+  bool keeping_ = true;
+};
+
+// Moves lines `at` to the end down by `n` slots; the slots opened hold
+// empty lines.
+void OpenLines(EditorBuffer& editor, int at, int n) {
+  std::vector<std::string>& lines = editor.Lines;
+  const auto count = static_cast<std::size_t>(editor.EditorLineCount);
+  const auto room = static_cast<std::size_t>(n);
+  if (lines.size() < count + room + 1) lines.resize(count + room + 1);
+  const auto first = lines.begin() + at;
+  std::move_backward(first, lines.begin() + static_cast<std::ptrdiff_t>(count),
+                     lines.begin() + static_cast<std::ptrdiff_t>(count + room));
+  std::for_each(first, first + n, [](std::string& line) { line.clear(); });
+  editor.EditorLineCount += n;
+}
+
+// Takes lines `first` to `first` + `n` - 1 out of the text; the slots left
+// behind at the end are emptied. An emptied text is one empty line.
+void RemoveLines(EditorBuffer& editor, int first, int n) {
+  std::vector<std::string>& lines = editor.Lines;
+  const int count = editor.EditorLineCount;
+  std::move(lines.begin() + first + n, lines.begin() + count, lines.begin() + first);
+  std::for_each(lines.begin() + (count - n), lines.begin() + count,
+                [](std::string& line) { line.clear(); });
+  editor.EditorLineCount = std::max(count - n, 1);
+}
+
+// Copy and cut: the marked lines into the paste buffer; false when refused.
+bool TakeBlock(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  if (!view.BlockMarking) {
+    ShowMessage(program, kMarkFirst);
+    return false;
+  }
+  view.Paste = PasteBuffer{};
+  const int first = BlockFirstLine(editor, view);
+  const int last = BlockLastLine(editor, view);
+  const std::int32_t bytes = BlockBytes(editor, first, last);
+  if (bytes >= FreeTextSpace(program, view.Paste)) {
+    ShowMessage(program, kNoMemory);
+    return false;
+  }
+  view.BlockMarking = false;
+  view.Paste.Lines.assign(editor.Lines.begin() + first, editor.Lines.begin() + last + 1);
+  view.Paste.LineCount = last - first + 1;
+  view.Paste.ByteCount = bytes;
+  view.Paste.Valid = true;
+  return true;
+}
+
+}  // namespace
+
+BlockCommand BlockMenuCommand(const std::string& key) {
+  if (key.size() != 1) return BlockCommand::None;
+  const char ch = key[0];
+  for (const BlockBinding& binding : kBlockKeys) {
+    if (ch == binding.letter || ch == binding.letter + 32 || ch == binding.letter - 64)
+      return binding.command;
+  }
+  return BlockCommand::None;
+}
+
+Redraw BlockMenu(Program& program, EditorView& view) {
+  const std::vector<std::string> lines = {
+      "",
+      "** BLOCK MENU **",
+      "MARK START OF BLOCK    - ^B or B",
+      "COPY MARKED BLOCK      - ^C or C",
+      "CUT MARKED BLOCK       - ^V or V",
+      "PASTE CUT/COPIED BLOCK - ^P or P",
+      "LOAD FILE AT CURSOR    - ^R or R",
+      "SAVE AND RESUME        - ^S or S",
+      "SAVE MARKED BLOCK      - ^W or W",
+      "SHOW FREE MEMORY       - ^F or F",
+      "DELETE ENTIRE EDITOR   - ^Y or Y",
+      "Please make a selection -----> ",
+  };
+  std::string key;
+  int width = 35;
+  TextBox(program, lines, key, 11, width, program.colors.NormalAttr, program.colors.ReverseAttr,
+          kDialogExitMode);
+  return RunBlockCommand(program, view, BlockMenuCommand(key));
+}
+
+Redraw RunBlockCommand(Program& program, EditorView& view, BlockCommand command) {
+  switch (command) {
+    case BlockCommand::None:
+      return Redraw::None;
+    case BlockCommand::Mark:
+      return MarkBlock(program, view);
+    case BlockCommand::Copy:
+      return CopyBlock(program, view);
+    case BlockCommand::Cut:
+      return CutBlock(program, view);
+    case BlockCommand::Paste:
+      return PasteBlock(program, view);
+    case BlockCommand::LoadFile:
+      return LoadFileAtCursor(program, view);
+    case BlockCommand::SaveAndResume:
+      return SaveAndResume(program, view);
+    case BlockCommand::SaveBlock:
+      return SaveMarkedBlock(program, view);
+    case BlockCommand::FreeMemory:
+      ShowFreeMemory(program, view.Paste);
+      return Redraw::None;
+    case BlockCommand::DeleteAll:
+      return DeleteEntireEditor(program, view);
+  }
+  return Redraw::None;
+}
+
+int BlockFirstLine(const EditorBuffer& editor, const EditorView& view) {
+  return std::min(std::min(view.BlockMarkLine, editor.EditorLineCount - 1), view.CursorLine);
+}
+
+int BlockLastLine(const EditorBuffer& editor, const EditorView& view) {
+  return std::max(std::min(view.BlockMarkLine, editor.EditorLineCount - 1), view.CursorLine);
+}
+
+Redraw MarkBlock(Program&, EditorView& view) {
+  if (view.BlockMarking) {
+    RemoveMark(view);
+    return Redraw::Full;
+  }
+  // The block shows at the next full redraw.
+  view.BlockMarking = true;
+  view.BlockMarkLine = view.CursorLine;
+  view.Paste = PasteBuffer{};
+  return Redraw::None;
+}
+
+Redraw CopyBlock(Program& program, EditorView& view) {
+  TakeBlock(program, view);
+  return Redraw::Full;
+}
+
+Redraw CutBlock(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  const int first = BlockFirstLine(editor, view);
+  const int last = BlockLastLine(editor, view);
+  if (!TakeBlock(program, view)) return Redraw::Full;
+  editor.EditorModified = true;
+  const bool reachedEnd = last == editor.EditorLineCount - 1;
+  RemoveLines(editor, first, last - first + 1);
+  view.CursorLine = reachedEnd ? editor.EditorLineCount - 1 : first;
+  return CursorToLineStart(editor, view);
+}
+
+Redraw PasteBlock(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  const PasteBuffer& paste = view.Paste;
+  if (!paste.Valid) {
+    ShowMessage(program, kCopyFirst);
+    return Redraw::Full;
+  }
+  if (editor.EditorLineCount + paste.LineCount >= EditorBuffer::EditorMaxLines) {
+    ShowMessage(program, kNoLines);
+    return Redraw::Full;
+  }
+  if (paste.ByteCount >= FreeTextSpace(program, paste)) {
+    ShowMessage(program, kNoMemory);
+    return Redraw::Full;
+  }
+  editor.EditorModified = true;
+  OpenLines(editor, view.CursorLine, paste.LineCount);
+  std::copy(paste.Lines.begin(), paste.Lines.end(), editor.Lines.begin() + view.CursorLine);
+  return CursorToLineStart(editor, view);
+}
+
+Redraw LoadFileAtCursor(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  EditorSession& session = editor.Session;
+  TextScreen& screen = program.screen;
+  PrepareFileName(program, session.BlockFileName);
+
+  ScreenKeeper keeper(screen);
+  std::string file;
+  if (!ChooseFile(program, session.BlockFileName, file_dialog::Load, file)) return Redraw::None;
+  session.BlockFileName = file;
+  StartProgress(program, "** DETERMING LENGTH OF FILE **");
+
+  const int lineRoom = EditorBuffer::EditorMaxLines - editor.EditorLineCount;
+  const std::int32_t freeSpace = FreeTextSpace(program, view.Paste);
+  MergeFile merge;
+  if (int error = MergeReader(program, lineRoom, freeSpace).Read(OnDisk(file), merge); error != 0) {
+    RaiseRuntimeError(program, error);
+    return Redraw::Full;
+  }
+  if (merge.lineCount == 0) return Redraw::Full;
+
+  editor.EditorModified = true;
+  if (editor.EditorLineCount + merge.lineCount >= EditorBuffer::EditorMaxLines) {
+    ShowMessage(program, kNoLines);
+    return Redraw::Full;
+  }
+  if (merge.byteCount >= freeSpace) {
+    ShowMessage(program, kNoMemory);
+    return Redraw::Full;
+  }
+  EndLines(screen, 2);
+  screen.PutText("** MERGING A FILE FROM DISK **", program.colors.ReverseAttr);
+  EndLines(screen, 1);
+  OpenLines(editor, view.CursorLine, merge.lineCount);
+  auto at = editor.Lines.begin() + view.CursorLine;
+  for (std::string& line : merge.lines) {
+    screen.Print(".");
+    *at++ = std::move(line);
+  }
+  return CursorToLineStart(editor, view);
+}
+
+Redraw SaveAndResume(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  SetDocumentType(program, editor.DocumentType);
+
+  ScreenKeeper keeper(program.screen);
+  std::string file;
+  if (!ChooseFile(program, editor.CurrentFileName, file_dialog::Save, file)) return Redraw::None;
+  editor.CurrentFileName = file;
+  StartProgress(program, "** SAVING EDITOR TO DISK **");
+  // A save that failed leaves the text modified, so leaving the editor still
+  // offers to save it.
+  if (SaveEditorFile(program, OnDisk(file), 0, editor.EditorLineCount - 1))
+    editor.EditorModified = false;
+  RemoveMark(view);
+  return Redraw::Full;
+}
+
+Redraw SaveMarkedBlock(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  EditorSession& session = editor.Session;
+  if (!view.BlockMarking) {
+    ShowMessage(program, kMarkFirst);
+    return Redraw::Full;
+  }
+  PrepareFileName(program, session.BlockFileName);
+
+  ScreenKeeper keeper(program.screen);
+  std::string file;
+  if (!ChooseFile(program, session.BlockFileName, file_dialog::Save, file)) return Redraw::None;
+  session.BlockFileName = file;
+  StartProgress(program, "** SAVING MARKED BLOCK TO DISK **");
+  const int first = BlockFirstLine(editor, view);
+  const int last = BlockLastLine(editor, view);
+  RemoveMark(view);
+  SaveEditorFile(program, OnDisk(file), first, last);
+  return Redraw::Full;
+}
+
+Redraw DeleteEntireEditor(Program& program, EditorView& view) {
+  EditorBuffer& editor = program.editor;
+  RemoveMark(view);
+  editor.EditorModified = true;
+  std::string answer = "N";
+  AskYesNo(program, "ERASE THE ENTIRE EDITOR ?", answer, program.colors.NormalAttr,
+           program.colors.ReverseAttr, kDialogExitMode);
+  if (answer != "Y") return Redraw::Full;
+  editor.Lines.assign(EditorBuffer::EditorMaxLines + 2, std::string());
+  editor.EditorLineCount = 1;
+  view.CursorLine = 0;
+  view.CursorColumn = 1;
+  view.FirstShownColumn = 1;
+  view.InsertMode = true;
+  return Redraw::Full;
+}
+
+}  // namespace klvd
