@@ -4,6 +4,7 @@
 #include <array>
 
 #include "editor/find_goto.h"
+#include "editor/listing.h"
 #include "screen/keys.h"
 #include "shell/program.h"
 #include "shell/utility_screens.h"
@@ -377,8 +378,10 @@ Redraw RunCommand(Program& program, EditorView& view, EditorCommand command, int
       return Redraw::Full;
     case EditorCommand::BlockMenu:
     case EditorCommand::EditorMenu:
-    case EditorCommand::Print:
       return Redraw::None;
+    case EditorCommand::Print:
+      PrintFromEditor(program);
+      return Redraw::Full;
   }
   return Redraw::None;
 }

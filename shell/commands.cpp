@@ -11,6 +11,7 @@
 #include "drivelink/save_to_disk.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_view.h"
+#include "editor/listing.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "shell/configuration.h"
@@ -86,6 +87,17 @@ int RunVariablesSave(Program& program) {
   return 0;
 }
 
+// PRINT of a menu: the listing of what the editor holds.
+int PrintBuffer(Program& program) {
+  if (IsEditorEmpty(program.editor)) {
+    ShowMessage(program, " SORRY - THE EDITOR IS EMPTY !");
+  } else {
+    PrintListing(program);
+    RePrompt(program);
+  }
+  return 0;
+}
+
 int RunCaptureEdit(Program& program) { return EditAs(program, "3"); }
 
 int RunCaptureOpen(Program& program) { return OpenAs(program, "3"); }
@@ -105,6 +117,15 @@ int RunConfirmExit(Program& program) {
   steps.checkEditorModified = CheckEditorModified;
   steps.closeSerialPort = [](Program& p) { ComClose(p); };
   if (ConfirmExit(program, steps)) program.ExitRequested = true;
+  return 0;
+}
+
+int RunPrintTl(Program& program) {
+  CheckEditorModified(program);
+  SetDocumentType(program, "4");
+  if (OpenFromDisk(program)) PrintListing(program);
+  ClearEditor(program.editor);
+  RePrompt(program);
   return 0;
 }
 
@@ -169,12 +190,14 @@ const std::vector<Command>& CommandTable() {
       {12, {capture}, RunVariablesOpen},
       {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave},
       {15, {}, ReopenVariablesMenu},
+      {16, {{GuardKind::TypeAlways, "2"}}, PrintBuffer},
       {17, {}, RunDosShell},
       {18, {}, ReopenVariablesMenu},
       {19, {}, RunConfirmExit},
       {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit},
       {23, {}, RunCaptureOpen},
       {25, {}, ReopenCaptureMenu},
+      {26, {{GuardKind::TypeAlways, "3"}}, PrintBuffer},
       {27, {}, RunDosShell},
       {28, {}, ReopenCaptureMenu},
       {29, {}, RunConfirmExit},
@@ -184,6 +207,7 @@ const std::vector<Command>& CommandTable() {
       {300, {}, RunConfirmExit},
       {45, {}, ReopenSetupMenu},
       {46, {}, RunViewTlFile},
+      {49, {capture}, RunPrintTl},
       {50, {}, RunSelectAxis},
       {51, {}, RunSelectCommunications},
       {52, {}, RunSelectScreenColors},
