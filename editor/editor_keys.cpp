@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/blocks.h"
+#include "editor/editor_menus.h"
 #include "editor/find_goto.h"
 #include "editor/listing.h"
 #include "screen/keys.h"
@@ -377,8 +379,9 @@ Redraw RunCommand(Program& program, EditorView& view, EditorCommand command, int
       ViewDriveHelp(program, 1);
       return Redraw::Full;
     case EditorCommand::BlockMenu:
+      return BlockMenu(program, view);
     case EditorCommand::EditorMenu:
-      return Redraw::None;
+      return EditorMenu(program, view);
     case EditorCommand::Print:
       PrintFromEditor(program);
       return Redraw::Full;

@@ -420,13 +420,15 @@ TEST_F(EditorKeys, TheFitRuleOnLineChanges) {
   EXPECT_EQ(view.CursorColumn, 1);
 }
 
-TEST_F(EditorKeys, MenuKeysOfOtherUnitsChangeNothing) {
+TEST_F(EditorKeys, MenusLeftWithEscChangeNothing) {
   SetLines({"abc"});
-  for (int key : {Ctrl('K'), Ctrl('P'), -scan::F9, -scan::F10}) {
-    EXPECT_EQ(Press(key), Redraw::None) << key;
+  for (int key : {Ctrl('K'), -scan::F9, -scan::F10}) {
+    bench.Key(27);
+    Press(key);
   }
   EXPECT_EQ(Text(), std::vector<std::string>{"abc"});
   EXPECT_FALSE(editor().EditorModified);
+  EXPECT_TRUE(bench.program.keyBuffer.keys.empty());
 }
 
 }  // namespace
