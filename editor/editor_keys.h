@@ -43,8 +43,8 @@ enum class EditorCommand {
   RepeatFind,
   QuickMenu,
   Help,
-  // Opened by units of their own (blocks and the pull-down menu, the
-  // listing); until those are wired in, these keys do nothing.
+  // Handed to units of their own: the block menu, the editor's pull-down
+  // menu, the listing.
   BlockMenu,
   EditorMenu,
   Print,
