@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= RelWithDebInfo
 
 BUILD_PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-TEST_PACKAGES = tmux
+TEST_PACKAGES = tmux cups cups-client cups-bsd
 
 .PHONY: all deps test-deps configure build run test bench fuzz clean
 
