@@ -1,0 +1,40 @@
+// Typing the editor into the drive line by line, as a user at the terminal
+// would, with every echo compared and every answer checked for "ERR".
+//
+// A line is written in one piece and its carriage return follows only when
+// the echo matched, so a line the drive garbled is never executed: when an
+// echo is short or wrong, the typed line is abandoned at the drive (escape,
+// then its prompt is read) before the transfer ends.
+#pragma once
+
+namespace klvd {
+
+struct Program;
+
+struct TransmitOptions {
+  // No person at the keyboard (batch mode): the start question counts as "Y",
+  // an error box as closed by a key other than Esc (all variables go on after
+  // an ERR answer, TL variables stop), and boxes are not shown: their texts
+  // go into the terminal window as notices instead.
+  bool unattended = false;
+  // Unattended only: an enabled drive is disabled without asking. Without it
+  // an enabled drive ends the transfer before anything is sent.
+  bool disableAllowed = false;
+};
+
+enum class TransmitResult {
+  Completed,            // every line sent, no ERR answer
+  CompletedWithErrors,  // every line sent; some answered ERR and the transfer went on
+  NothingToSend,        // the editor is empty; nothing shown, nothing sent
+  NotConfirmed,         // the start question was answered other than "Y"
+  DriveEnabled,         // the drive is enabled and was not allowed to be disabled
+  CommFailure,          // no answer, a short echo or no prompt (the time-out notice)
+  DriveError,           // a wrong echo or an ERR answer ended the transfer (the abort notice)
+  Cancelled,            // Esc during the transfer
+};
+
+// Transmits editor lines 0 to EditorLineCount - 1 (at most EditorMaxLines + 1)
+// and reports the outcome in the terminal window; the editor is unchanged.
+TransmitResult TransmitEditor(Program& program, const TransmitOptions& options = {});
+
+}  // namespace klvd
