@@ -1,0 +1,180 @@
+#include "drivelink/transmit.h"
+
+#include <string>
+#include <string_view>
+
+#include "drivelink/exchange.h"
+#include "drivelink/serial.h"
+#include "drivelink/terminal_window.h"
+#include "screen/dialogs.h"
+#include "screen/keys.h"
+#include "shell/numbers.h"
+#include "shell/program.h"
+
+namespace klvd {
+namespace {
+
+constexpr char kEsc = 27;
+
+// The line as the drive is to get it: without its comment, and without the
+// blanks before the first "=" and one blank after it.
+std::string CommandText(const std::string& line) {
+  std::string text = line;
+  const std::size_t semicolon = text.find(';');
+  if (semicolon != std::string::npos) {
+    text.erase(semicolon);
+    const std::size_t last = text.find_last_not_of(' ');
+    text.erase(last == std::string::npos ? 0 : last + 1);
+  }
+  const std::size_t equals = text.find('=');
+  if (equals != std::string::npos) {
+    std::size_t after = equals + 1;
+    if (after < text.size() && text[after] == ' ') text.erase(after, 1);
+    std::size_t first = equals;
+    while (first > 0 && text[first - 1] == ' ') --first;
+    text.erase(first, equals - first);
+  }
+  return text;
+}
+
+struct Transfer {
+  Program& program;
+  const TransmitOptions& options;
+  std::string description;
+
+  void Notice(std::string_view text) { TerminalAnnounce(program, text); }
+
+  TransmitResult Abort(TransmitResult result) {
+    Notice(description + " TRANSMIT OPERATION ABORTED");
+    return result;
+  }
+  TransmitResult TimeOut(TransmitResult result) {
+    Notice("RESPONSE TIMEOUT - " + description + " TRANSMIT OPERATION ABORTED");
+    return result;
+  }
+
+  // The key that closed the error box; unattended, the box's text becomes a
+  // notice and counts as closed by Enter.
+  std::string AnswerError(const std::string& expected, int lineIndex, const std::string& received) {
+    if (!options.unattended) return ShowAnswerError(program, expected, lineIndex, received);
+    const std::string cleaned = PrintableOnly(program, received);
+    if (received.find("ERR") != std::string::npos || received.find('\a') != std::string::npos) {
+      Notice("AN ERROR WAS RECEIVED FROM THE DRIVE:   " + cleaned);
+    } else {
+      std::string second = "EXPECTED => " + expected + "   RECEIVED => " + cleaned;
+      TerminalAnnounce(program,
+                       "ERROR COMPARING THE FOLLOWING STRING . . .   EDITOR LINE NUMBER => " +
+                           NumberText(lineIndex + 1),
+                       second);
+    }
+    return "\r";
+  }
+
+  int UntilPrompt(std::string& answer) {
+    const int ok = ReadUntilPrompt(program, !options.unattended, answer);
+    if (ok == 0 && options.unattended) Notice("ERROR LOOKING FOR SYSTEM PROMPT");
+    return ok;
+  }
+
+  // DisableDriveIfEnabled, step for step, except that it tells a drive that
+  // did not answer from one that stays enabled, and that unattended only an
+  // explicit permission disables the drive (no question is asked).
+  TransmitResult DisableDrive() {
+    ComFlush(program);
+    std::string answer;
+    SendToDrive(program, "READY\r");
+    if (UntilPrompt(answer) == 0) return TransmitResult::CommFailure;
+    if (answer.find('1') == std::string::npos) return TransmitResult::Completed;
+    if (options.unattended) {
+      if (!options.disableAllowed) return TransmitResult::DriveEnabled;
+    } else {
+      std::string reply = "Y";
+      AskYesNo(program, "IS IT OK TO DISABLE THE DRIVE ?", reply, program.colors.NormalAttr,
+               program.colors.ReverseAttr, 2);
+      if (reply == "N" || reply == std::string(1, kEsc)) return TransmitResult::DriveEnabled;
+    }
+    SendToDrive(program, "DIS\r");
+    if (UntilPrompt(answer) == 0) return TransmitResult::CommFailure;
+    return TransmitResult::Completed;
+  }
+
+  // The line typed at the drive did not echo right: it must not be ended by
+  // the carriage return that asks for a fresh prompt afterwards, so the
+  // drive is told to drop it.
+  void AbandonTypedLine() {
+    SendToDrive(program, std::string(1, kEsc));
+    std::string answer;
+    ReadUntilPrompt(program, false, answer);
+  }
+
+  TransmitResult Run() {
+    EditorBuffer& editor = program.editor;
+    if (IsEditorEmpty(editor)) return TransmitResult::NothingToSend;
+    const std::string& drive = program.branding.DriveShort;
+
+    if (!options.unattended) {
+      std::string answer = "Y";
+      AskYesNo(program,
+               "IS IT OK TO BEGIN TRANSMITTING " + description + " TO THE " + drive + " ?",
+               answer, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+      if (answer != "Y") return TransmitResult::NotConfirmed;
+    }
+    const TransmitResult disabled = DisableDrive();
+    if (disabled != TransmitResult::Completed) return TimeOut(disabled);
+
+    Notice("TRANSMITTING " + description + " TO " + drive);
+    TerminalWrite(program, editor.Lines[0] + "\r\n");
+
+    const bool tlVariables = editor.DocumentType == "4";
+    bool dotsOnRow = false;
+    bool errorsPassed = false;
+    for (int index = 0; index < editor.EditorLineCount;) {
+      if (ReadKey(program) == kEsc) {
+        SendToDrive(program, std::string(1, kEsc));
+        return Abort(TransmitResult::Cancelled);
+      }
+      const std::string command = CommandText(editor.Lines[index]);
+      if (command.empty()) {
+        TerminalWrite(program, ".");
+        dotsOnRow = true;
+      } else {
+        ComWrite(program, command);
+        std::string echo;
+        const int complete =
+            ReadChars(program, static_cast<int>(command.size()), 1.0, false, echo);
+        if (complete == 0 || echo != command) {
+          AbandonTypedLine();
+          AnswerError(command, index, echo);
+          return complete != 0 ? Abort(TransmitResult::DriveError)
+                               : TimeOut(TransmitResult::CommFailure);
+        }
+        SendToDrive(program, "\r");
+        if (dotsOnRow) {
+          TerminalWrite(program, "\r\n");
+          dotsOnRow = false;
+        }
+        TerminalWrite(program, echo + "\r\n");
+        std::string answer;
+        if (UntilPrompt(answer) == 0) return TimeOut(TransmitResult::CommFailure);
+        if (answer.find("ERR") != std::string::npos) {
+          const std::string key = AnswerError(command, index, answer);
+          if (key == std::string(1, kEsc) || tlVariables) return Abort(TransmitResult::DriveError);
+          errorsPassed = true;
+        }
+      }
+      if (++index > EditorBuffer::EditorMaxLines) break;
+    }
+    Notice(description + " TRANSMITTED TO THE " + drive);
+    return errorsPassed ? TransmitResult::CompletedWithErrors : TransmitResult::Completed;
+  }
+
+};
+
+}  // namespace
+
+TransmitResult TransmitEditor(Program& program, const TransmitOptions& options) {
+  Transfer transfer{program, options, program.editor.TypeDescription};
+  return transfer.Run();
+}
+
+}  // namespace klvd
