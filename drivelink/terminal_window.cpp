@@ -115,6 +115,7 @@ void TerminalReset(Program& program) {
 }
 
 void TerminalWrite(Program& program, std::string_view text) {
+  if (program.TerminalEcho) program.TerminalEcho(text);
   Writer writer(program);
   writer.Clamp();
   // Printable characters (with ack and nak spelled out) are gathered into

@@ -6,6 +6,7 @@
 
 #include "drivelink/port_map.h"
 #include "platform/terminal_probe.h"
+#include "shell/batch.h"
 #include "shell/branding.h"
 #include "shell/startup.h"
 
@@ -51,6 +52,8 @@ int RunApplication(const ModernOptions& options) {
   }
   std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
   if (WantsUsage(commandLine)) return PrintUsageScreen();
+  if (commandLine.find("/L") != std::string::npos && !HaveTerminal())
+    return RunHeadlessBatch(options, commandLine);
   return RunInteractive(options, commandLine);
 }
 

@@ -13,6 +13,7 @@
 #include "screen/colors.h"
 #include "screen/video.h"
 #include "shell/app.h"
+#include "shell/batch.h"
 #include "shell/key_screen.h"
 #include "shell/main_loop.h"
 #include "shell/program.h"
@@ -55,9 +56,25 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
     RunKeyScreen(program);
     return kExitOk;
   }
-  if (RunStartupSequence(program)) RunMainLoop(program);
+  if (!RunStartupSequence(program)) {
+    ComClose(program);
+    return kExitOk;
+  }
+  if (!program.batchMode) {
+    RunMainLoop(program);
+    ComClose(program);
+    return kExitOk;
+  }
+  BatchResult batch = RunBatchMode(program);
   ComClose(program);
-  return kExitOk;
+  // The screen goes with the terminal, so the result is repeated below the
+  // shell's prompt.
+  clock.RemoveWakeSource(&terminal->ResizeSource());
+  clock.RemoveWakeSource(terminal.get());
+  terminal.reset();
+  for (const std::string& line : batch.message) std::cout << "** " << line << " **\n";
+  std::cout << '\n';
+  return batch.exitStatus;
 }
 
 }  // namespace klvd

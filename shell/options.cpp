@@ -43,6 +43,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     else if (name == "--sim") noValue(options.sim);
     else if (name == "--list-ports") noValue(options.listPorts);
     else if (name == "--keys") noValue(options.keys);
+    else if (name == "--disable-ok") noValue(options.disableOk);
     else if (name == "--port") takeValue(options.port);
     else if (name == "--baud") takeValue(options.baud);
     else options.errors.push_back("unknown option " + name);
@@ -65,6 +66,7 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  --keys          show the code of every key typed, to check a terminal\n"
          "  --port COMn     use this COM port instead of the configured one\n"
          "  --baud RATE     use this baud rate instead of the configured one\n"
+         "  --disable-ok    in batch mode, disable an enabled drive before loading it\n"
          "\n"
          "DOS-style arguments:\n"
          "  ? or /?         list the video switches and exit\n"

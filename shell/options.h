@@ -13,6 +13,7 @@ struct ModernOptions {
   bool sim = false;        // every COM port is the built-in simulated drive
   bool listPorts = false;  // print the COM mapping and exit
   bool keys = false;       // show the code of every key typed (a terminal check)
+  bool disableOk = false;  // batch mode may disable an enabled drive without asking
   std::string port;        // --port COMn
   std::string baud;        // --baud RATE
   std::vector<std::string> errors;  // one line per option that could not be taken

@@ -3,7 +3,9 @@
 // globals.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "drivelink/command_history.h"
 #include "drivelink/comm_settings.h"
@@ -55,6 +57,9 @@ struct Program {
   CommSettings comm;
   CommandHistory history;
   TerminalWindow terminal;
+  // When set, receives every text TerminalWrite shows, as it was given (the
+  // batch run without a terminal prints the window's output from it).
+  std::function<void(std::string_view)> TerminalEcho;
   DriveLink drive;
   bool CaptureActive = false;
   bool CaptureWrapped = false;

@@ -1,0 +1,272 @@
+#include "shell/batch.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "drivelink/port_map.h"
+#include "drivelink/serial.h"
+#include "drivelink/terminal_window.h"
+#include "drivelink/transmit.h"
+#include "editor/editor_buffer.h"
+#include "editor/editor_files.h"
+#include "platform/files.h"
+#include "platform/real_clock.h"
+#include "platform/serial_ports.h"
+#include "screen/colors.h"
+#include "screen/video.h"
+#include "shell/app.h"
+#include "shell/program.h"
+#include "shell/runtime_error.h"
+#include "shell/startup.h"
+
+namespace klvd {
+
+namespace {
+
+const std::string kQuote = "\"";
+
+int StatusOf(TransmitResult result) {
+  switch (result) {
+    case TransmitResult::Completed:
+    case TransmitResult::NothingToSend:
+      return kExitOk;
+    case TransmitResult::CompletedWithErrors:
+    case TransmitResult::DriveError:
+      return kExitBatchDriveErrors;
+    case TransmitResult::DriveEnabled:
+      return kExitBatchDriveEnabled;
+    case TransmitResult::NotConfirmed:
+    case TransmitResult::CommFailure:
+    case TransmitResult::Cancelled:
+      break;
+  }
+  return kExitBatchAborted;
+}
+
+// The file, its checks, the load and the transfer; the result message and
+// status, not yet announced.
+BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
+  // A port that could not be opened gets no autobaud, so the flag stays
+  // clear; every exchange would only time out.
+  const bool noPort = !program.comm.Offline && program.drive.Port == nullptr;
+  if (program.drive.BatchCommFailed || noPort)
+    return {kExitBatchNoComms, {"SORRY - THE BATCH LOAD COULD NOT ESTABLISH COMMUNICATIONS."}};
+
+  EditorBuffer& editor = program.editor;
+  const std::string name = program.batchFileName;
+  editor.CurrentFileName = name;
+  const std::string onDisk = name.empty() ? std::string() : FindIgnoringCase(name);
+  if (onDisk.empty())
+    return {kExitBatchBadFile, {"SORRY - THE FILE " + kQuote + name + kQuote + " WAS NOT FOUND"}};
+
+  std::string type;
+  if (name.find(".DVA") != std::string::npos) {
+    type = "2";
+  } else if (name.find(".DTL") != std::string::npos) {
+    type = "4";
+  } else {
+    return {kExitBatchBadFile,
+            {"SORRY - THE FILE " + kQuote + name + kQuote + " IS NOT VALID.",
+             "VALID FILENAMES HAVE THE EXTENSIONS OF .VAR AND .TL"}};
+  }
+  SetDocumentType(program, type);
+  editor.CurrentFileName = name;
+
+  // A file that exists but cannot be read in full is not sent: half a set
+  // of variables in the drive is worse than none.
+  bool loaded = false;
+  try {
+    loaded = LoadEditorFile(program, onDisk);
+  } catch (const CommandAbandoned&) {
+    loaded = false;
+  }
+  if (!loaded)
+    return {kExitBatchBadFile,
+            {"SORRY - THE FILE " + kQuote + name + kQuote + " COULD NOT BE LOADED"}};
+
+  BatchResult result{kExitOk, {"THE BATCH MODE IS FINSHED - EXITING TO DOS."}};
+  if (program.comm.Offline) {
+    // Nothing reached a drive, so the run did not do its job.
+    result.exitStatus = kExitBatchNoComms;
+  } else {
+    TransmitOptions options;
+    options.unattended = unattended;
+    options.disableAllowed = unattended && disableOk;
+    result.exitStatus = StatusOf(TransmitEditor(program, options));
+  }
+  return result;
+}
+
+// The keyboard of a run with nobody there: no keys. A wait that only a key
+// can end (a message box the transfer cannot avoid: a port that does not
+// open, a file error) gets one Enter, the key that closes a box and goes
+// on; a run that keeps waiting for keys is stopped.
+struct NoPersonPresent {};
+
+class HeadlessKeyboard : public Keyboard {
+ public:
+  int Poll() override {
+    if (!pending_) return 0;
+    pending_ = false;
+    return '\r';
+  }
+  bool KeyWaiting() override { return pending_; }
+
+  void GiveEnter() {
+    if (++given_ > kMostKeys) throw NoPersonPresent{};
+    pending_ = true;
+  }
+  int Given() const { return given_; }
+
+ private:
+  static constexpr int kMostKeys = 10;
+  bool pending_ = false;
+  int given_ = 0;
+};
+
+class HeadlessClock : public RealClock {
+ public:
+  explicit HeadlessClock(HeadlessKeyboard& keyboard) : keyboard_(keyboard) {}
+  void WaitUntil(double deadline) override {
+    if (deadline == kForever) {
+      keyboard_.GiveEnter();
+      return;
+    }
+    RealClock::WaitUntil(deadline);
+  }
+
+ private:
+  HeadlessKeyboard& keyboard_;
+};
+
+class HeadlessDisplay : public Display {
+ public:
+  void Show(const CellGrid&, const CursorState&) override {}
+  void Bell() override {}
+  void Tone(int, double) override {}
+  bool HasColor() const override { return false; }
+};
+
+class NoMouse : public MouseDevice {
+ public:
+  bool Present() override { return false; }
+  void Reset() override {}
+  void ShowPointer(bool) override {}
+  void MovePointer(int, int) override {}
+  MousePress Presses(int) override { return {}; }
+};
+
+bool NoColorSet() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+BatchResult RunBatchMode(Program& program, bool unattended, bool disableOk) {
+  BatchResult result = LoadAndTransmit(program, unattended, disableOk);
+  std::string second = result.message.size() > 1 ? result.message[1] : std::string();
+  TerminalAnnounce(program, result.message.front(), second);
+  program.screen.FillRect(25, 1, 25, kScreenCols, program.colors.NormalAttr, ' ');
+  return result;
+}
+
+bool HaveTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+std::vector<std::string> TerminalLinePrinter::Feed(std::string_view text) {
+  std::vector<std::string> lines;
+  auto put = [&](std::string_view piece) {
+    for (char c : piece) {
+      if (column_ < line_.size()) {
+        line_[column_] = c;
+      } else {
+        line_ += c;
+      }
+      ++column_;
+    }
+  };
+  for (char c : text) {
+    switch (c) {
+      case '\n':
+        lines.push_back(line_);
+        line_.clear();
+        column_ = 0;
+        break;
+      case '\r':
+        column_ = 0;
+        break;
+      case '\b':
+        if (column_ > 0) --column_;
+        if (column_ < line_.size()) line_[column_] = ' ';
+        break;
+      case 6:
+        put("<ack>");
+        break;
+      case 21:
+        put("<nak>");
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 32) put(std::string_view(&c, 1));
+        break;
+    }
+  }
+  return lines;
+}
+
+std::string TerminalLinePrinter::TakePartial() {
+  std::string partial;
+  partial.swap(line_);
+  column_ = 0;
+  return partial;
+}
+
+int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine) {
+  HeadlessKeyboard keyboard;
+  HeadlessClock clock(keyboard);
+  HeadlessDisplay display;
+  NoMouse mouse;
+  RealSerialPorts serial{clock};
+  Platform platform{display, keyboard, mouse, clock, serial};
+  Program program(platform);
+
+  TerminalLinePrinter printer;
+  program.TerminalEcho = [&printer](std::string_view text) {
+    for (const std::string& line : printer.Feed(text)) std::cout << line << '\n';
+    std::cout.flush();
+  };
+
+  program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
+  ApplyCommandLine(program, commandLine);
+  SetStartupDefaults(program, CurrentHomeDir());
+  DetectVideo(program, NoColorSet());
+  SetVideoDefaultColors(program);
+  ComputeAttributes(program.colors, program.screen);
+  program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
+
+  int status = kExitFailure;
+  try {
+    RunStartupSequence(program);
+    status = RunBatchMode(program, true, options.disableOk).exitStatus;
+  } catch (const NoPersonPresent&) {
+    std::cerr << "kelvadrome: batch mode stopped: it kept waiting for keys and there is no "
+                 "terminal\n";
+  }
+  ComClose(program);
+  std::string partial = printer.TakePartial();
+  if (!partial.empty()) std::cout << partial << '\n';
+  std::cout << '\n';
+  std::cout.flush();
+
+  if (keyboard.Given() > 0 && status != kExitFailure)
+    std::cerr << "kelvadrome: " << keyboard.Given()
+              << " message box(es) were closed unattended with Enter\n";
+  if (status == kExitBatchDriveEnabled)
+    std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
+                 "(--disable-ok lets batch mode disable it)\n";
+  return status;
+}
+
+}  // namespace klvd

@@ -1,0 +1,57 @@
+// Batch mode ("/L" + file name): load one file of variables or TL variables,
+// transmit it to the drive and end, with no start-up screen, main loop or
+// menu. It runs on the main screen when there is a terminal, and headless
+// (the terminal window's output printed as plain lines) when there is not.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/options.h"
+
+namespace klvd {
+
+struct Program;
+
+struct BatchResult {
+  // One of the kExit... statuses of shell/app.h.
+  int exitStatus = 0;
+  // The result message (one or two lines) as announced in the terminal
+  // window, without the "** " and " **" around each line.
+  std::vector<std::string> message;
+};
+
+// The batch run after the port set-up: the file checks, the load and the
+// transfer, then the result message in the terminal window and row 25
+// cleared. `unattended` runs the transfer with nobody at the keyboard
+// (the start question taken as "Y"); `disableOk` then lets it disable an
+// enabled drive. Never asks anything itself.
+BatchResult RunBatchMode(Program& program, bool unattended = false, bool disableOk = false);
+
+// True when standard input and output are both terminals.
+bool HaveTerminal();
+
+// Batch mode with no terminal: a Program on a display that shows nothing, a
+// keyboard with no keys, the real clock and the real serial ports; the
+// terminal window's output goes to standard output as lines. Returns the exit
+// status. `commandLine` is already normalized.
+int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine);
+
+// Turns the terminal window's output into plain lines: a carriage return
+// goes back to the line's start (later characters overwrite), a line feed
+// ends the line, backspace steps back; ack and nak are spelled out as the
+// window shows them, other control characters are dropped.
+class TerminalLinePrinter {
+ public:
+  // Every completed line, without its line end.
+  std::vector<std::string> Feed(std::string_view text);
+  // The unfinished line, if any ("" when none).
+  std::string TakePartial();
+
+ private:
+  std::string line_;
+  std::size_t column_ = 0;
+};
+
+}  // namespace klvd
