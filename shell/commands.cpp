@@ -8,6 +8,7 @@
 #include "drivelink/serial.h"
 #include "drivelink/terminal_mode.h"
 #include "drivelink/terminal_window.h"
+#include "drivelink/transmit.h"
 #include "drivelink/save_to_disk.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_view.h"
@@ -42,22 +43,35 @@ void EditBuffer(Program& program) {
   CheckEditorModified(program);
 }
 
-// EDIT of a menu: the editor on what the buffer holds, as type `type`.
-int EditAs(Program& program, const std::string& type) {
-  SetDocumentType(program, type);
+// Variables go back to the drive after editing, unless there is no drive.
+void TransmitUnlessOffline(Program& program) {
+  if (!program.comm.Offline) TransmitEditor(program);
+}
+
+// What follows the editor: variables are transmitted, capture data is not.
+enum class AfterEdit { Keep, Transmit };
+
+void EditThen(Program& program, AfterEdit after) {
   EditBuffer(program);
+  if (after == AfterEdit::Transmit) TransmitUnlessOffline(program);
+}
+
+// EDIT of a menu: the editor on what the buffer holds, as type `type`.
+int EditAs(Program& program, const std::string& type, AfterEdit after) {
+  SetDocumentType(program, type);
+  EditThen(program, after);
   RePrompt(program);
   return 0;
 }
 
 // OPEN of a menu: a file of type `type` into the editor; the type stays as
 // it was when nothing is loaded.
-int OpenAs(Program& program, const std::string& type) {
+int OpenAs(Program& program, const std::string& type, AfterEdit after) {
   CheckEditorModified(program);
   std::string remembered = program.editor.DocumentType;
   SetDocumentType(program, type);
   if (OpenFromDisk(program)) {
-    EditBuffer(program);
+    EditThen(program, after);
   } else {
     SetDocumentType(program, remembered);
   }
@@ -65,18 +79,18 @@ int OpenAs(Program& program, const std::string& type) {
   return 0;
 }
 
-int RunVariablesEdit(Program& program) { return EditAs(program, "2"); }
+int RunVariablesEdit(Program& program) { return EditAs(program, "2", AfterEdit::Transmit); }
 
 int RunVariablesNew(Program& program) {
   CheckEditorModified(program);
   SetDocumentType(program, "2");
   ClearEditor(program.editor);
-  EditBuffer(program);
+  EditThen(program, AfterEdit::Transmit);
   RePrompt(program);
   return 0;
 }
 
-int RunVariablesOpen(Program& program) { return OpenAs(program, "2"); }
+int RunVariablesOpen(Program& program) { return OpenAs(program, "2", AfterEdit::Transmit); }
 
 int RunVariablesSave(Program& program) {
   if (IsEditorEmpty(program.editor)) {
@@ -98,9 +112,9 @@ int PrintBuffer(Program& program) {
   return 0;
 }
 
-int RunCaptureEdit(Program& program) { return EditAs(program, "3"); }
+int RunCaptureEdit(Program& program) { return EditAs(program, "3", AfterEdit::Keep); }
 
-int RunCaptureOpen(Program& program) { return OpenAs(program, "3"); }
+int RunCaptureOpen(Program& program) { return OpenAs(program, "3", AfterEdit::Keep); }
 
 int ReopenVariablesMenu(Program&) { return 1; }
 int ReopenCaptureMenu(Program&) { return 2; }
