@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "drivelink/capture.h"
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
 #include "drivelink/terminal_window.h"
@@ -165,6 +166,6 @@ void ShowErrorHistory(Program& program) {
              program.colors.NormalAttr, program.colors.ReverseAttr);
 }
 
-void CaptureIncoming(Program&, const std::string&) {}
+void CaptureIncoming(Program& program, const std::string& text) { CaptureText(program, text); }
 
 }  // namespace klvd
