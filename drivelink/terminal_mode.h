@@ -37,8 +37,8 @@ void ShowIncoming(Program& program);
 // Help > ERROR HISTORY: the drive's error list in a scrolling window.
 void ShowErrorHistory(Program& program);
 
-// Where received text goes while communications capture is on. The capture
-// into the editor is not built yet: this takes the text and does nothing.
+// Where received text goes while communications capture is on: into the
+// editor (CaptureText).
 void CaptureIncoming(Program& program, const std::string& text);
 
 }  // namespace klvd

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "drivelink/axis.h"
+#include "drivelink/capture.h"
 #include "drivelink/comm_setup.h"
 #include "drivelink/exchange.h"
+#include "drivelink/receive.h"
 #include "drivelink/serial.h"
 #include "drivelink/terminal_mode.h"
 #include "drivelink/terminal_window.h"
-#include "drivelink/transmit.h"
 #include "drivelink/save_to_disk.h"
+#include "drivelink/transmit.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_view.h"
 #include "editor/listing.h"
@@ -91,6 +93,83 @@ int RunVariablesNew(Program& program) {
 }
 
 int RunVariablesOpen(Program& program) { return OpenAs(program, "2", AfterEdit::Transmit); }
+
+int RunVariablesReceive(Program& program) {
+  CheckEditorModified(program);
+  SetDocumentType(program, "2");
+  if (ReceiveFromDrive(program)) {
+    EditBuffer(program);
+    TransmitEditor(program);
+  }
+  RePrompt(program);
+  return 0;
+}
+
+int RunCaptureStart(Program& program) {
+  std::string answer = "Y";
+  AskYesNo(program, "IS IT OK TO START COMMUNICATIONS CAPTURE ?", answer, program.colors.NormalAttr,
+           program.colors.ReverseAttr, 2);
+  if (answer == "Y") {
+    CheckEditorModified(program);
+    SetDocumentType(program, "3");
+    StartCapture(program);
+    RePrompt(program);
+  }
+  return 0;
+}
+
+int RunCaptureStop(Program& program) {
+  SetDocumentType(program, "3");
+  StopCapture(program);
+  EditBuffer(program);
+  RePrompt(program);
+  return 0;
+}
+
+int RunCaptureSave(Program& program) {
+  if (!program.CaptureActive) {
+    CheckEditorModified(program);
+    return 0;
+  }
+  SetDocumentType(program, "3");
+  StopCapture(program);
+  if (IsEditorEmpty(program.editor)) {
+    ShowMessage(program, "SORRY - THE BUFFER IS EMPTY !");
+  } else {
+    SaveToDisk(program);
+  }
+  RePrompt(program);
+  return 0;
+}
+
+// OPEN TL and RECEIVE TL end with an empty editor holding a drive program.
+void ClearAfterTl(Program& program) {
+  ClearEditor(program.editor);
+  SetDocumentType(program, "1");
+  RePrompt(program);
+}
+
+int RunOpenTl(Program& program) {
+  CheckEditorModified(program);
+  SetDocumentType(program, "4");
+  if (OpenFromDisk(program)) {
+    TlEditorStep(program);
+    TransmitUnlessOffline(program);
+  }
+  ClearAfterTl(program);
+  return 0;
+}
+
+int RunReceiveTl(Program& program) {
+  CheckEditorModified(program);
+  SetDocumentType(program, "4");
+  if (ReceiveFromDrive(program)) {
+    TlEditorStep(program);
+    TransmitEditor(program);
+  }
+  ClearAfterTl(program);
+  return 0;
+}
 
 int RunVariablesSave(Program& program) {
   if (IsEditorEmpty(program.editor)) {
@@ -198,10 +277,12 @@ int RunErrorHistory(Program& program) {
 
 const std::vector<Command>& CommandTable() {
   const Guard capture{GuardKind::Capture, ""};
+  const Guard offline{GuardKind::Offline, ""};
   static const std::vector<Command> table = {
       {10, {{GuardKind::TypeUnlessEmpty, "2"}, capture}, RunVariablesEdit},
       {11, {capture}, RunVariablesNew},
       {12, {capture}, RunVariablesOpen},
+      {13, {offline, capture}, RunVariablesReceive},
       {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave},
       {15, {}, ReopenVariablesMenu},
       {16, {{GuardKind::TypeAlways, "2"}}, PrintBuffer},
@@ -209,7 +290,10 @@ const std::vector<Command>& CommandTable() {
       {18, {}, ReopenVariablesMenu},
       {19, {}, RunConfirmExit},
       {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit},
+      {21, {offline, capture}, RunCaptureStart},
+      {22, {{GuardKind::CaptureNotActive, ""}}, RunCaptureStop},
       {23, {}, RunCaptureOpen},
+      {24, {{GuardKind::TypeAlways, "3"}}, RunCaptureSave},
       {25, {}, ReopenCaptureMenu},
       {26, {{GuardKind::TypeAlways, "3"}}, PrintBuffer},
       {27, {}, RunDosShell},
@@ -221,6 +305,8 @@ const std::vector<Command>& CommandTable() {
       {300, {}, RunConfirmExit},
       {45, {}, ReopenSetupMenu},
       {46, {}, RunViewTlFile},
+      {47, {capture}, RunOpenTl},
+      {48, {offline, capture}, RunReceiveTl},
       {49, {capture}, RunPrintTl},
       {50, {}, RunSelectAxis},
       {51, {}, RunSelectCommunications},
