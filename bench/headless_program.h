@@ -4,33 +4,11 @@
 
 #include <cstdlib>
 
+#include "platform/null_devices.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 
 namespace klvd::bench {
-
-class NullDisplay : public Display {
- public:
-  void Show(const CellGrid&, const CursorState&) override {}
-  void Bell() override {}
-  void Tone(int, double) override {}
-  bool HasColor() const override { return true; }
-};
-
-class NoKeys : public Keyboard {
- public:
-  int Poll() override { return 0; }
-  bool KeyWaiting() override { return false; }
-};
-
-class NoMouse : public MouseDevice {
- public:
-  bool Present() override { return false; }
-  void Reset() override {}
-  void ShowPointer(bool) override {}
-  void MovePointer(int, int) override {}
-  MousePress Presses(int) override { return {}; }
-};
 
 // Time stands still; a wait would mean the benchmark asked for a key.
 class StillClock : public Clock {
@@ -40,7 +18,7 @@ class StillClock : public Clock {
 };
 
 struct HeadlessProgram {
-  NullDisplay display;
+  NullDisplay display{true};
   NoKeys keyboard;
   NoMouse mouse;
   StillClock clock;

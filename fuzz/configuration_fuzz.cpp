@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "platform/null_devices.h"
 #include "platform/platform.h"
 #include "shell/configuration.h"
 #include "shell/program.h"
@@ -19,28 +20,11 @@ namespace {
 
 using namespace klvd;
 
-class SilentDisplay : public Display {
- public:
-  void Show(const CellGrid&, const CursorState&) override {}
-  void Bell() override {}
-  void Tone(int, double) override {}
-  bool HasColor() const override { return true; }
-};
-
 // Always has Enter waiting, so every message box closes at once.
 class EnterKeyboard : public Keyboard {
  public:
   int Poll() override { return 13; }
   bool KeyWaiting() override { return true; }
-};
-
-class NoMouse : public MouseDevice {
- public:
-  bool Present() override { return false; }
-  void Reset() override {}
-  void ShowPointer(bool) override {}
-  void MovePointer(int, int) override {}
-  MousePress Presses(int) override { return {}; }
 };
 
 class SteppingClock : public Clock {
@@ -76,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream file(ConfigPath(), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  SilentDisplay display;
+  NullDisplay display{true};
   EnterKeyboard keyboard;
   NoMouse mouse;
   SteppingClock clock;

@@ -13,6 +13,7 @@
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "platform/files.h"
+#include "platform/null_devices.h"
 #include "platform/real_clock.h"
 #include "platform/serial_ports.h"
 #include "screen/colors.h"
@@ -142,23 +143,6 @@ class HeadlessClock : public RealClock {
   HeadlessKeyboard& keyboard_;
 };
 
-class HeadlessDisplay : public Display {
- public:
-  void Show(const CellGrid&, const CursorState&) override {}
-  void Bell() override {}
-  void Tone(int, double) override {}
-  bool HasColor() const override { return false; }
-};
-
-class NoMouse : public MouseDevice {
- public:
-  bool Present() override { return false; }
-  void Reset() override {}
-  void ShowPointer(bool) override {}
-  void MovePointer(int, int) override {}
-  MousePress Presses(int) override { return {}; }
-};
-
 bool NoColorSet() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
@@ -226,7 +210,7 @@ std::string TerminalLinePrinter::TakePartial() {
 int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine) {
   HeadlessKeyboard keyboard;
   HeadlessClock clock(keyboard);
-  HeadlessDisplay display;
+  NullDisplay display;
   NoMouse mouse;
   RealSerialPorts serial{clock};
   Platform platform{display, keyboard, mouse, clock, serial};
