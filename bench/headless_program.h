@@ -10,6 +10,10 @@
 
 namespace klvd::bench {
 
+using klvd::NoKeys;
+using klvd::NoMouse;
+using klvd::NullDisplay;
+
 // Time stands still; a wait would mean the benchmark asked for a key.
 class StillClock : public Clock {
  public:
