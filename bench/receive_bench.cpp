@@ -1,32 +1,29 @@
-// Receiving a 2000-line variable listing on virtual time: how long the
-// transfer takes against the time its bytes need on the wire, and whether
-// the 16384-byte receive buffer overran while the program stored the lines.
-//
-// The simulated drive lists only its own few dozen variables, so the drive
-// here is a stand-in with the same wire timing (10 bits a character, echo,
-// answer back to back behind it, Esc dropping what has not begun) whose
-// DUMP lists 2000 variables.
+// Receiving a 2000-line variable listing on virtual time from the simulated
+// drive: how long the transfer takes against the time the drive's bytes need
+// on the wire, and whether the 16384-byte receive buffer overran while the
+// program stored the lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "drivelink/receive.h"
 #include "drivelink/serial.h"
-#include "headless_program.h"
 #include "platform/clock.h"
+#include "platform/null_devices.h"
+#include "platform/platform.h"
+#include "platform/serial_port.h"
 #include "shell/configuration.h"
+#include "shell/program.h"
+#include "sim/drive_model.h"
+#include "sim/paced_link.h"
 
 namespace {
 
-constexpr int kListedVariables = 2000;
-constexpr std::size_t kReceiveBuffer = 16384;
+constexpr int kListedLines = 2000;
 
 class VirtualTime : public klvd::Clock {
  public:
@@ -40,10 +37,11 @@ class VirtualTime : public klvd::Clock {
   std::function<double(double)> nextEvent;
 };
 
-// A drive on the wire that answers DUMP with kListedVariables lines.
-class ListingDrive : public klvd::SerialLink {
+// The simulated drive's line as the program's port, counting every byte the
+// drive sends, those lost to a full receive buffer too.
+class CountingLink : public klvd::SerialLink {
  public:
-  ListingDrive(VirtualTime& clock, int baud) : clock_(clock), charTime_(10.0 / baud) {}
+  CountingLink(VirtualTime& clock, klvd::PacedDrive& drive) : clock_(clock), drive_(drive) {}
 
   std::size_t Waiting() override {
     Collect();
@@ -55,107 +53,75 @@ class ListingDrive : public klvd::SerialLink {
     received_.erase(0, out.size());
     return out;
   }
-  void Write(std::string_view bytes) override {
-    for (char c : bytes) {
-      inFree_ = std::max(inFree_, clock_.now) + charTime_;
-      if (c == 27) {
-        std::erase_if(pending_, [&](const Pending& p) { return p.time - charTime_ >= inFree_; });
-        outFree_ = pending_.empty() ? 0 : pending_.back().time;
-        line_.clear();
-        Queue("\r\n-->");
-      } else if (c == '\r') {
-        Queue("\r\n");
-        if (line_ == "DUMP") {
-          std::string listing;
-          for (int k = 0; k < kListedVariables; ++k)
-            listing += "VAR" + std::to_string(k) + "=" + std::to_string(k * 37 % 10000) + "\r\n";
-          Queue(listing);
-        }
-        Queue("-->");
-        line_.clear();
-      } else {
-        line_ += c;
-        Queue(std::string(1, c));
-      }
-    }
-  }
+  void Write(std::string_view bytes) override { drive_.Write(bytes, clock_.now); }
   void Flush() override {
     Collect();
     received_.clear();
     overrun_ = false;
   }
   bool Overrun() override { return overrun_; }
-  bool SetBaud(int) override { return true; }
+  bool SetBaud(int baud) override {
+    drive_.SetBaud(baud);
+    return true;
+  }
   std::vector<std::string> TakeNotices() override { return {}; }
 
-  double NextAfter(double now) const {
-    for (const Pending& p : pending_)
-      if (p.time > now) return p.time;
-    return klvd::kForever;
-  }
-
-  long long bytesSent = 0;
+  long long bytesFromDrive = 0;
   bool everOverrun = false;
 
  private:
-  struct Pending {
-    double time;
-    char byte;
-  };
-  // Behind whatever is still going out, each byte readable when its last
-  // bit has arrived.
-  void Queue(const std::string& bytes) {
-    double t = std::max(outFree_, inFree_);
-    for (char c : bytes) {
-      t += charTime_;
-      pending_.push_back({t, c});
-      ++bytesSent;
-    }
-    outFree_ = t;
-  }
   void Collect() {
-    while (!pending_.empty() && pending_.front().time <= clock_.now) {
-      if (received_.size() < kReceiveBuffer) {
-        received_ += pending_.front().byte;
-      } else {
-        overrun_ = everOverrun = true;
-      }
-      pending_.pop_front();
+    std::string bytes = drive_.Read(drive_.Available(clock_.now), clock_.now);
+    bytesFromDrive += static_cast<long long>(bytes.size());
+    const std::size_t room = klvd::kReceiveBufferSize - received_.size();
+    if (bytes.size() > room) {
+      overrun_ = everOverrun = true;
+      bytes.resize(room);
     }
+    received_ += bytes;
   }
 
   VirtualTime& clock_;
-  double charTime_;
-  std::deque<Pending> pending_;
+  klvd::PacedDrive& drive_;
   std::string received_;
-  std::string line_;
-  double inFree_ = 0;
-  double outFree_ = 0;
   bool overrun_ = false;
 };
 
+// Enough extra variables for the drive's DUMP to list kListedLines lines.
+int ExtraVariablesFor(int lines) {
+  klvd::DriveModel plain;
+  const std::string dump = plain.Receive("DUMP\r", 0);
+  int listed = 0;
+  for (std::size_t at = dump.find("\r\n"); (at = dump.find("\r\n", at + 2)) != std::string::npos;)
+    ++listed;
+  return lines - listed;
+}
+
 void ReceiveDump(benchmark::State& state, const char* baudCode, int baud) {
+  klvd::DriveConfig config;
+  config.extraVariables = ExtraVariablesFor(kListedLines);
   double seconds = 0, ratio = 0, overrun = 0, lines = 0;
   for (auto _ : state) {
-    klvd::bench::NullDisplay display;
-    klvd::bench::NoKeys keyboard;
-    klvd::bench::NoMouse mouse;
+    klvd::NullDisplay display;
+    klvd::NoKeys keyboard;
+    klvd::NoMouse mouse;
     VirtualTime clock;
     klvd::NoSerialPorts serial;
     klvd::Platform platform{display, keyboard, mouse, clock, serial};
     klvd::Program program{platform};
     std::string code = baudCode;
     klvd::MapBaudCode(code, program.comm);
-    auto drive = std::make_unique<ListingDrive>(clock, baud);
-    ListingDrive& wire = *drive;
-    clock.nextEvent = [&wire](double now) { return wire.NextAfter(now); };
-    program.drive.Port = std::move(drive);
+    klvd::PacedDrive drive(baud, config);
+    auto link = std::make_unique<CountingLink>(clock, drive);
+    CountingLink& wire = *link;
+    clock.nextEvent = [&drive](double now) { return drive.NextByteTimeAfter(now); };
+    program.drive.Port = std::move(link);
     klvd::SetDocumentType(program, "2");
 
     const double start = clock.now;
     if (klvd::ReceiveFromDrive(program) != 1) state.SkipWithError("the listing did not arrive");
     seconds = clock.now - start;
-    ratio = seconds / (static_cast<double>(wire.bytesSent) * 10.0 / baud);
+    ratio = seconds / (static_cast<double>(wire.bytesFromDrive) * 10.0 / baud);
     overrun = wire.everOverrun ? 1 : 0;
     lines = program.editor.EditorLineCount;
   }

@@ -171,6 +171,11 @@ DriveModel::DriveModel(DriveConfig config)
       {"VBUS", 325, kReadOnly, 0, 0},
       {"TEMP", 38, kReadOnly, 0, 0},
   };
+  for (int k = 1; k <= config_.extraVariables; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "V%04d", k);
+    vars_.push_back({name, static_cast<double>(k), 0, -1e9, 1e9});
+  }
   RefreshFeedback();
 }
 

@@ -81,6 +81,9 @@ struct DriveConfig {
   std::string driveName = "Halvex Unit";
   std::vector<std::string> errorHistory = {"F03 MOTOR OVER TEMPERATURE", "F07 FEEDBACK LOSS",
                                            "F12 UNDER VOLTAGE"};
+  // Adds writable numeric variables V0001, V0002 ... (value = their number)
+  // behind the others in the DUMP listing, for long listings.
+  int extraVariables = 0;
   DriveFaults faults;
 };
 

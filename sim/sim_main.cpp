@@ -44,6 +44,7 @@ constexpr char kUsage[] =
     "                      (may be repeated)\n"
     "  --follow-line-speed take the program's rate from the pty's settings, so a\n"
     "                      program at another rate must autobaud the drive\n"
+    "  --variables N       N more writable variables V0001.. listed by DUMP\n"
     "  --service-word W    the word that unlocks IZERO (default TARNLEY)\n"
     "  --unplug-after S    close the pty after S seconds (an unplugged adapter)\n"
     "  --replug-after S    open a new pty S seconds after the unplug\n"
@@ -56,6 +57,7 @@ struct Options {
   klvd::DriveFaults faults;
   bool followLineSpeed = false;
   std::string serviceWord = "TARNLEY";
+  int variables = 0;
   double unplugAfter = -1;
   double replugAfter = -1;
   std::string link;
@@ -119,6 +121,10 @@ Options ParseOptions(int argc, char** argv) {
       AddFault(options.faults, value());
     } else if (arg == "--follow-line-speed") {
       options.followLineSpeed = true;
+    } else if (arg == "--variables") {
+      const double count = Seconds(value(), "--variables");
+      if (count != std::floor(count) || count > 9999) Fail("bad value for --variables");
+      options.variables = static_cast<int>(count);
     } else if (arg == "--service-word") {
       options.serviceWord = value();
     } else if (arg == "--unplug-after") {
@@ -212,6 +218,7 @@ int main(int argc, char** argv) {
     klvd::DriveConfig config;
     config.axis = options.axes.front();
     config.serviceWord = options.serviceWord;
+    config.extraVariables = options.variables;
     config.faults = options.faults;
     return config;
   }());
@@ -220,6 +227,7 @@ int main(int argc, char** argv) {
     config.axis = options.axes[i];
     config.selected = false;
     config.serviceWord = options.serviceWord;
+    config.extraVariables = options.variables;
     config.faults = options.faults;
     line.AddAxis(config);
   }

@@ -166,6 +166,25 @@ TEST(DriveModelCommands, DumpListsWritableVariablesThatTransmitBackCleanly) {
   EXPECT_EQ(target.Variable("KP"), 77);
 }
 
+TEST(DriveModelCommands, ExtraVariablesAreListedAfterTheOthersAndWritable) {
+  DriveConfig config;
+  config.extraVariables = 500;
+  DriveModel drive(config);
+  const std::string dump = Answer(drive, "DUMP");
+  const std::size_t first = dump.find("V0001=1\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(dump.find("VNUM=1\r\n"), first);
+  EXPECT_NE(dump.find("\r\nV0500=500\r\n-->"), std::string::npos);
+  EXPECT_EQ(dump.find("V0501"), std::string::npos);
+  EXPECT_EQ(Answer(drive, "v0250=7.5"), "-->");
+  EXPECT_EQ(Answer(drive, "V0250"), "7.5\r\n-->");
+  EXPECT_NE(Answer(drive, "DUMP").find("\r\nV0250=7.5\r\n"), std::string::npos);
+
+  DriveModel plain;
+  EXPECT_EQ(Answer(plain, "DUMP").find("V0001"), std::string::npos);
+  EXPECT_EQ(Answer(plain, "V0001"), "ERR 10 UNKNOWN COMMAND\r\n-->");
+}
+
 TEST(DriveModelCommands, DumpTlStartsWithALineNamingTheDrive) {
   DriveModel drive;
   const std::string dump = Answer(drive, "DUMP TL");
