@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/child_process.h"
 #include "platform/files.h"
 #include "screen/colors.h"
 #include "screen/dialogs.h"
@@ -102,16 +103,7 @@ void WriteToStdout(std::string_view text) {
 // and waits for it. 0, or the errno of a shell that could not be started.
 int RunShell(const std::string& shell) {
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults, empty;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&empty);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  InitChildSpawnAttributes(attr);
   std::string arg0 = shell;
   char* argv[] = {arg0.data(), nullptr};
   pid_t pid = 0;
