@@ -4,15 +4,20 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= RelWithDebInfo
 
-BUILD_PACKAGES = cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-TEST_PACKAGES = tmux cups cups-client cups-bsd
+BUILD_PACKAGES = cmake g++ make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev \
+  libbenchmark-dev
+# The plot's 8 x 8 text font is a console font of the system.
+RUN_PACKAGES = console-setup-linux
+# What the end-to-end tests drive: terminals, a spreadsheet that reads scope
+# files, a network serial server, the X server for screenshots.
+TEST_PACKAGES = tmux cups cups-client cups-bsd screen xterm xvfb x11-apps imagemagick gnumeric ser2net
 
 .PHONY: all deps test-deps configure build run test bench fuzz clean
 
 all: build
 
 deps:
-	@scripts/install-deps $(BUILD_PACKAGES)
+	@scripts/install-deps $(BUILD_PACKAGES) $(RUN_PACKAGES)
 
 test-deps: deps
 	@scripts/install-deps $(TEST_PACKAGES)

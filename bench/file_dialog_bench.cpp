@@ -54,6 +54,8 @@ struct QuietDisplay : klvd::Display {
   void Bell() override {}
   void Tone(int, double) override {}
   bool HasColor() const override { return true; }
+  void ShowPicture(const klvd::FrameBuffer&) override {}
+  void EndPicture() override {}
 };
 
 // Esc, every time it is asked.

@@ -3,7 +3,10 @@
 
 #include "platform/cell.h"
 
+
 namespace klvd {
+
+class FrameBuffer;
 
 class Display {
  public:
@@ -27,6 +30,12 @@ class Display {
   // there) and takes it again; after Resume the next Show draws everything.
   virtual void Suspend() {}
   virtual void Resume() {}
+
+  // Shows a graphics screen over the whole display until EndPicture; each
+  // call replaces the picture shown. After EndPicture the next Show draws
+  // every cell again, so the text screen comes back exactly as it was.
+  virtual void ShowPicture(const FrameBuffer& picture) = 0;
+  virtual void EndPicture() = 0;
 };
 
 }  // namespace klvd

@@ -16,6 +16,8 @@ class NullDisplay : public Display {
   void Bell() override {}
   void Tone(int, double) override {}
   bool HasColor() const override { return color_; }
+  void ShowPicture(const FrameBuffer&) override {}
+  void EndPicture() override {}
 
  private:
   bool color_;

@@ -66,7 +66,10 @@ void RestoreNow() {
   tcsetattr(gRestore.fd, TCSANOW, &gRestore.saved);
 }
 
+void (*volatile gTerminateHook)(int) = nullptr;
+
 void OnTerminateSignal(int sig) {
+  if (void (*hook)(int) = gTerminateHook) hook(sig);
   RestoreNow();
   _exit(128 + sig);
 }
@@ -464,6 +467,8 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   return terminal;
 }
 
+void SetTerminateHook(void (*hook)(int signal)) { gTerminateHook = hook; }
+
 std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::string* error) {
   auto fail = [error](const std::string& why) -> std::unique_ptr<Terminal> {
     if (error != nullptr) *error = why;
@@ -802,6 +807,14 @@ void Terminal::Resume() {
   impl.rows = 0;  // size looked up afresh by the next Show
   impl.cols = 0;
   impl.WriteRaw(impl.startStrings);
+}
+
+// Placeholder until the graphics output is written: nothing is shown.
+void Terminal::ShowPicture(const FrameBuffer&) {}
+
+void Terminal::EndPicture() {
+  impl_->shadowValid = false;
+  impl_->noticeShown = false;
 }
 
 }  // namespace klvd

@@ -29,6 +29,11 @@ namespace klvd {
 // terminal is touched. Returns how many were added (0 for an unknown type).
 int AddTerminfoKeys(KeyDecoder& decoder, const std::string& termName);
 
+// A function the SIGINT/SIGTERM/SIGHUP handler calls first, before the
+// terminal is given back and the process ends; it runs inside the signal
+// handler, so it may only use async-signal-safe calls. Null: none.
+void SetTerminateHook(void (*hook)(int signal));
+
 class Terminal : public Display, public Keyboard, public MouseDevice, public WakeSource {
  public:
   // The text shown while the terminal is smaller than the screen.
@@ -57,6 +62,10 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   void Bell() override;
   void Tone(int hz, double seconds) override;
   bool HasColor() const override { return hasColor_; }
+  // Sixel graphics where the terminal said it has them, else braille
+  // cells over the whole terminal.
+  void ShowPicture(const FrameBuffer& picture) override;
+  void EndPicture() override;
 
   // Keyboard: decoded keys, after reading whatever input is there.
   int Poll() override;

@@ -6,6 +6,8 @@
 
 #include "drivelink/port_map.h"
 #include "platform/terminal_probe.h"
+#include "scope/plot_export.h"
+#include "shell/automation.h"
 #include "shell/batch.h"
 #include "shell/branding.h"
 #include "shell/startup.h"
@@ -50,6 +52,8 @@ int RunApplication(const ModernOptions& options) {
     for (const std::string& line : DescribeComPorts(map)) std::cout << line << '\n';
     return kExitOk;
   }
+  if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);
+  if (WantsAutomation(options)) return RunAutomation(options);
   std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
   if (WantsUsage(commandLine)) return PrintUsageScreen();
   if (commandLine.find("/L") != std::string::npos && !HaveTerminal())

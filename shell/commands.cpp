@@ -17,6 +17,11 @@
 #include "editor/listing.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
+#include "scope/scope_menu.h"
+#include "setup/drive_test.h"
+#include "setup/feedback_screen.h"
+#include "setup/opmode.h"
+#include "setup/resolver_zero.h"
 #include "shell/configuration.h"
 #include "shell/editor_commands.h"
 #include "shell/main_screen.h"
@@ -200,6 +205,34 @@ int ReopenCaptureMenu(Program&) { return 2; }
 int ReopenScopeMenu(Program&) { return 3; }
 int ReopenSetupMenu(Program&) { return 4; }
 
+// Runs a command that leaves nothing to the dispatch.
+template <void (*operation)(Program&)>
+int Run(Program& program) {
+  operation(program);
+  return 0;
+}
+
+template <void (*operation)(Program&)>
+int RunThenScopeMenu(Program& program) {
+  operation(program);
+  return 3;
+}
+
+int RunResolverZero(Program& program) {
+  RunResolverZeroing(program, program.branding.ServiceWord);
+  return 0;
+}
+
+int RunDriveTestInModeZero(Program& program) {
+  RequireOpmodeZero(program, RunDriveTest);
+  return 0;
+}
+
+int RunDriveFeedbackInModeZero(Program& program) {
+  RequireOpmodeZero(program, ShowDriveFeedback);
+  return 0;
+}
+
 int RunDosShell(Program& program) {
   DosShell(program);
   return 0;
@@ -299,10 +332,22 @@ const std::vector<Command>& CommandTable() {
       {27, {}, RunDosShell},
       {28, {}, ReopenCaptureMenu},
       {29, {}, RunConfirmExit},
+      {30, {{GuardKind::TypeAlways, "6"}}, Run<PlotScopeData>},
+      {31, {capture}, Run<OpenScopeFile>},
+      {32, {offline, capture}, Run<ReceiveScopeData>},
+      {33, {{GuardKind::TypeAlways, "6"}, capture}, Run<ViewScopeData>},
+      {34, {{GuardKind::TypeAlways, "6"}}, Run<SaveScopeFile>},
+      {35, {}, RunThenScopeMenu<ShowSpreadsheetHelp>},
       {36, {}, ReopenScopeMenu},
+      {37, {}, RunThenScopeMenu<ShowPlotPrintingHelp>},
       {38, {}, RunDosShell},
       {39, {}, ReopenScopeMenu},
       {300, {}, RunConfirmExit},
+      {40, {offline}, Run<SetDriveOpmode>},
+      {41, {offline}, RunResolverZero},
+      {42, {offline}, Run<RunDriveTune>},
+      {43, {offline}, RunDriveTestInModeZero},
+      {44, {offline}, RunDriveFeedbackInModeZero},
       {45, {}, ReopenSetupMenu},
       {46, {}, RunViewTlFile},
       {47, {capture}, RunOpenTl},

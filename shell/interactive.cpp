@@ -17,6 +17,7 @@
 #include "shell/key_screen.h"
 #include "shell/main_loop.h"
 #include "shell/program.h"
+#include "shell/rescue.h"
 #include "shell/startup.h"
 
 namespace klvd {
@@ -43,6 +44,7 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   RealSerialPorts serial{clock};
   Platform platform{*terminal, *terminal, *terminal, clock, serial};
   Program program(platform);
+  InstallRescueOnTerminate(program);
 
   program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
   ApplyCommandLine(program, commandLine);

@@ -46,8 +46,18 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     else if (name == "--disable-ok") noValue(options.disableOk);
     else if (name == "--port") takeValue(options.port);
     else if (name == "--baud") takeValue(options.baud);
+    else if (name == "--plot") takeValue(options.plotFile);
+    else if (name == "--png") takeValue(options.pngFile);
+    else if (name == "--dump") takeValue(options.dumpFile);
+    else if (name == "--dump-tl") takeValue(options.dumpTlFile);
+    else if (name == "--diff") takeValue(options.diffFile);
+    else if (name == "--send-changed") takeValue(options.sendChangedFile);
+    else if (name == "--log") takeValue(options.logFile);
+    else if (name == "--axis") takeValue(options.axis);
     else options.errors.push_back("unknown option " + name);
   }
+  if (options.plotFile.empty() != options.pngFile.empty())
+    options.errors.push_back("--plot and --png go together");
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
     options.dosCommandLine += rest[i];
@@ -67,6 +77,8 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  --port COMn     use this COM port instead of the configured one\n"
          "  --baud RATE     use this baud rate instead of the configured one\n"
          "  --disable-ok    in batch mode, disable an enabled drive before loading it\n"
+         "  --plot FILE.CSV --png OUT.PNG\n"
+         "                  draw the plot of a scope file into a PNG picture and exit\n"
          "\n"
          "DOS-style arguments:\n"
          "  ? or /?         list the video switches and exit\n"

@@ -16,6 +16,16 @@ struct ModernOptions {
   bool disableOk = false;  // batch mode may disable an enabled drive without asking
   std::string port;        // --port COMn
   std::string baud;        // --baud RATE
+  // Scope: render a scope file to a PNG without a terminal.
+  std::string plotFile;    // --plot FILE.CSV
+  std::string pngFile;     // --png OUT.PNG
+  // Automation: each runs without the start-up screen and ends the program.
+  std::string dumpFile;         // --dump FILE: all variables to a file
+  std::string dumpTlFile;       // --dump-tl FILE: the TL variables to a file
+  std::string diffFile;         // --diff FILE: compare a variables file with the drive
+  std::string sendChangedFile;  // --send-changed FILE: transmit only what differs
+  std::string logFile;          // --log FILE: every byte to and from the drive
+  std::string axis;             // --axis X: address one axis first
   std::vector<std::string> errors;  // one line per option that could not be taken
   // What is left, joined with blanks, as DOS delivered its command line.
   std::string dosCommandLine;

@@ -12,6 +12,7 @@
 #include "drivelink/serial.h"
 #include "drivelink/terminal_window.h"
 #include "editor/editor_buffer.h"
+#include "platform/frame_buffer.h"
 #include "platform/platform.h"
 #include "screen/colors.h"
 #include "screen/mouse.h"
@@ -66,6 +67,16 @@ struct Program {
 
   // Editor
   EditorBuffer editor;
+
+  // Scope: the plot title, kept from one use to the next; the font of the
+  // plot's texts, loaded on first use.
+  std::string PlotTitle;
+  GraphicsFont plotFont;
+
+  // Set-up tools: values kept for the whole run (empty until first used).
+  std::string JogSpeed;
+  std::string Bandwidth;
+  std::string ZeroingCurrent;
 };
 
 }  // namespace klvd

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/frame_buffer.h"
 #include "platform/platform.h"
 #include "shell/program.h"
 #include "sim/paced_link.h"
@@ -54,8 +55,18 @@ class FakeDisplay : public Display {
     lastToneSeconds = seconds;
   }
   bool HasColor() const override { return hasColor; }
+  // The last picture shown, and whether one is on the display now.
+  void ShowPicture(const FrameBuffer& frame) override {
+    picture = frame;
+    pictureShown = true;
+    ++pictureCount;
+  }
+  void EndPicture() override { pictureShown = false; }
 
   bool hasColor = true;
+  FrameBuffer picture;
+  bool pictureShown = false;
+  int pictureCount = 0;
   CellGrid shown{};
   CursorState shownCursor;
   int showCount = 0;

@@ -1,0 +1,46 @@
+// Scope data: the drive's recording as it lies in the editor buffer, and
+// its parsed form for the plot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace klvd {
+
+struct EditorBuffer;
+struct Program;
+
+constexpr int kScopeMaxChannels = 5;
+
+struct ScopeDataSet {
+  std::int16_t sampleCount = 0;
+  std::int16_t interval = 0;   // units of 1/2000 s
+  std::int16_t channelCount = 1;
+  std::array<std::string, kScopeMaxChannels> names{};
+  // values[i][k]: sample i (from 0) of channel k (from 0).
+  std::vector<std::array<float, kScopeMaxChannels>> values;
+  std::array<float, kScopeMaxChannels> max{};
+  std::array<float, kScopeMaxChannels> min{};
+
+  // Channels the plot offers: 1 to min(channelCount, 5).
+  int UsedChannels() const;
+};
+
+// True when line 0 of the buffer contains "RECORDING".
+bool IsScopeRecording(const EditorBuffer& editor);
+
+// Parses the buffer's scope data; `progress` receives the progress text
+// ("CONVERTING DATA .", one "." a sample line, then CR LF).
+ScopeDataSet ParseScopeData(const EditorBuffer& editor,
+                            const std::function<void(std::string_view)>& progress = {});
+// The same, with the progress written into the terminal window.
+ScopeDataSet ParseScopeData(Program& program);
+
+// Shows why the buffer's data cannot be plotted.
+void ReportBadScopeData(Program& program);
+
+}  // namespace klvd

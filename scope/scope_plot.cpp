@@ -1,0 +1,8 @@
+#include "scope/scope_plot.h"
+
+namespace klvd {
+
+// Placeholder until the plot is drawn.
+void ShowScopePlot(Program&, const std::string&, int) {}
+
+}  // namespace klvd

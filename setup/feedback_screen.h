@@ -1,0 +1,11 @@
+// The live feedback screen: PFB, VFB, IMON and PEXT polled back to back,
+// with enable, disable and jog keys.
+#pragma once
+
+namespace klvd {
+
+struct Program;
+
+void ShowDriveFeedback(Program& program);
+
+}  // namespace klvd

@@ -1,0 +1,23 @@
+// The drive's operating mode: the query, the mode list of the Setup menu,
+// and the mode-0 gate of the test and feedback tools.
+#pragma once
+
+#include <string>
+
+namespace klvd {
+
+struct Program;
+
+struct OpmodeQuery {
+  bool ok = false;
+  std::string mode;  // "0" to "9"; empty when the query failed
+};
+
+OpmodeQuery QueryDriveOpmode(Program& program);
+
+void SetDriveOpmode(Program& program);
+
+// Runs `tool` only when the drive reports mode 0; otherwise says why not.
+void RequireOpmodeZero(Program& program, void (*tool)(Program&));
+
+}  // namespace klvd

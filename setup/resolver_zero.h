@@ -1,0 +1,13 @@
+// The resolver zeroing test: PRD shown live while the zero mode, the
+// enable and the zeroing current are switched.
+#pragma once
+
+#include <string>
+
+namespace klvd {
+
+struct Program;
+
+void RunResolverZeroing(Program& program, const std::string& unlockWord);
+
+}  // namespace klvd
