@@ -16,6 +16,8 @@ ScopeDataSet ParseScopeData(const EditorBuffer&, const std::function<void(std::s
 
 ScopeDataSet ParseScopeData(Program& program) { return ParseScopeData(program.editor); }
 
+void StripScopeTimeColumn(EditorBuffer&) {}
+
 void ReportBadScopeData(Program&) {}
 
 }  // namespace klvd

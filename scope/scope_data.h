@@ -40,6 +40,10 @@ ScopeDataSet ParseScopeData(const EditorBuffer& editor,
 // The same, with the progress written into the terminal window.
 ScopeDataSet ParseScopeData(Program& program);
 
+// Takes the time column of an opened scope file off again: lines 2 to
+// samples + 3 lose everything up to and including their first comma.
+void StripScopeTimeColumn(EditorBuffer& editor);
+
 // Shows why the buffer's data cannot be plotted.
 void ReportBadScopeData(Program& program);
 
