@@ -1,8 +1,230 @@
 #include "setup/feedback_screen.h"
 
+#include <string>
+
+#include "drivelink/exchange.h"
+#include "screen/dialogs.h"
+#include "screen/edit_field.h"
+#include "screen/keys.h"
+#include "setup/setup_screen.h"
+#include "shell/numbers.h"
+#include "shell/program.h"
+
 namespace klvd {
 
-// Placeholder until the screen is written.
-void ShowDriveFeedback(Program&) {}
+namespace {
+
+constexpr double kCharSeconds = 1.0;
+const std::string kPollCommand = "P PFB VFB IMON PEXT";
+
+// Where the markers sit: the key list's enable and disable rows, and the
+// three jog indicators.
+constexpr int kEnableRow = 13, kDisableRow = 14, kMarkLeft = 2, kMarkRight = 19;
+constexpr int kJogRow = 20;
+enum class Jog { Backward, Stop, Forward };
+
+class FeedbackScreen {
+ public:
+  explicit FeedbackScreen(Program& program) : program_(program) {}
+
+  void Run() {
+    program_.screen.ShowCursor(false);
+    const SavedScreen saved = SaveWholeScreen(program_);
+    if (program_.JogSpeed.empty()) program_.JogSpeed = "10";
+    Draw();
+    for (;;) {
+      if (KeyIsWaiting(program_)) {
+        if (!HandleKey(ReadKey(program_))) break;
+      } else if (!Poll()) {
+        break;
+      }
+      program_.screen.ShowCursor(false);
+    }
+    if (enabled_) {
+      CommandExchange(program_, "DIS", 4, kCharSeconds);
+      enabled_ = false;
+    }
+    RestoreWholeScreen(program_, saved);
+  }
+
+ private:
+  int Reverse() const { return program_.colors.ReverseAttr; }
+  void Put(const std::string& text, int row, int col) {
+    program_.screen.PutTextAt(text, row, col, Reverse());
+  }
+
+  void Draw() {
+    TextScreen& screen = program_.screen;
+    const int normal = program_.colors.NormalAttr;
+    ShadeBackdrop(program_);
+    Put(" DRIVE FEEDBACK ", 2, 32);
+
+    screen.DrawWindow(4, 8, 9, 72, normal, Reverse());
+    for (int col : {29, 50}) {
+      Put(std::string(1, glyph::kDoubleTeeDown), 4, col);
+      for (int row : {5, 7, 8}) Put(std::string(1, glyph::kBar), row, col);
+      Put(std::string(1, glyph::kDoubleTeeUp), 9, col);
+    }
+    DrawTeeLine(program_, 6, 8, 72);
+    Put(std::string(1, glyph::kCross), 6, 29);
+    Put(std::string(1, glyph::kCross), 6, 50);
+    Put("POSITION", 5, 10);
+    Put("VELOCITY (AVG)", 5, 31);
+    Put("CURRENT", 5, 52);
+    Put("PFB  = ", 7, 10);
+    Put("VAVG = ", 7, 31);
+    Put("IMON = ", 7, 52);
+    Put("PEXT = ", 8, 10);
+    Put("VXAVG= ", 8, 31);
+
+    screen.DrawWindow(14, 35, 16, 64, normal, Reverse());
+    ShowSpeed();
+
+    screen.DrawWindow(12, 1, 22, 20, normal, Reverse());
+    Put("<F1>  = ENABLE", 13, 2);
+    Put("<F2>  = DISABLE", 14, 2);
+    DrawTeeLine(program_, 15, 1, 20);
+    Put("<F4>  = SET SPEED", 16, 2);
+    Put(std::string("<F5>  = JOG - (") + glyph::kArrowLeft + ")", 17, 2);
+    Put(std::string("<F6>  = STOP  (") + glyph::kArrowUpDown + ")", 18, 2);
+    Put(std::string("<F7>  = JOG + (") + glyph::kArrowRight + ")", 19, 2);
+    DrawTeeLine(program_, 20, 1, 20);
+    Put("<Esc> to EXIT", 21, 2);
+
+    screen.DrawWindow(19, 28, 21, 73, normal, Reverse());
+    for (int col : {43, 58}) {
+      Put(std::string(1, glyph::kDoubleTeeDown), 19, col);
+      Put(std::string(1, glyph::kBar), 20, col);
+      Put(std::string(1, glyph::kDoubleTeeUp), 21, col);
+    }
+    Put("<<<<<< JOG -", kJogRow, 30);
+    Put("STOP", kJogRow, 49);
+    Put("JOG + >>>>>>", kJogRow, 60);
+
+    const std::string explanation =
+        std::string("VIEW THE ABOVE FEEDBACK PARAMETERS - THE MOTOR WILL ALSO JOG WITH ") +
+        glyph::kArrowLeft + glyph::kArrowUpDown + glyph::kArrowRight;
+    WriteExplanation(program_, explanation, 40 - static_cast<int>(explanation.size()) / 2);
+
+    MarkEnabled(false);
+    MarkJog(Jog::Stop);
+  }
+
+  void ShowSpeed() {
+    std::string speed = program_.JogSpeed;
+    if (speed.size() < 10) speed.insert(0, 10 - speed.size(), ' ');
+    Put("NEXT JOG SPEED =" + speed, 15, 37);
+  }
+
+  void MarkEnabled(bool on) {
+    Mark(program_, kEnableRow, kMarkLeft, kMarkRight, on);
+    Mark(program_, kDisableRow, kMarkLeft, kMarkRight, !on);
+  }
+
+  void MarkJog(Jog jog) {
+    Mark(program_, kJogRow, 29, 42, jog == Jog::Backward);
+    Mark(program_, kJogRow, 44, 57, jog == Jog::Stop);
+    Mark(program_, kJogRow, 59, 72, jog == Jog::Forward);
+  }
+
+  // One read of the four values; false when the link failed (its box has
+  // been shown).
+  bool Poll() {
+    SendToDrive(program_, kPollCommand + "\r");
+    std::string text;
+    if (!ReadChars(program_, static_cast<int>(kPollCommand.size()) + 2, kCharSeconds, true, text))
+      return false;
+    std::string fields[4];
+    for (std::string& field : fields)
+      if (!ReadChars(program_, 12, kCharSeconds, true, field)) return false;
+    if (!ReadUntilPrompt(program_, true, text)) return false;
+    Put(fields[0].substr(1), 7, 17);
+    Put(fields[1].substr(1), 7, 38);
+    Put(fields[2].substr(1), 7, 59);
+    Put(fields[3].substr(1), 8, 17);
+    // VXAVG is not read from the drive.
+    Put("          0", 8, 38);
+    return true;
+  }
+
+  void Enable() {
+    if (CommandExchange(program_, "EN", 3, kCharSeconds)) {
+      MarkEnabled(true);
+      enabled_ = true;
+    }
+  }
+
+  void JogAt(const std::string& command, Jog jog) {
+    if (!enabled_) Enable();
+    if (CommandExchange(program_, command, static_cast<int>(command.size()) + 1, kCharSeconds))
+      MarkJog(jog);
+  }
+
+  void AskSpeed() {
+    std::string text = program_.JogSpeed;
+    for (;;) {
+      int exitCode = 0;
+      InputBox(program_, "ENTER NEW JOG SPEED", text, exitCode, 10, program_.colors.NormalAttr,
+               Reverse());
+      if (exitCode == field_exit::Esc) return;
+      if (exitCode != field_exit::Enter) continue;
+      const long long value = RoundHalfEven(ReadNumber(text));
+      if (value >= 0 && value <= 32767) break;
+      text = program_.JogSpeed;
+    }
+    // The speed goes to the drive as typed (10.5 stays 10.5).
+    program_.JogSpeed = text;
+    ShowSpeed();
+  }
+
+  // False when the key leaves the screen.
+  bool HandleKey(int key) {
+    switch (key) {
+      case -scan::F1:
+        Enable();
+        break;
+      case -scan::F2:
+        if (CommandExchange(program_, "DIS", 4, kCharSeconds)) {
+          MarkEnabled(false);
+          MarkJog(Jog::Stop);
+          enabled_ = false;
+        }
+        break;
+      case -scan::F4:
+        AskSpeed();
+        break;
+      case -scan::F5:
+      case -scan::Left:
+        JogAt("J -" + program_.JogSpeed, Jog::Backward);
+        break;
+      case -scan::F7:
+      case -scan::Right:
+        JogAt("J " + program_.JogSpeed, Jog::Forward);
+        break;
+      case -scan::F6:
+      case -scan::Up:
+      case -scan::Down: {
+        SendToDrive(program_, "J 0\r");
+        std::string answer;
+        if (ReadUntilPrompt(program_, true, answer)) MarkJog(Jog::Stop);
+        break;
+      }
+      case 27:
+      case -scan::F10:
+      case -scan::AltX:
+        return false;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  Program& program_;
+  bool enabled_ = false;
+};
+
+}  // namespace
+
+void ShowDriveFeedback(Program& program) { FeedbackScreen(program).Run(); }
 
 }  // namespace klvd
