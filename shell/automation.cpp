@@ -1,18 +1,521 @@
 #include "shell/automation.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <utility>
+#include <vector>
+
+#include "drivelink/comm_setup.h"
+#include "drivelink/exchange.h"
+#include "drivelink/port_map.h"
+#include "drivelink/receive.h"
+#include "drivelink/serial.h"
+#include "drivelink/terminal_window.h"
+#include "drivelink/transmit.h"
+#include "drivelink/variable_diff.h"
+#include "editor/editor_buffer.h"
+#include "editor/editor_files.h"
+#include "platform/files.h"
+#include "platform/logging_serial.h"
+#include "platform/null_devices.h"
+#include "platform/real_clock.h"
+#include "platform/serial_ports.h"
+#include "screen/colors.h"
+#include "screen/video.h"
+#include "shell/batch.h"
+#include "shell/configuration.h"
+#include "shell/program.h"
+#include "shell/runtime_error.h"
+#include "shell/startup.h"
 
 namespace klvd {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Mode { Dump, DumpTl, Diff, SendChanged };
+
+struct Request {
+  Mode mode = Mode::Diff;
+  std::string file;
+  std::string baudCode;  // empty: the configured rate
+  std::string portCode;  // empty: the configured port
+  std::string axis;      // empty: no addressing
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string BaudCodeFor(const std::string& rate) {
+  static constexpr std::pair<const char*, const char*> kRates[] = {
+      {"19200", "1"}, {"9600", "2"}, {"4800", "3"}, {"2400", "4"},
+      {"1200", "5"},  {"600", "6"},  {"300", "7"},
+  };
+  for (const auto& [text, code] : kRates)
+    if (rate == text) return code;
+  return {};
+}
+
+std::string PortCodeFor(const std::string& port) {
+  const std::string name = Upper(port);
+  const std::string digit = name.size() == 4 && name.rfind("COM", 0) == 0 ? name.substr(3) : name;
+  if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '4') return digit;
+  return {};
+}
+
+// The request the options make, or kExitUsage with the reasons written.
+int ReadRequest(const ModernOptions& options, Request& request, std::ostream& err) {
+  std::vector<std::pair<Mode, const std::string*>> modes;
+  if (!options.dumpFile.empty()) modes.push_back({Mode::Dump, &options.dumpFile});
+  if (!options.dumpTlFile.empty()) modes.push_back({Mode::DumpTl, &options.dumpTlFile});
+  if (!options.diffFile.empty()) modes.push_back({Mode::Diff, &options.diffFile});
+  if (!options.sendChangedFile.empty())
+    modes.push_back({Mode::SendChanged, &options.sendChangedFile});
+  bool ok = true;
+  if (modes.size() != 1) {
+    err << "kelvadrome: give one of --dump, --dump-tl, --diff and --send-changed\n";
+    ok = false;
+  } else {
+    request.mode = modes.front().first;
+    request.file = *modes.front().second;
+  }
+  if (!options.baud.empty()) {
+    request.baudCode = BaudCodeFor(options.baud);
+    if (request.baudCode.empty()) {
+      err << "kelvadrome: --baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200\n";
+      ok = false;
+    }
+  }
+  if (!options.port.empty()) {
+    request.portCode = PortCodeFor(options.port);
+    if (request.portCode.empty()) {
+      err << "kelvadrome: --port takes COM1, COM2, COM3 or COM4\n";
+      ok = false;
+    }
+  }
+  if (!options.axis.empty()) {
+    request.axis = Upper(options.axis);
+    const char c = request.axis[0];
+    if (request.axis.size() != 1 || !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      err << "kelvadrome: --axis takes one of 0-9 and A-F\n";
+      ok = false;
+    }
+  }
+  return ok ? kExitOk : kExitUsage;
+}
+
+// Variables or TL variables, chosen as batch mode chooses them: by ".DTL" in
+// the file's name.
+std::string DocumentTypeFor(const Request& request) {
+  switch (request.mode) {
+    case Mode::Dump:
+      return "2";
+    case Mode::DumpTl:
+      return "4";
+    case Mode::Diff:
+    case Mode::SendChanged:
+      break;
+  }
+  return Upper(request.file).find(".DTL") != std::string::npos ? "4" : "2";
+}
+
+std::vector<std::string> EditorLines(const EditorBuffer& editor) {
+  return {editor.Lines.begin(), editor.Lines.begin() + editor.EditorLineCount};
+}
+
+// The file as the transfer would get it from the editor (tabs expanded,
+// trailing blanks removed, an EXIT line ending it).
+int LoadFile(Program& program, const Request& request, std::vector<std::string>& lines,
+             std::ostream& err) {
+  std::error_code error;
+  if (fs::is_directory(request.file, error)) {
+    err << "kelvadrome: " << request.file << " is a directory\n";
+    return kExitFileProblem;
+  }
+  {
+    std::ifstream probe(request.file, std::ios::binary);
+    if (!probe) {
+      err << "kelvadrome: cannot read " << request.file << ": " << std::strerror(errno) << '\n';
+      return kExitFileProblem;
+    }
+  }
+  program.editor.CurrentFileName = request.file;
+  bool loaded = false;
+  try {
+    loaded = LoadEditorFile(program, request.file);
+  } catch (const CommandAbandoned&) {
+    loaded = false;
+  }
+  if (!loaded) {
+    err << "kelvadrome: " << request.file << " could not be read in full\n";
+    return kExitFileProblem;
+  }
+  lines = EditorLines(program.editor);
+  ClearEditor(program.editor);
+  return kExitOk;
+}
+
+// Opens the port, wakes the drive and addresses the axis. kExitOk, or the
+// status with the reason written.
+int ConnectToDrive(Program& program, const Request& request, std::ostream& err) {
+  CommSettings& comm = program.comm;
+  if (!request.portCode.empty()) comm.ComPortCode = request.portCode;
+  if (!request.baudCode.empty()) comm.BaudCode = request.baudCode;
+  MapBaudCode(comm.BaudCode, comm);
+  if (comm.Offline) {
+    err << "kelvadrome: the configuration says offline; give --baud RATE to reach the drive\n";
+    return kExitNoDrive;
+  }
+  std::string portCode = comm.ComPortCode;
+  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  const std::size_t index = portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'
+                                ? static_cast<std::size_t>(portCode[0] - '1')
+                                : devices.size();
+  if (index >= devices.size() || devices[index].empty()) {
+    err << "kelvadrome: COM" << portCode
+        << " has no device (set KLVD_COM" << portCode << " or use --sim)\n";
+    return kExitNoDrive;
+  }
+  MapPortCode(program, portCode);
+
+  TerminalWrite(program, "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
+  if (const int error = ComOpen(program, PortOpenText(program)); error != 0) {
+    err << "kelvadrome: could not open " << comm.ComPortName << " (" << devices[index]
+        << "): error " << error << '\n';
+    return kExitNoDrive;
+  }
+  if (!Autobaud(program)) {
+    err << "kelvadrome: no drive answered on " << comm.ComPortName << " at " << comm.BaudText
+        << " baud\n";
+    return kExitNoDrive;
+  }
+  // The prompts that answered the autobaud would be taken for the first
+  // command's echo.
+  TerminalWrite(program, ComRead(program, ComWaiting(program)));
+
+  if (!request.axis.empty()) {
+    SendToDrive(program, "\\" + request.axis + "\r");
+    std::string answer;
+    const int answered = ReadUntilPrompt(program, false, answer);
+    TerminalWrite(program, answer);
+    if (answered == 0) {
+      err << "kelvadrome: axis " << request.axis << " did not answer\n";
+      return kExitNoDrive;
+    }
+  }
+  return kExitOk;
+}
+
+// The drive's listing into the editor. kExitOk, or the status with the
+// reason written.
+int ReceiveListing(Program& program, std::ostream& err) {
+  // Only a listing that ended at the drive's prompt is announced as
+  // received; one stopped because the editor was full is not.
+  bool complete = false;
+  const std::string receivedNotice = " RECEIVED FROM " + program.branding.DriveShort;
+  std::string seen;
+  auto echo = program.TerminalEcho;
+  program.TerminalEcho = [&](std::string_view text) {
+    seen.append(text);
+    if (seen.find(receivedNotice) != std::string::npos) complete = true;
+    if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
+    if (echo) echo(text);
+  };
+  const int ok = ReceiveFromDrive(program);
+  program.TerminalEcho = echo;
+  if (ok == 0) {
+    err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
+    return kExitNoDrive;
+  }
+  if (!complete) {
+    err << "kelvadrome: the drive's listing is longer than " << EditorBuffer::EditorMaxLines + 1
+        << " lines; it was stopped\n";
+    return kExitStoppedEarly;
+  }
+  return kExitOk;
+}
+
+int Dump(Program& program, const Request& request, std::ostream& out, std::ostream& err) {
+  if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
+  EditorBuffer& editor = program.editor;
+  if (editor.DocumentType == "4" &&
+      editor.Lines[0].find(program.branding.DriveName) == std::string::npos) {
+    err << "kelvadrome: ERROR - INVALID START OF TL VARIABLE DATA (nothing saved)\n";
+    return kExitDriveErrors;
+  }
+  AtomicFile file(request.file);
+  for (int i = 0; i < editor.EditorLineCount; ++i) file.Write(editor.Lines[i] + "\r\n");
+  if (const int error = file.Commit(); error != 0) {
+    err << "kelvadrome: cannot write " << request.file << ": " << std::strerror(error) << '\n';
+    return kExitFileProblem;
+  }
+  out << "saved " << editor.EditorLineCount << " lines of " << editor.TypeDescription << " to "
+      << request.file << '\n';
+  return kExitOk;
+}
+
+int StatusOf(TransmitResult result) {
+  switch (result) {
+    case TransmitResult::Completed:
+    case TransmitResult::NothingToSend:
+      return kExitOk;
+    case TransmitResult::CompletedWithErrors:
+    case TransmitResult::DriveError:
+      return kExitDriveErrors;
+    case TransmitResult::DriveEnabled:
+      return kExitDriveEnabled;
+    case TransmitResult::CommFailure:
+      return kExitNoDrive;
+    case TransmitResult::NotConfirmed:
+    case TransmitResult::Cancelled:
+      break;
+  }
+  return kExitStoppedEarly;
+}
+
+// Sends the lines of the file whose values the drive does not hold, in the
+// file's order.
+int SendChanged(Program& program, const ModernOptions& options,
+                const std::vector<std::string>& fileLines, const VariableDiff& diff,
+                std::ostream& out, std::ostream& err) {
+  std::vector<int> changed;
+  for (const VariableComparison& variable : diff.variables)
+    if (variable.state == VariableState::Differs) changed.push_back(variable.lineIndex);
+  std::sort(changed.begin(), changed.end());
+  const int unknown = diff.CountOf(VariableState::Unknown);
+  if (unknown > 0)
+    err << "kelvadrome: " << unknown << " variable(s) unknown to the drive are not sent\n";
+  if (changed.empty()) {
+    err << "kelvadrome: nothing to send\n";
+    return unknown > 0 ? kExitSomeDiffer : kExitOk;
+  }
+
+  EditorBuffer& editor = program.editor;
+  ClearEditor(editor);
+  for (std::size_t i = 0; i < changed.size(); ++i)
+    editor.Lines[i] = fileLines[static_cast<std::size_t>(changed[i])];
+  editor.EditorLineCount = static_cast<int>(changed.size());
+
+  TransmitOptions transmit;
+  transmit.unattended = true;
+  transmit.disableAllowed = options.disableOk;
+  const TransmitResult result = TransmitEditor(program, transmit);
+  const int status = StatusOf(result);
+  switch (result) {
+    case TransmitResult::Completed:
+    case TransmitResult::CompletedWithErrors:
+      for (int index : changed)
+        out << "sent: " << TransmitCommandText(fileLines[static_cast<std::size_t>(index)]) << '\n';
+      if (result == TransmitResult::CompletedWithErrors)
+        err << "kelvadrome: the drive answered ERR to some lines\n";
+      break;
+    case TransmitResult::DriveEnabled:
+      err << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
+             "(--disable-ok lets it be disabled first)\n";
+      break;
+    default:
+      err << "kelvadrome: the transfer stopped early; lines before the failing one were sent\n";
+      break;
+  }
+  if (status == kExitOk && unknown > 0) return kExitSomeDiffer;
+  return status;
+}
+
+bool DotsOrBlank(const std::string& line) {
+  return line.find_first_not_of(". ") == std::string::npos;
+}
+
+bool NoColorSet() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+// The keyboard of a run with nobody there: no keys, but a wait that only a
+// key can end gets one Enter; a run that keeps waiting is stopped.
+class HeadlessKeyboard : public Keyboard {
+ public:
+  int Poll() override {
+    if (!pending_) return 0;
+    pending_ = false;
+    return '\r';
+  }
+  bool KeyWaiting() override { return pending_; }
+
+  void GiveEnter() {
+    if (++given_ > kMostKeys) throw NoPersonPresent{};
+    pending_ = true;
+  }
+  int Given() const { return given_; }
+
+ private:
+  static constexpr int kMostKeys = 10;
+  bool pending_ = false;
+  int given_ = 0;
+};
+
+class HeadlessClock : public RealClock {
+ public:
+  explicit HeadlessClock(HeadlessKeyboard& keyboard) : keyboard_(keyboard) {}
+  void WaitUntil(double deadline) override {
+    if (deadline == kForever) {
+      keyboard_.GiveEnter();
+      return;
+    }
+    RealClock::WaitUntil(deadline);
+  }
+
+ private:
+  HeadlessKeyboard& keyboard_;
+};
+
+}  // namespace
 
 bool WantsAutomation(const ModernOptions& options) {
   return !options.dumpFile.empty() || !options.dumpTlFile.empty() || !options.diffFile.empty() ||
          !options.sendChangedFile.empty();
 }
 
-// Placeholder until the modes are written.
-int RunAutomation(const ModernOptions&) {
-  std::cerr << "kelvadrome: this option is not available yet\n";
-  return 1;
+int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream& out,
+                    std::ostream& err) {
+  Request request;
+  if (const int status = ReadRequest(options, request, err); status != kExitOk) return status;
+
+  try {
+    ReadConfiguration(program);
+  } catch (const CommandAbandoned&) {
+    // An unreadable configuration: the defaults, as the start-up does.
+  }
+  TerminalReset(program);
+  ComputeAttributes(program.colors, program.screen);
+  const std::string type = DocumentTypeFor(request);
+  SetDocumentType(program, type);
+
+  std::vector<std::string> fileLines;
+  if (request.mode == Mode::Diff || request.mode == Mode::SendChanged) {
+    if (const int status = LoadFile(program, request, fileLines, err); status != kExitOk)
+      return status;
+  }
+
+  struct ClosePort {
+    Program& program;
+    ~ClosePort() { ComClose(program); }
+  } closePort{program};
+  if (const int status = ConnectToDrive(program, request, err); status != kExitOk) return status;
+
+  if (request.mode == Mode::Dump || request.mode == Mode::DumpTl)
+    return Dump(program, request, out, err);
+
+  if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
+  const VariableDiff diff = CompareVariables(fileLines, EditorLines(program.editor));
+  for (const VariableComparison& variable : diff.variables)
+    out << DescribeComparison(variable) << '\n';
+  for (int index : diff.otherLines)
+    err << "kelvadrome: line " << index + 1 << " sets no variable and is not compared: "
+        << fileLines[static_cast<std::size_t>(index)] << '\n';
+  const int differing = static_cast<int>(diff.variables.size()) - diff.CountOf(VariableState::Same);
+  err << "kelvadrome: " << differing << " of " << diff.variables.size()
+      << " variable(s) differ or are unknown to the drive\n";
+  if (request.mode == Mode::Diff) return diff.AllSame() ? kExitAllSame : kExitSomeDiffer;
+  return SendChanged(program, options, fileLines, diff, out, err);
+}
+
+struct HeadlessSession::Parts {
+  Parts(SerialLog* log, std::function<void(const std::string&)> sink)
+      : logged(serial, log),
+        platform{display, keyboard, mouse, clock, logged},
+        program(platform),
+        lines(std::move(sink)) {}
+
+  HeadlessKeyboard keyboard;
+  HeadlessClock clock{keyboard};
+  NullDisplay display;
+  NoMouse mouse;
+  RealSerialPorts serial{clock};
+  LoggingSerialPorts logged;
+  Platform platform;
+  Program program;
+  TerminalLinePrinter printer;
+  std::function<void(const std::string&)> lines;
+};
+
+HeadlessSession::HeadlessSession(const ModernOptions& options, const std::string& commandLine,
+                                 SerialLog* log, std::function<void(const std::string&)> lines)
+    : parts_(std::make_unique<Parts>(log, std::move(lines))) {
+  Parts& parts = *parts_;
+  Program& program = parts.program;
+  program.TerminalEcho = [&parts](std::string_view text) {
+    for (const std::string& line : parts.printer.Feed(text))
+      if (parts.lines) parts.lines(line);
+  };
+  program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
+  ApplyCommandLine(program, commandLine);
+  SetStartupDefaults(program, CurrentHomeDir());
+  DetectVideo(program, NoColorSet());
+  SetVideoDefaultColors(program);
+  ComputeAttributes(program.colors, program.screen);
+  program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
+}
+
+HeadlessSession::~HeadlessSession() = default;
+
+Program& HeadlessSession::program() { return parts_->program; }
+
+int HeadlessSession::BoxesClosed() const { return parts_->keyboard.Given(); }
+
+void HeadlessSession::FinishLines() {
+  const std::string partial = parts_->printer.TakePartial();
+  if (!partial.empty() && parts_->lines) parts_->lines(partial);
+}
+
+int RunAutomation(const ModernOptions& options) {
+  Request request;
+  if (const int status = ReadRequest(options, request, std::cerr); status != kExitOk) {
+    std::cerr << "Try 'kelvadrome --help'.\n";
+    return status;
+  }
+  std::unique_ptr<SerialLog> log;
+  if (!options.logFile.empty()) {
+    std::string error;
+    log = SerialLog::Open(options.logFile, &error);
+    if (log == nullptr) {
+      std::cerr << "kelvadrome: " << error << '\n';
+      return kExitFileProblem;
+    }
+  }
+
+  int status = kExitStoppedEarly;
+  {
+    HeadlessSession session(options, "", log.get(), [](const std::string& line) {
+      if (!DotsOrBlank(line)) std::cerr << line << '\n';
+    });
+    try {
+      status = RunAutomationOn(session.program(), options, std::cout, std::cerr);
+    } catch (const NoPersonPresent&) {
+      ComClose(session.program());
+      status = kExitStoppedEarly;
+      std::cerr << "kelvadrome: stopped: the run kept waiting for keys and there is no one "
+                   "to press them\n";
+    }
+    session.FinishLines();
+  }
+  std::cout.flush();
+  if (log != nullptr) {
+    if (const int error = log->Close(); error != 0) {
+      std::cerr << "kelvadrome: the log file " << options.logFile
+                << " could not be written in full: " << std::strerror(error) << '\n';
+      if (status == kExitOk) status = kExitFileProblem;
+    }
+  }
+  return status;
 }
 
 }  // namespace klvd

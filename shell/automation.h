@@ -1,14 +1,74 @@
 // The command-line automation modes (--dump, --dump-tl, --diff,
 // --send-changed): each works on the drive without the start-up screen and
-// ends the program with its exit status.
+// ends the program with its exit status. Also the headless set-up they share
+// with batch mode run without a terminal.
 #pragma once
 
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "shell/app.h"
 #include "shell/options.h"
 
 namespace klvd {
 
+struct Program;
+class SerialLog;
+
+// Exit statuses of the automation modes (also listed in --help).
+inline constexpr int kExitAllSame = kExitOk;
+inline constexpr int kExitSomeDiffer = 1;                     // --diff, or unknown names left
+inline constexpr int kExitNoDrive = kExitBatchNoComms;        // 3: no port, no answer, time-out
+inline constexpr int kExitFileProblem = kExitBatchBadFile;    // 4: FILE or the log file
+inline constexpr int kExitStoppedEarly = kExitBatchAborted;   // 5: listing did not fit, or stuck
+inline constexpr int kExitDriveErrors = kExitBatchDriveErrors;    // 6: ERR, bad echo, bad listing
+inline constexpr int kExitDriveEnabled = kExitBatchDriveEnabled;  // 7: without --disable-ok
+
 bool WantsAutomation(const ModernOptions& options);
 
+// The whole run: the headless program on the real clock and serial ports
+// (logged with --log), the configuration, the port, the mode. Results go to
+// standard output, the terminal window's lines and problems to standard
+// error.
 int RunAutomation(const ModernOptions& options);
+
+// The run on a program whose start-up defaults are set and whose COM ports
+// are mapped: reads the configuration file of the current directory, applies
+// --port and --baud, opens the port, autobauds, selects --axis, does the
+// mode and closes the port. Results go to `out` (one line per variable for
+// --diff and --send-changed), problems to `err`.
+int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream& out,
+                    std::ostream& err);
+
+// Thrown when a headless run keeps waiting for keys: no one will press them.
+struct NoPersonPresent {};
+
+// A Program with no terminal and nobody at it: a display that shows nothing,
+// no mouse, the real clock and serial ports. A wait that only a key could end
+// (a message box) gets one Enter, the key that closes a box and goes on;
+// after ten of them NoPersonPresent is thrown. The terminal window's output
+// goes to `lines` as plain lines. Start-up defaults, the adapter, the colours
+// and the COM port map are set as the program's start does, from
+// `commandLine` (normalized) and the options.
+class HeadlessSession {
+ public:
+  HeadlessSession(const ModernOptions& options, const std::string& commandLine, SerialLog* log,
+                  std::function<void(const std::string&)> lines);
+  ~HeadlessSession();
+  HeadlessSession(const HeadlessSession&) = delete;
+  HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+  Program& program();
+  // Message boxes closed with Enter so far.
+  int BoxesClosed() const;
+  // Hands on the unfinished last line of the terminal window, if any.
+  void FinishLines();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 
 }  // namespace klvd

@@ -4,21 +4,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
 
-#include "drivelink/port_map.h"
 #include "drivelink/serial.h"
 #include "drivelink/terminal_window.h"
 #include "drivelink/transmit.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "platform/files.h"
-#include "platform/null_devices.h"
-#include "platform/real_clock.h"
-#include "platform/serial_ports.h"
-#include "screen/colors.h"
-#include "screen/video.h"
+#include "platform/logging_serial.h"
 #include "shell/app.h"
+#include "shell/automation.h"
 #include "shell/program.h"
 #include "shell/runtime_error.h"
 #include "shell/startup.h"
@@ -101,53 +99,6 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
   return result;
 }
 
-// The keyboard of a run with nobody there: no keys. A wait that only a key
-// can end (a message box the transfer cannot avoid: a port that does not
-// open, a file error) gets one Enter, the key that closes a box and goes
-// on; a run that keeps waiting for keys is stopped.
-struct NoPersonPresent {};
-
-class HeadlessKeyboard : public Keyboard {
- public:
-  int Poll() override {
-    if (!pending_) return 0;
-    pending_ = false;
-    return '\r';
-  }
-  bool KeyWaiting() override { return pending_; }
-
-  void GiveEnter() {
-    if (++given_ > kMostKeys) throw NoPersonPresent{};
-    pending_ = true;
-  }
-  int Given() const { return given_; }
-
- private:
-  static constexpr int kMostKeys = 10;
-  bool pending_ = false;
-  int given_ = 0;
-};
-
-class HeadlessClock : public RealClock {
- public:
-  explicit HeadlessClock(HeadlessKeyboard& keyboard) : keyboard_(keyboard) {}
-  void WaitUntil(double deadline) override {
-    if (deadline == kForever) {
-      keyboard_.GiveEnter();
-      return;
-    }
-    RealClock::WaitUntil(deadline);
-  }
-
- private:
-  HeadlessKeyboard& keyboard_;
-};
-
-bool NoColorSet() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 }  // namespace
 
 BatchResult RunBatchMode(Program& program, bool unattended, bool disableOk) {
@@ -208,48 +159,51 @@ std::string TerminalLinePrinter::TakePartial() {
 }
 
 int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine) {
-  HeadlessKeyboard keyboard;
-  HeadlessClock clock(keyboard);
-  NullDisplay display;
-  NoMouse mouse;
-  RealSerialPorts serial{clock};
-  Platform platform{display, keyboard, mouse, clock, serial};
-  Program program(platform);
-
-  TerminalLinePrinter printer;
-  program.TerminalEcho = [&printer](std::string_view text) {
-    for (const std::string& line : printer.Feed(text)) std::cout << line << '\n';
-    std::cout.flush();
-  };
-
-  program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
-  ApplyCommandLine(program, commandLine);
-  SetStartupDefaults(program, CurrentHomeDir());
-  DetectVideo(program, NoColorSet());
-  SetVideoDefaultColors(program);
-  ComputeAttributes(program.colors, program.screen);
-  program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
+  std::unique_ptr<SerialLog> log;
+  if (!options.logFile.empty()) {
+    std::string error;
+    log = SerialLog::Open(options.logFile, &error);
+    if (log == nullptr) {
+      std::cerr << "kelvadrome: " << error << '\n';
+      return kExitBatchBadFile;
+    }
+  }
 
   int status = kExitFailure;
-  try {
-    RunStartupSequence(program);
-    status = RunBatchMode(program, true, options.disableOk).exitStatus;
-  } catch (const NoPersonPresent&) {
-    std::cerr << "kelvadrome: batch mode stopped: it kept waiting for keys and there is no "
-                 "terminal\n";
+  int boxesClosed = 0;
+  {
+    HeadlessSession session(options, commandLine, log.get(), [](const std::string& line) {
+      std::cout << line << '\n';
+      std::cout.flush();
+    });
+    Program& program = session.program();
+    try {
+      RunStartupSequence(program);
+      status = RunBatchMode(program, true, options.disableOk).exitStatus;
+    } catch (const NoPersonPresent&) {
+      std::cerr << "kelvadrome: batch mode stopped: it kept waiting for keys and there is no "
+                   "terminal\n";
+    }
+    ComClose(program);
+    session.FinishLines();
+    std::cout << '\n';
+    std::cout.flush();
+    boxesClosed = session.BoxesClosed();
   }
-  ComClose(program);
-  std::string partial = printer.TakePartial();
-  if (!partial.empty()) std::cout << partial << '\n';
-  std::cout << '\n';
-  std::cout.flush();
 
-  if (keyboard.Given() > 0 && status != kExitFailure)
-    std::cerr << "kelvadrome: " << keyboard.Given()
+  if (boxesClosed > 0 && status != kExitFailure)
+    std::cerr << "kelvadrome: " << boxesClosed
               << " message box(es) were closed unattended with Enter\n";
   if (status == kExitBatchDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
+  if (log != nullptr) {
+    if (const int error = log->Close(); error != 0) {
+      std::cerr << "kelvadrome: the log file " << options.logFile
+                << " could not be written in full: " << std::strerror(error) << '\n';
+      if (status == kExitOk) status = kExitBatchBadFile;
+    }
+  }
   return status;
 }
 

@@ -1,12 +1,14 @@
 // The full-screen program: takes the terminal, runs the start-up and the
 // main loop, and gives everything back on the way out.
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "drivelink/port_map.h"
 #include "drivelink/serial.h"
+#include "platform/logging_serial.h"
 #include "platform/real_clock.h"
 #include "platform/serial_ports.h"
 #include "platform/terminal.h"
@@ -33,6 +35,26 @@ bool NoColorSet() {
 
 int RunInteractive(const ModernOptions& options, const std::string& commandLine) {
   std::string error;
+  // Opened before the terminal is taken, so that a log that cannot be
+  // written is reported on the normal screen.
+  std::unique_ptr<SerialLog> log;
+  if (!options.logFile.empty()) {
+    log = SerialLog::Open(options.logFile, &error);
+    if (log == nullptr) {
+      std::cerr << "kelvadrome: " << error << '\n';
+      return kExitBatchBadFile;
+    }
+  }
+  // Gone after the terminal, so the complaint lands on the normal screen.
+  struct ReportLogFailure {
+    SerialLog* log;
+    ~ReportLogFailure() {
+      if (log == nullptr) return;
+      if (const int failure = log->Close(); failure != 0)
+        std::cerr << "kelvadrome: the log file " << log->Path()
+                  << " could not be written in full: " << std::strerror(failure) << '\n';
+    }
+  } reportLogFailure{log.get()};
   std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
   if (terminal == nullptr) {
     std::cerr << "kelvadrome: " << error << '\n';
@@ -41,7 +63,8 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   RealClock clock;
   clock.AddWakeSource(terminal.get());
   clock.AddWakeSource(&terminal->ResizeSource());
-  RealSerialPorts serial{clock};
+  RealSerialPorts realSerial{clock};
+  LoggingSerialPorts serial{realSerial, log.get()};
   Platform platform{*terminal, *terminal, *terminal, clock, serial};
   Program program(platform);
   InstallRescueOnTerminate(program);
