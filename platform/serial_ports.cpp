@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/rfc2217.h"
 #include "platform/serial_reader.h"
 #include "platform/serial_tcp.h"
 #include "platform/serial_tty.h"
@@ -80,6 +81,9 @@ SerialOpenResult RealSerialPorts::Open(const std::string& device, int baud) {
     return {0, "",
             std::make_unique<RegisteredLink>(clock_, std::move(link), source,
                                              [this] { simOpen_ = false; })};
+  }
+  if (IsRfc2217Text(device)) {
+    return Registered<Rfc2217SerialLink>(clock_, Rfc2217SerialLink::Open(device, baud));
   }
   if (IsTcpText(device)) return Registered<TcpSerialLink>(clock_, TcpSerialLink::Open(device, baud));
   return Registered<TtySerialLink>(clock_, TtySerialLink::Open(device, baud));

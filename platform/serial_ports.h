@@ -2,6 +2,7 @@
 //   "sim"            the built-in simulated drive (one per program, kept
 //                    between opens, so its state survives a reopen)
 //   "tcp:HOST:PORT"  a network serial server in raw mode
+//   "rfc2217:HOST:PORT" one that takes the line's settings by telnet
 //   anything else    a serial device path
 // Every link handed out wakes the clock's waits when data or a notice
 // arrives, for as long as it lives.

@@ -20,9 +20,12 @@ namespace {
 // Seconds each reconnect attempt waits for the server.
 constexpr double kReconnectSeconds = 2.0;
 
-bool ParseTcpText(const std::string& text, std::string* host, std::string* port) {
-  if (!IsTcpText(text)) return false;
-  std::string rest = text.substr(4);
+}  // namespace
+
+bool ParseNetworkText(const std::string& text, std::string* host, std::string* port) {
+  const std::size_t scheme = text.find(':');
+  if (scheme == std::string::npos) return false;
+  std::string rest = text.substr(scheme + 1);
   std::size_t colon;
   if (!rest.empty() && rest.front() == '[') {
     std::size_t close = rest.find(']');
@@ -43,6 +46,8 @@ bool ParseTcpText(const std::string& text, std::string* host, std::string* port)
   }
   return number >= 1 && number <= 65535;
 }
+
+namespace {
 
 struct Connection {
   int fd = -1;
@@ -125,7 +130,7 @@ bool IsTcpText(const std::string& text) {
 
 SerialOpenResult TcpSerialLink::Open(const std::string& text, int baud) {
   std::string host, port;
-  if (!ParseTcpText(text, &host, &port)) return {5, text + " IS NOT tcp:HOST:PORT", nullptr};
+  if (!IsTcpText(text) || !ParseNetworkText(text, &host, &port)) return {5, text + " IS NOT tcp:HOST:PORT", nullptr};
   if (!IsStandardBaud(baud)) {
     return {5, text + " CANNOT RUN AT " + std::to_string(baud) + " BAUD", nullptr};
   }
@@ -133,6 +138,13 @@ SerialOpenResult TcpSerialLink::Open(const std::string& text, int baud) {
   if (connection.fd < 0) return std::move(connection.failure);
   std::unique_ptr<TcpSerialLink> link(new TcpSerialLink(text, host, port, connection.fd));
   return {0, "", std::move(link)};
+}
+
+int TcpSerialLink::ConnectTo(const std::string& host, const std::string& port,
+                             SerialOpenResult* failure) {
+  Connection connection = Connect(host, port, kTcpConnectSeconds, -1);
+  if (connection.fd < 0) *failure = std::move(connection.failure);
+  return connection.fd;
 }
 
 TcpSerialLink::TcpSerialLink(std::string text, std::string host, std::string port, int fd)

@@ -1,7 +1,7 @@
 // A network serial server's port in raw mode ("tcp:HOST:PORT", for example
 // ser2net) as a serial link: the bytes on the connection are the bytes on
 // the remote line. The remote line's rate and framing are the server's;
-// raw mode has no way to change them.
+// raw mode has no way to change them (rfc2217.h does).
 //
 // HOST is a name or an address (an IPv6 address in brackets: "tcp:[::1]:3333"),
 // PORT a number. Open failures: 5 "<text> IS NOT tcp:HOST:PORT"; 54
@@ -26,6 +26,10 @@ bool IsTcpText(const std::string& text);
 // Seconds an open waits for the server to take the connection.
 inline constexpr double kTcpConnectSeconds = 5.0;
 
+// Splits "SCHEME:HOST:PORT" (the scheme is not checked, HOST may be a
+// bracketed IPv6 address); false when it is not of that form.
+bool ParseNetworkText(const std::string& text, std::string* host, std::string* port);
+
 class TcpSerialLink : public SerialReaderLink {
  public:
   // Connects to the server in `text` ("tcp:HOST:PORT") and starts reading.
@@ -36,13 +40,19 @@ class TcpSerialLink : public SerialReaderLink {
   // True for a standard rate, which changes nothing (see above).
   bool SetBaud(int baud) override;
 
- private:
+ protected:
+  // Connects to host:port as Open does: the connected socket, or -1 with
+  // `failure` filled in.
+  static int ConnectTo(const std::string& host, const std::string& port,
+                       SerialOpenResult* failure);
+
   TcpSerialLink(std::string text, std::string host, std::string port, int fd);
 
   bool WriteDevice(int fd, std::string_view bytes) override;
   void CloseDevice(int fd) override;
   int ReopenDevice() override;
 
+ private:
   const std::string host_;
   const std::string port_;
 };
