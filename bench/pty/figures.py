@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""The whole-program figures: build/kelvadrome and its peers on pseudo-terminals
+against build/kelvadrome-sim paced at the baud rate, measured side by side in
+one run. Prints one JSON object a line: {"what", "figure", "unit", "bound",
+"ratio", "ok", "note"} for the table runner.
+
+Usage: figures.py BUILD_DIR [--quick]   (--quick: one run each, 200 lines)"""
+
+import json
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptykit import PtyProcess, Sim, now, open_raw, program_env, read_until  # noqa: E402
+
+VARIABLES = ["ACC=1000", "DEC=1000", "ICONT=50", "ILIM=100", "KP=20", "KV=150", "KVI=10",
+             "MSPEED=3000", "VLIM=4000", "ENCOUT=1024"]
+BAUD_CODES = {19200: "1", 9600: "2"}
+BAUDS = (19200, 9600)
+
+
+def emit(what, figure, unit, bound, ratio=None, ok=None, note=""):
+    print(json.dumps({"what": what, "figure": figure, "unit": unit, "bound": bound,
+                      "ratio": ratio, "ok": ok, "note": note}), flush=True)
+
+
+def has_prompt(data):
+    return b"->" in data or b"l>" in data or b"=>" in data
+
+
+class Home:
+    """The program's current directory with its KLVD.CNF."""
+
+    def __init__(self, baud_code):
+        self.dir = tempfile.mkdtemp(prefix="klvd-bench-")
+        if baud_code is None:
+            return
+        with open(os.path.join(self.dir, "KLVD.CNF"), "w", newline="") as f:
+            f.write("BAUD RATE=%s\r\nCOM PORT=1\r\nNORMAL  FOREGROUND=15\r\n"
+                    "NORMAL  BACKGROUND=1\r\nREVERSE FOREGROUND=1\r\n"
+                    "REVERSE BACKGROUND=7\r\n" % baud_code)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def received_lines(log):
+    """The lines the drive received, CR-terminated, LF and NUL dropped."""
+    with open(log, "rb") as f:
+        data = f.read().replace(b"\n", b"").replace(b"\0", b"")
+    return data.split(b"\r")
+
+
+def lines_intact(log, lines):
+    got = received_lines(log)
+    want = [line.encode() for line in lines]
+    # Anything sent before the file (READY, autobaud) comes first.
+    for start in range(len(got)):
+        if got[start:start + len(want)] == want:
+            return len(want)
+    intact = sum(1 for line in want if line in set(got))
+    return intact
+
+
+# --- transmit -----------------------------------------------------------------
+
+def program_transmit(build, baud, lines, work, out):
+    home = Home(BAUD_CODES[baud])
+    with open(home.path("VARS.DVA"), "w", newline="") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+    log = os.path.join(work, "program.log")
+    with Sim(build, baud, log=log) as sim:
+        p = PtyProcess([os.path.join(build, "kelvadrome"), "/LVARS.DVA"],
+                       program_env(sim.path), home.dir)
+        asked = p.wait_for(b"IS IT OK TO BEGIN", timeout=20)
+        if asked:
+            p.write(b"Y")
+        status = p.wait(len(lines) * 0.1 + 60)
+        seconds = p.ended - p.started if p.ended else None
+        rss = p.usage.ru_maxrss if p.usage else None
+        p.stop()
+    out["program"] = seconds if status == 0 else None
+    out["program_rss_kb"] = rss
+    out["program_lines"] = lines_intact(log, lines)
+    home.close()
+
+
+def ideal_transmit(build, baud, lines, work, out):
+    """Writes a line, waits for its echo, sends CR, waits for the prompt."""
+    with Sim(build, baud) as sim:
+        fd = open_raw(sim.path)
+        started = now()
+        buf = bytearray()
+        os.write(fd, b"READY\r")
+        ok = read_until(fd, buf, has_prompt)
+        for line in lines:
+            data = line.encode()
+            buf = bytearray()
+            os.write(fd, data)
+            ok = ok and read_until(fd, buf, lambda b: len(b) >= len(data))
+            buf = bytearray()
+            os.write(fd, b"\r")
+            ok = ok and read_until(fd, buf, has_prompt)
+            if not ok:
+                break
+        out["ideal"] = now() - started if ok else None
+        os.close(fd)
+
+
+def xfr_transmit(build, baud, lines, work, out):
+    """minicom's ascii-xfr -s -l 10 with the port as standard input and output;
+    done when it has ended and the drive has answered the last line."""
+    path = os.path.join(work, "vars.txt")
+    with open(path, "w", newline="") as f:
+        f.write("".join(line + "\n" for line in lines))
+    log = os.path.join(work, "xfr.log")
+    with Sim(build, baud, log=log) as sim:
+        fd = open_raw(sim.path)
+        started = now()
+        proc = subprocess.Popen(["ascii-xfr", "-s", "-l", "10", path], stdin=fd, stdout=fd,
+                                stderr=subprocess.DEVNULL)
+        proc.wait()
+        # The drive is still taking in and answering what is queued on the
+        # line: the upload ends with the drive's last answer, as the program's
+        # ends with the last prompt. Read the rest until the line is quiet.
+        last = now()
+        buf = bytearray()
+        while True:
+            r, _, _ = select.select([fd], [], [], 0.3)
+            if not r:
+                break
+            buf += os.read(fd, 65536)
+            last = now()
+        out["xfr_tail_bytes"] = len(buf)
+        out["xfr"] = last - started
+        out["xfr_status"] = proc.returncode
+        os.close(fd)
+    out["xfr_lines"] = lines_intact(log, lines)
+
+
+def transmit_figures(build, runs, count):
+    lines = [VARIABLES[i % len(VARIABLES)] for i in range(count)]
+    rss = []
+    for baud in BAUDS:
+        results = []
+        for _ in range(runs):
+            work = tempfile.mkdtemp(prefix="klvd-bench-tx-")
+            out = {}
+            threads = [threading.Thread(target=f, args=(build, baud, lines, work, out))
+                       for f in (program_transmit, ideal_transmit, xfr_transmit)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            shutil.rmtree(work, ignore_errors=True)
+            results.append(out)
+        good = [r for r in results if r.get("program") and r.get("ideal")]
+        rss += [r["program_rss_kb"] for r in results if r.get("program_rss_kb")]
+        label = f"transmit {count} lines at {baud} (real program, s)"
+        if not good:
+            emit(label, None, "s", "ideal client", note="the transfer failed")
+            continue
+        program = statistics.median(r["program"] for r in good)
+        ideal = statistics.median(r["ideal"] for r in good)
+        ratio = statistics.median(r["program"] / r["ideal"] for r in good)
+        checked = min(r["program_lines"] for r in good)
+        emit(f"transmit {count} lines at {baud} vs echo-paced client", program, "s",
+             f"ideal {ideal:.2f} s, <= 1.02", ratio, ratio <= 1.02,
+             f"{checked}/{count} lines arrived intact")
+        xfr = [r for r in good if r.get("xfr")]
+        if xfr:
+            xfr_time = statistics.median(r["xfr"] for r in xfr)
+            xratio = statistics.median(r["program"] / r["xfr"] for r in xfr)
+            xlines = min(r["xfr_lines"] for r in xfr)
+            emit(f"transmit {count} lines at {baud} vs ascii-xfr -l 10", program, "s",
+                 f"ascii-xfr {xfr_time:.2f} s, < 1.0", xratio, xratio < 1.0,
+                 f"ascii-xfr: {xlines}/{count} lines intact, no echo checked, "
+                 f"{statistics.median(r['xfr_tail_bytes'] for r in xfr):.0f} bytes after it ended")
+    if rss:
+        peak = max(rss) / 1024
+        emit(f"peak RSS, batch transmit of {count} lines (real program)", peak, "MB",
+             "< 16 MB", peak / 16, peak < 16)
+
+
+# --- the interactive session: idle, key to echo, DUMP bytes --------------------
+
+def dump_bytes(build, baud, variables):
+    """Bytes the drive sends for DUMP (echo to final prompt) and its line
+    count, read by a plain client on a sim like the program's."""
+    with Sim(build, baud, "--variables", str(variables)) as sim:
+        fd = open_raw(sim.path)
+        buf = bytearray()
+        os.write(fd, b"READY\r")
+        read_until(fd, buf, has_prompt)
+        buf = bytearray()
+        started = now()
+        os.write(fd, b"DUMP\r")
+        read_until(fd, buf, lambda b: b.count(b"\r\n") > 0 and has_prompt(b[b.rfind(b"\r\n"):]),
+                   timeout=60)
+        # The prompt may come in pieces: give it a moment.
+        time.sleep(0.05)
+        read_until(fd, buf, lambda b: False, timeout=0.05)
+        seconds = now() - started
+        os.close(fd)
+    return len(buf), buf.count(b"\r\n") - 1, seconds
+
+
+def open_session(build, baud, sim, home):
+    p = PtyProcess([os.path.join(build, "kelvadrome")], program_env(sim.path), home.dir)
+    end = now() + 20
+    pressed = -10
+    while now() < end:
+        if p.find_after(0, b"AT %d BAUD" % baud) and p.find_after(0, b"-->"):
+            break
+        if now() - pressed > 2 and p.find_after(0, b"START COMMUNICATIONS"):
+            p.write(b"\r")
+            pressed = now()
+        time.sleep(0.05)
+    else:
+        p.stop()
+        return None
+    time.sleep(0.5)
+    return p
+
+
+def session_figures(build, baud, idle_seconds, keys, dump_lines):
+    home = Home(BAUD_CODES[baud])
+    base = dump_bytes(build, baud, 0)[1]
+    extra = max(0, dump_lines - base)
+    sent, listed, dump_seconds = dump_bytes(build, baud, extra)
+    with Sim(build, baud, "--variables", str(extra)) as sim, Sim(build, baud) as sim2:
+        p = open_session(build, baud, sim, home)
+        if p is None:
+            emit("idle on the main screen, connected", None, "%", "< 0.5 %",
+                 note="the program did not connect")
+            home.close()
+            return
+        picocom = PtyProcess(["picocom", "-q", "-b", str(baud), sim2.path],
+                             program_env(None), home.dir)
+        time.sleep(1.0)
+        cpu0, peer0, t0 = p.cpu_seconds(), picocom.cpu_seconds(), now()
+        time.sleep(idle_seconds)
+        cpu1, peer1, t1 = p.cpu_seconds(), picocom.cpu_seconds(), now()
+        picocom.stop()
+        pct = 100 * (cpu1 - cpu0) / (t1 - t0)
+        peer = 100 * (peer1 - peer0) / (t1 - t0)
+        emit(f"idle {idle_seconds:.0f} s on the main screen, connected: CPU", pct, "% core",
+             f"< 0.5 %; picocom {peer:.4f} %", None if peer == 0 else pct / peer,
+             pct < 0.5 and (pct <= peer or pct < 0.005),
+             f"program {1000 * (cpu1 - cpu0):.2f} ms, picocom {1000 * (peer1 - peer0):.2f} ms")
+
+        # Key to echo: a key into the program's terminal, through the drive's
+        # echo, until the character is in the program's output.
+        delays = []
+        typed = 0
+        for i in range(keys):
+            ch = b"XZ"[i % 2:i % 2 + 1]
+            offset = p.size()
+            t = now()
+            p.write(ch)
+            found = p.wait_for(ch, offset, timeout=2)
+            if found:
+                delays.append(found[0] - t)
+            typed += 1
+            time.sleep(0.01)
+            if typed == 8:
+                offset = p.size()
+                p.write(b"\r")
+                p.wait_for(b"-->", offset, timeout=3)
+                time.sleep(0.05)
+                typed = 0
+        wire = 2 * 10 / baud
+        if delays:
+            median = statistics.median(delays)
+            beyond = (median - wire) * 1000
+            emit(f"key to echo on screen, terminal mode at {baud}", beyond, "ms beyond wire",
+                 f"< 2 ms (wire {wire * 1000:.2f} ms)", beyond / 2, beyond < 2,
+                 f"median of {len(delays)}, p90 {1000 * sorted(delays)[len(delays) * 9 // 10]:.2f} ms")
+        offset = p.size()
+        p.write(b"\r")
+        p.wait_for(b"-->", offset, timeout=3)
+        time.sleep(0.3)
+
+        # A DUMP shown in the terminal window: bytes written to the terminal
+        # per byte received from the drive.
+        offset = p.size()
+        t = now()
+        p.write(b"DUMP\r")
+        # The listing ends with the prompt; its last line is known.
+        end = t + dump_seconds * 2 + 10
+        last_size, quiet_since = offset, now()
+        while now() < end:
+            size = p.size()
+            if size != last_size:
+                last_size, quiet_since = size, now()
+            elif now() - quiet_since > 0.5 and now() - t > dump_seconds * 0.9:
+                break
+            time.sleep(0.01)
+        written = p.size() - offset
+        per_byte = written / sent
+        emit(f"DUMP of {listed} lines at {baud} in the terminal window: bytes out per byte in",
+             per_byte, "B/B", "< 3", per_byte / 3, per_byte < 3,
+             f"{written} bytes to the terminal for {sent} from the drive")
+        p.stop()
+    home.close()
+
+
+# --- start-up ------------------------------------------------------------------
+
+def first_frame_figures(build, runs):
+    # No configuration and no COM1: the main screen comes up, then the port
+    # cannot open. (An offline configuration ends an empty batch run before it
+    # draws anything.)
+    home = Home(None)
+    open(home.path("EMPTY.DVA"), "w").close()
+    times = []
+    for _ in range(runs):
+        p = PtyProcess([os.path.join(build, "kelvadrome"), "/LEMPTY.DVA"], program_env(None),
+                       home.dir)
+        menu = p.wait_for(b"ariables", timeout=5)
+        frame = menu and p.wait_for(b"\x1b[25;1H", menu[1], timeout=5)
+        if frame:
+            times.append(frame[0] - p.started)
+        p.stop()
+    home.close()
+    if not times:
+        emit("start to first frame", None, "ms", "< 50 ms", note="no frame seen")
+        return
+    ms = statistics.median(times) * 1000
+    emit("start to first frame (batch mode, empty file, no drive)", ms, "ms", "< 50 ms", ms / 50,
+         ms < 50, f"median of {len(times)}")
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    quick = "--quick" in sys.argv
+    only = [a for a in sys.argv[2:] if not a.startswith("--")]
+    if not only or "frame" in only:
+        first_frame_figures(build, 3 if quick else 9)
+    if not only or "session" in only:
+        session_figures(build, 19200, 2 if quick else 10, 20 if quick else 60, 2000)
+    if not only or "transmit" in only:
+        transmit_figures(build, 1 if quick else 3, 200 if quick else 2000)
+
+
+if __name__ == "__main__":
+    main()
