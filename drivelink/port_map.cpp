@@ -87,12 +87,73 @@ ComPortMap BuildComPortMap(bool simulateAll, const SettingLookup& setting,
   return map;
 }
 
-std::vector<std::string> DescribeComPorts(const ComPortMap& map) {
+SerialDeviceInfo DescribeSerialDevice(const std::string& device, const std::string& sysRoot,
+                                      const std::string& devRoot) {
+  SerialDeviceInfo info;
+  std::error_code error;
+  fs::path path(device);
+  // A stable name or other link stands for the device it points at.
+  fs::path resolved = fs::canonical(path, error);
+  const std::string name = (error ? path : resolved).filename().string();
+  if (name.empty()) return info;
+
+  // The tty's device is an interface of the USB device that has the ids.
+  fs::path at = fs::canonical(fs::path(sysRoot) / "class" / "tty" / name / "device", error);
+  const fs::path top = fs::canonical(sysRoot, error);
+  for (int depth = 0; !error && depth < 8 && !at.empty() && at != top && at != at.root_path();
+       ++depth, at = at.parent_path()) {
+    if (!fs::exists(at / "idVendor")) continue;
+    auto field = [&](const char* file) {
+      std::ifstream in(at / file);
+      std::string value;
+      std::getline(in, value);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+      return value;
+    };
+    info.vendorId = field("idVendor");
+    info.productId = field("idProduct");
+    info.manufacturer = field("manufacturer");
+    info.product = field("product");
+    info.serial = field("serial");
+    break;
+  }
+
+  const fs::path byId = fs::path(devRoot) / "serial" / "by-id";
+  for (const auto& entry : fs::directory_iterator(byId, error)) {
+    std::error_code linkError;
+    fs::path target = fs::read_symlink(entry.path(), linkError);
+    if (!linkError && target.filename() == name) info.byId.push_back(entry.path().string());
+  }
+  std::sort(info.byId.begin(), info.byId.end());
+  return info;
+}
+
+std::vector<std::string> DescribeComPorts(const ComPortMap& map, const std::string& sysRoot,
+                                          const std::string& devRoot) {
   std::vector<std::string> lines;
   for (int i = 0; i < 4; ++i) {
     const std::string& device = map.devices[i];
-    lines.push_back("COM" + std::to_string(i + 1) + " " +
-                    (device.empty() ? std::string("(not available)") : "(" + device + ")"));
+    std::string line = "COM" + std::to_string(i + 1) + " ";
+    if (device.empty()) {
+      lines.push_back(line + "(not available)");
+      continue;
+    }
+    line += "(" + device + ")";
+    // Only device paths have anything more to tell.
+    if (device.front() != '/') {
+      lines.push_back(line);
+      continue;
+    }
+    SerialDeviceInfo info = DescribeSerialDevice(device, sysRoot, devRoot);
+    if (!info.vendorId.empty()) {
+      line += " USB " + info.vendorId + ":" + info.productId;
+      for (const std::string* text : {&info.manufacturer, &info.product}) {
+        if (!text->empty()) line += " " + *text;
+      }
+      if (!info.serial.empty()) line += " serial " + info.serial;
+    }
+    lines.push_back(line);
+    for (const std::string& name : info.byId) lines.push_back("     by-id " + name);
   }
   return lines;
 }
