@@ -109,7 +109,9 @@ bool SameVariableValue(std::string_view fileValue, std::string_view driveValue) 
   return Upper(fileValue) == Upper(driveValue);
 }
 
-bool VariableDiff::AllSame() const { return CountOf(VariableState::Same) == static_cast<int>(variables.size()); }
+bool VariableDiff::AllSame() const {
+  return CountOf(VariableState::Same) == static_cast<int>(variables.size());
+}
 
 int VariableDiff::CountOf(VariableState state) const {
   int count = 0;
@@ -148,7 +150,7 @@ VariableDiff CompareVariables(const std::vector<std::string>& fileLines,
     } else {
       entry.driveValue = held->second;
       entry.state = SameVariableValue(setting.value, held->second) ? VariableState::Same
-                                                                    : VariableState::Differs;
+                                                                   : VariableState::Differs;
     }
   }
   return diff;

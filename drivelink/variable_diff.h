@@ -40,11 +40,11 @@ enum class VariableState {
 };
 
 struct VariableComparison {
-  std::string name;        // as the file writes it
+  std::string name;  // as the file writes it
   std::string fileValue;
   std::string driveValue;  // empty when Unknown
   VariableState state = VariableState::Same;
-  int lineIndex = 0;       // the file line (0-based) whose value counts
+  int lineIndex = 0;  // the file line (0-based) whose value counts
 };
 
 struct VariableDiff {

@@ -181,13 +181,14 @@ int ConnectToDrive(Program& program, const Request& request, std::ostream& err) 
                                 ? static_cast<std::size_t>(portCode[0] - '1')
                                 : devices.size();
   if (index >= devices.size() || devices[index].empty()) {
-    err << "kelvadrome: COM" << portCode
-        << " has no device (set KLVD_COM" << portCode << " or use --sim)\n";
+    err << "kelvadrome: COM" << portCode << " has no device (set KLVD_COM" << portCode
+        << " or use --sim)\n";
     return kExitNoDrive;
   }
   MapPortCode(program, portCode);
 
-  TerminalWrite(program, "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
+  TerminalWrite(program,
+                "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
   if (const int error = ComOpen(program, PortOpenText(program)); error != 0) {
     err << "kelvadrome: could not open " << comm.ComPortName << " (" << devices[index]
         << "): error " << error << '\n';
@@ -419,8 +420,9 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
   for (const VariableComparison& variable : diff.variables)
     out << DescribeComparison(variable) << '\n';
   for (int index : diff.otherLines)
-    err << "kelvadrome: line " << index + 1 << " sets no variable and is not compared: "
-        << fileLines[static_cast<std::size_t>(index)] << '\n';
+    err << "kelvadrome: line " << index + 1
+        << " sets no variable and is not compared: " << fileLines[static_cast<std::size_t>(index)]
+        << '\n';
   const int differing = static_cast<int>(diff.variables.size()) - diff.CountOf(VariableState::Same);
   err << "kelvadrome: " << differing << " of " << diff.variables.size()
       << " variable(s) differ or are unknown to the drive\n";

@@ -49,11 +49,10 @@ TEST(VariableDiffTest, ValuesCompareAsNumbersWhenBothAreNumbers) {
     bool same;
   };
   const Case cases[] = {
-      {"1", "1.000", true},       {"+1", "1", true},        {".5", "0.5", true},
-      {"1E3", "1000", true},      {"-0", "0", true},        {"2.5e-1", ".25", true},
-      {"20", "20.1", false},      {"-1", "1", false},       {"ON", "on", true},
-      {"10 Y", "10", false},      {"1.0.0", "1", false},    {"0x10", "16", false},
-      {"inf", "inf", true},       {"1e", "1", false},       {"abc", "abd", false},
+      {"1", "1.000", true}, {"+1", "1", true},       {".5", "0.5", true},   {"1E3", "1000", true},
+      {"-0", "0", true},    {"2.5e-1", ".25", true}, {"20", "20.1", false}, {"-1", "1", false},
+      {"ON", "on", true},   {"10 Y", "10", false},   {"1.0.0", "1", false}, {"0x10", "16", false},
+      {"inf", "inf", true}, {"1e", "1", false},      {"abc", "abd", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " vs " + c.drive);

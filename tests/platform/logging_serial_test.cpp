@@ -181,8 +181,8 @@ TEST_F(LogFile, WhatAFlushThrowsAwayIsStillLogged) {
   EXPECT_EQ(opened.link->Waiting(), 0u);
   opened.link.reset();
   log->Close();
-  EXPECT_EQ(Bodies(), (std::vector<std::string>{"-- opened dev at 19200 baud", "<- \\r\\n-->",
-                                                "-- closed"}));
+  EXPECT_EQ(Bodies(),
+            (std::vector<std::string>{"-- opened dev at 19200 baud", "<- \\r\\n-->", "-- closed"}));
 }
 
 TEST_F(LogFile, ALogIsAppendedToNotReplaced) {

@@ -49,9 +49,12 @@ std::string Unescape(const std::string& text) {
       continue;
     }
     const char kind = text[++i];
-    if (kind == 'r') bytes += '\r';
-    else if (kind == 'n') bytes += '\n';
-    else if (kind == 't') bytes += '\t';
+    if (kind == 'r')
+      bytes += '\r';
+    else if (kind == 'n')
+      bytes += '\n';
+    else if (kind == 't')
+      bytes += '\t';
     else if (kind == 'x') {
       bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -101,8 +104,7 @@ class NobodyClock : public Clock {
 class AutomationRun {
  public:
   AutomationRun()
-      : dir(fs::temp_directory_path() / UniqueName("klvd-auto-")),
-        old(fs::current_path()) {
+      : dir(fs::temp_directory_path() / UniqueName("klvd-auto-")), old(fs::current_path()) {
     fs::create_directories(dir);
     fs::current_path(dir);
     SetStartupDefaults(p, dir.string());
@@ -223,8 +225,8 @@ TEST(AutomationTest, AValueChangedAtTheDriveIsNamedAndOnlyItsLineIsSent) {
   EXPECT_EQ(run.Run(AutomationRun::SendChanged("motor1.dva")), kExitOk) << run.err.str();
   EXPECT_EQ(run.SentSettings(), std::vector<std::string>{"KP=20"});
   EXPECT_EQ(run.Var("KP"), 20);
-  EXPECT_EQ(run.NotSame(), (std::vector<std::string>{"KP: differs: file 20 drive 35",
-                                                     "sent: KP=20"}));
+  EXPECT_EQ(run.NotSame(),
+            (std::vector<std::string>{"KP: differs: file 20 drive 35", "sent: KP=20"}));
 
   EXPECT_EQ(run.Run(AutomationRun::Diff("motor1.dva")), kExitAllSame);
   EXPECT_EQ(run.keys.boxes, 0);
@@ -389,10 +391,8 @@ TEST(AutomationTest, PortAndBaudOptionsOverrideTheConfiguration) {
     int openedBaud;  // 0: nothing opened
   };
   const Case cases[] = {
-      {"", "", "", kExitOk, 9600},
-      {"", "19200", "", kExitOk, 19200},
-      {"com2", "", "sim", kExitOk, 9600},
-      {"2", "4800", "sim", kExitOk, 4800},
+      {"", "", "", kExitOk, 9600},        {"", "19200", "", kExitOk, 19200},
+      {"com2", "", "sim", kExitOk, 9600}, {"2", "4800", "sim", kExitOk, 4800},
       {"COM2", "", "", kExitNoDrive, 0},
   };
   for (const Case& c : cases) {
