@@ -471,5 +471,17 @@ TEST(AutomationTest, TlVariablesAreDumpedWithTheirStartCheckAndDiffedByTheirName
   EXPECT_FALSE(fs::exists("motor1.dtl"));
 }
 
+// The editor holds 2001 lines: a longer listing is stopped, and a dump of
+// part of the drive's variables would pass for all of them, so none is saved.
+TEST(AutomationTest, AListingLongerThanTheEditorHoldsIsNotSaved) {
+  AutomationRun run;
+  DriveConfig many;
+  many.extraVariables = EditorBuffer::EditorMaxLines + 100;
+  run.bench.serial.drive = PacedDrive(9600, many);
+  EXPECT_EQ(run.Run(AutomationRun::Dump("motor1.dva")), kExitStoppedEarly) << run.err.str();
+  EXPECT_FALSE(fs::exists("motor1.dva"));
+  EXPECT_EQ(run.keys.boxes, 1);  // "ERROR - THE EDITOR IS FULL"
+}
+
 }  // namespace
 }  // namespace klvd
