@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 
 using Machine = klvd::bench::HeadlessProgram;
 
-fs::path ScratchDir() {
-  char pattern[] = "/tmp/klvd-edf-bench-XXXXXX";
-  return mkdtemp(pattern);
+fs::path ScratchDir(const char* base = "/tmp") {
+  std::string pattern = std::string(base) + "/klvd-edf-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  return pattern;
 }
 
 std::string VariablesFile() {
@@ -69,6 +70,28 @@ void BM_SaveVariablesFile(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_SaveVariablesFile)->Unit(benchmark::kMicrosecond);
+
+// A file's round trip: loaded into the editor, then saved to another file;
+// on the disk, and in memory (/dev/shm), where the flushes cost nothing.
+void LoadAndSaveVariablesFile(benchmark::State& state, const char* base) {
+  fs::path dir = ScratchDir(base);
+  fs::path source = dir / "VARS.DVA";
+  fs::path target = dir / "OUT.DVA";
+  std::ofstream(source, std::ios::binary) << VariablesFile();
+  Machine machine;
+  for (auto _ : state) {
+    if (!klvd::LoadEditorFile(machine.program, source.string())) state.SkipWithError("load failed");
+    const int last = machine.program.editor.EditorLineCount - 1;
+    if (!klvd::SaveEditorFile(machine.program, target.string(), 0, last)) {
+      state.SkipWithError("save failed");
+    }
+  }
+  fs::remove_all(dir);
+}
+BENCHMARK_CAPTURE(LoadAndSaveVariablesFile, disk, "/tmp")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadAndSaveVariablesFile, memory, "/dev/shm")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 
