@@ -11,6 +11,7 @@
 #include "shell/configuration.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
+#include "shell/rescue.h"
 #include "shell/runtime_error.h"
 #include "shell/startup_screen.h"
 
@@ -149,6 +150,7 @@ bool RunStartupSequence(Program& program) {
   std::string portCode = program.comm.ComPortCode;
   MapPortCode(program, portCode);
   DrawMainScreen(program);
+  AnnounceRescueFiles(program);
   StartCommunications(program, false);
   return true;
 }
