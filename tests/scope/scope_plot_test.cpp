@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "editor/editor_buffer.h"
 #include "kit/test_platform.h"
 #include "platform/png_file.h"
 #include "screen/keys.h"
@@ -476,6 +477,23 @@ TEST_F(ScopePlotKeys, WithoutAFontThePlotDrawsAndSaysSoAfterwards) {
   for (int x = 0; x < 640; ++x) EXPECT_EQ(bench.display.picture.Pixel(x, 196), 0) << x;  // no key line text
   EXPECT_NE(bench.ScreenText().find(std::string("** ") + kNoPlotFontNotice + " **"), std::string::npos)
       << bench.ScreenText();
+}
+
+TEST_F(ScopePlotKeys, ShowScopePlotParsesTheEditorFirstWithItsProgressDots) {
+  const char* lines[] = {"HX RECORDING", "4,40", "\"PFB\",\"VCMD\"", "0,5", "100,-5", "300,0", "50,2.5"};
+  EditorBuffer& editor = bench.program.editor;
+  editor.EditorLineCount = 7;
+  for (int i = 0; i < 7; ++i) editor.Lines[static_cast<std::size_t>(i)] = lines[i];
+  bench.Keys({-scan::F2, 27});
+  ShowScopePlot(bench.program, "FROM HX", 7);
+  EXPECT_NE(bench.ScreenText().find("CONVERTING DATA ....."), std::string::npos) << bench.ScreenText();
+  ScopePlotView view(ParseScopeData(editor), "FROM HX", bench.program.plotFont);
+  view.SetMode(true, bench.program.colors.NormalFg, bench.program.colors.NormalBg);
+  view.Start();
+  view.DisplaySelection(2, 2);
+  EXPECT_EQ(bench.display.picture.Pixels(), view.Frame().Pixels());
+  EXPECT_TRUE(HasText(bench.display.picture, 23, 1, "-5 ", bench.program.plotFont));
+  EXPECT_TRUE(HasText(bench.display.picture, 23, 73, " .08 SEC", bench.program.plotFont));
 }
 
 class ScopePlotPictureKey : public ScopePlotKeys {
