@@ -72,8 +72,8 @@ bool EncodeRgb(png_bytep* rows, int width, int height, PngSink* sink) {
   return true;
 }
 
-// Decodes into `rgb` (resized by the caller once the size is known through
-// `reserve`); false on any libpng error or a picture too large.
+// Where DecodeRgb puts the picture; its buffers are sized by DecodeRgb
+// once the header is read.
 struct DecodeTarget {
   int width = 0;
   int height = 0;
@@ -82,6 +82,7 @@ struct DecodeTarget {
   bool tooLarge = false;
 };
 
+// Decodes to 8-bit RGB; false on any libpng error or an unsupported size.
 bool DecodeRgb(PngSource* source, DecodeTarget* target) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
@@ -111,9 +112,8 @@ bool DecodeRgb(PngSource* source, DecodeTarget* target) {
   }
   target->width = static_cast<int>(width);
   target->height = static_cast<int>(height);
-  // Allocation failures here throw through no libpng frame: they happen
-  // between libpng calls, in this function's own frame, before any further
-  // longjmp can occur. Size the buffers first, then hand them to libpng.
+  // An allocation failure is caught here, in this frame, so no exception
+  // crosses libpng.
   bool allocated = true;
   try {
     target->rgb->assign(static_cast<std::size_t>(width) * height * 3, 0);

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kKeyLine =
     "<F1>-1 <F2>-2 <F3>-3 <F4>-4 <F5>-5 <F6>V <F7>-All <F8>-Grid <F10>-Clr <Esc>-Exit";
 
-int Nearest(double value) { return static_cast<int>(RoundHalfEven(value)); }
+int Nearest(double value) { return static_cast<int>(RoundHalfEven(std::clamp(value, -1e9, 1e9))); }
 
 // Column where a text of `length` characters is centred on the 80 columns.
 int CentredColumn(std::size_t length) { return Nearest(40.0 - static_cast<double>(length) / 2.0); }
