@@ -242,3 +242,46 @@ TEST_F(DriveTuneTest, LeavingRestoresTheScreenAndCursor) {
 
 }  // namespace
 }  // namespace klvd::test
+
+namespace klvd::test {
+namespace {
+
+TEST_F(DriveTestTest, FramesCarryTheirTitleExitHintAndCentredExplanation) {
+  struct Case {
+    const char* name;
+    void (*run)(Program&);
+    const char* keys;
+    int titleRow;
+    const char* title;
+    int explanationCol;  // nearest(40 - length / 2), halves to even
+  };
+  // Keys come a second late, so that the display is shown before them.
+  const Case cases[] = {
+      {"test", RunDriveTest, "N", 9, " DRIVE TEST ", 11},     // 58 characters
+      {"tune", RunDriveTune, "\x1b", 7, " DRIVE TUNE ", 4},   // 72 characters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBench fresh;
+    std::string code = "2";
+    MapBaudCode(code, fresh.program.comm);
+    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
+    // What the display showed at the first wait, before any dialog.
+    std::vector<std::string> rows;
+    fresh.clock.eventSources.push_back([&] {
+      if (rows.empty())
+        for (int r = 1; r <= kScreenRows; ++r) rows.push_back(fresh.Shown(r));
+      return kForever;
+    });
+    for (const char* k = c.keys; *k; ++k) fresh.Key(*k, fresh.clock.now + 1);
+    c.run(fresh.program);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kScreenRows));
+    EXPECT_EQ(rows[c.titleRow - 1].substr(33, 12), c.title);
+    EXPECT_EQ(rows[20].substr(1, 13), "<Esc> to EXIT");
+    EXPECT_EQ(rows[24].substr(0, c.explanationCol), std::string(c.explanationCol - 1, ' ') + "T");
+    EXPECT_EQ(static_cast<unsigned char>(rows[0][0]), 176);
+  }
+}
+
+}  // namespace
+}  // namespace klvd::test
