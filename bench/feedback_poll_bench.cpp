@@ -109,7 +109,8 @@ void WatchFeedback(benchmark::State& state, const char* baudCode, int baud) {
     CountingLink& wire = *link;
     clock.nextEvent = [&drive](double now) {
       // The Esc ends a wait too, until it has come.
-      return std::min(drive.NextByteTimeAfter(now), now < kWatchSeconds ? kWatchSeconds : klvd::kForever);
+      return std::min(drive.NextByteTimeAfter(now),
+                      now < kWatchSeconds ? kWatchSeconds : klvd::kForever);
     };
     program.drive.Port = std::move(link);
 

@@ -81,8 +81,9 @@ class ResolverScreen {
 
     const std::string explanation =
         "TURN THE MOTOR SHAFT AND VIEW PRD OR FOLLOW THE ABOVE PROCEDURE TO ZERO";
-    WriteExplanation(program_, explanation,
-                     static_cast<int>(RoundHalfEven(40 - static_cast<double>(explanation.size()) / 2)));
+    WriteExplanation(
+        program_, explanation,
+        static_cast<int>(RoundHalfEven(40 - static_cast<double>(explanation.size()) / 2)));
 
     MarkEnabled(false);
     MarkZero(false);
