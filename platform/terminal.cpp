@@ -14,8 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/braille.h"
 #include "platform/cp437.h"
+#include "platform/frame_buffer.h"
+#include "platform/sixel.h"
 #include "screen/keys.h"
 
 // ncurses' function-like macros (clear, erase, move, timeout ...) would
@@ -263,6 +267,18 @@ struct Terminal::Impl {
   int cursorCol = -1;
   std::string pending;  // one Show's output, written at once
 
+  // Pictures: sixel where the terminal answered that it has it, else
+  // braille cells. The picture shown is kept to draw it again after a
+  // resize or a stop.
+  bool sixel = false;
+  GraphicsAnswers answers;
+  bool pictureOn = false;
+  bool pictureDrawn = false;  // what is on the terminal is the picture
+  std::unique_ptr<FrameBuffer> picture;
+  std::vector<DotCell> shownDots;  // braille cells on the terminal, when pictureDrawn
+  int dotCols = 0;
+  int dotRows = 0;
+
   static std::string Param(const std::string& capability, int a, int b = 0) {
     if (capability.empty()) return "";
     const char* text = tiparm(capability.c_str(), a, b);
@@ -430,12 +446,130 @@ struct Terminal::Impl {
   void Flush() {
     if (!pending.empty() && !WriteRaw(pending)) {
       shadowValid = false;
+      pictureDrawn = false;
       lookKnown = false;
       cursorRow = -1;
       cursorCol = -1;
       shownShape = -1;
     }
     pending.clear();
+  }
+
+  // Takes the terminal's size afresh; true when it changed.
+  bool UpdateSize() {
+    winsize size{};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0 ||
+        (size.ws_row == rows && size.ws_col == cols)) {
+      return false;
+    }
+    // ncurses' idea of the size, for the cursor move when it ends.
+    resize_term(size.ws_row, size.ws_col);
+    rows = size.ws_row;
+    cols = size.ws_col;
+    return true;
+  }
+
+  // kEnlargeNotice alone on the screen, once.
+  void ShowNotice() {
+    if (noticeShown) return;
+    StartOver();
+    std::string notice = kEnlargeNotice;
+    if (static_cast<int>(notice.size()) >= cols) notice.resize(cols > 1 ? cols - 1 : 0);
+    int col = (cols - static_cast<int>(notice.size())) / 2;
+    MoveTo(rows / 2, col < 0 ? 0 : col);
+    pending += notice;
+    cursorRow = -1;
+    cursorCol = -1;
+    pending += hideCursor;
+    shownShape = 0;
+    noticeShown = true;
+    Flush();
+  }
+
+  // Draws `picture` over the whole terminal, in one write.
+  void DrawPicture() {
+    if (UpdateSize()) {
+      pictureDrawn = false;
+      noticeShown = false;
+    }
+    if (rows < kScreenRows || cols < kScreenCols) {
+      pictureDrawn = false;
+      ShowNotice();
+      return;
+    }
+    if (noticeShown) {
+      noticeShown = false;
+      pictureDrawn = false;
+    }
+    // The text cells are gone under the picture.
+    shadowValid = false;
+    if (shownShape != 0) {
+      pending += hideCursor;
+      shownShape = 0;
+    }
+    if (sixel) {
+      if (!pictureDrawn) {
+        ResetLook();
+        pending += clearScreen;
+        cursorRow = -1;
+        cursorCol = -1;
+      }
+      MoveTo(0, 0);
+      winsize size{};
+      ioctl(fd, TIOCGWINSZ, &size);
+      PictureSize pixels = SixelPictureSize(answers, size.ws_xpixel, size.ws_ypixel, cols, rows);
+      pending += EncodeSixel(*picture, pixels.width, pixels.height);
+      // Where the image leaves the cursor is up to the terminal.
+      cursorRow = -1;
+      cursorCol = -1;
+    } else {
+      DrawDots();
+    }
+    pictureDrawn = true;
+    Flush();
+  }
+
+  // The braille cells of `picture`, rewriting only the rows that changed
+  // since the last ones drawn.
+  void DrawDots() {
+    std::vector<DotCell> dots = DotCells(*picture, cols, rows);
+    bool all = !pictureDrawn || dotCols != cols || dotRows != rows ||
+               shownDots.size() != dots.size();
+    if (all) {
+      ResetLook();
+      pending += clearScreen;
+      cursorRow = -1;
+      cursorCol = -1;
+    }
+    const int background = picture->sixteenColors ? picture->background & 7 : 0;
+    for (int row = 0; row < rows; ++row) {
+      const auto begin = dots.begin() + static_cast<std::ptrdiff_t>(row) * cols;
+      if (!all && std::equal(begin, begin + cols, shownDots.begin() + static_cast<std::ptrdiff_t>(row) * cols)) {
+        continue;
+      }
+      MoveTo(row, 0);
+      for (int col = 0; col < cols; ++col) {
+        const DotCell& cell = begin[col];
+        const int fg = cell.colour < 0 ? 7 : cell.colour;
+        const int attr = colorMode != 0 ? (background << 4 | fg) : (fg & 8 ? 0x0f : 0x07);
+        SetLook(looks[static_cast<std::size_t>(attr)]);
+        const std::string glyph = DotGlyph(cell.dots, utf8);
+        if (lastCellScrolls && row == rows - 1 && col == cols - 1) {
+          if (autoMarginsOff.empty() || autoMarginsOn.empty()) continue;  // left blank
+          pending += autoMarginsOff;
+          pending += glyph;
+          pending += autoMarginsOn;
+        } else {
+          pending += glyph;
+        }
+      }
+      // Where the cursor is after the last column is up to the terminal.
+      cursorRow = -1;
+      cursorCol = -1;
+    }
+    shownDots = std::move(dots);
+    dotCols = cols;
+    dotRows = rows;
   }
 
   bool WriteRaw(const std::string& text) const {
@@ -583,6 +717,7 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   wrefresh(stdscr);
   impl.WriteRaw(impl.startStrings);
   getmaxyx(stdscr, impl.rows, impl.cols);
+  self->ProbeGraphics();
   return self;
 }
 
@@ -624,34 +759,26 @@ void Terminal::Show(const CellGrid& cells, const CursorState& cursor) {
     impl.pending += impl.startStrings;
     impl.shadowValid = false;
     impl.noticeShown = false;
+    impl.pictureDrawn = false;
     impl.shownShape = -1;
   }
-  winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-      (size.ws_row != impl.rows || size.ws_col != impl.cols)) {
-    // ncurses' idea of the size, for the cursor move when it ends.
-    resize_term(size.ws_row, size.ws_col);
-    impl.rows = size.ws_row;
-    impl.cols = size.ws_col;
+  if (impl.pictureOn) {
+    // The picture stays until EndPicture; it is drawn again only when the
+    // terminal lost it.
+    if (impl.UpdateSize()) {
+      impl.pictureDrawn = false;
+      impl.noticeShown = false;
+    }
+    if (!impl.pictureDrawn) impl.DrawPicture();
+    return;
+  }
+  if (impl.UpdateSize()) {
     impl.shadowValid = false;
     impl.noticeShown = false;
   }
 
   if (impl.rows < kScreenRows || impl.cols < kScreenCols) {
-    if (!impl.noticeShown) {
-      impl.StartOver();
-      std::string notice = kEnlargeNotice;
-      if (static_cast<int>(notice.size()) >= impl.cols) notice.resize(impl.cols > 1 ? impl.cols - 1 : 0);
-      int col = (impl.cols - static_cast<int>(notice.size())) / 2;
-      impl.MoveTo(impl.rows / 2, col < 0 ? 0 : col);
-      impl.pending += notice;
-      impl.cursorRow = -1;
-      impl.cursorCol = -1;
-      impl.pending += impl.hideCursor;
-      impl.shownShape = 0;
-      impl.noticeShown = true;
-      impl.Flush();
-    }
+    impl.ShowNotice();
     return;
   }
   if (!impl.shadowValid) impl.StartOver();
@@ -800,6 +927,7 @@ void Terminal::Resume() {
   wrefresh(stdscr);
   impl.shadowValid = false;
   impl.noticeShown = false;
+  impl.pictureDrawn = false;
   impl.lookKnown = false;
   impl.cursorRow = -1;
   impl.cursorCol = -1;
@@ -809,12 +937,69 @@ void Terminal::Resume() {
   impl.WriteRaw(impl.startStrings);
 }
 
-// Placeholder until the graphics output is written: nothing is shown.
-void Terminal::ShowPicture(const FrameBuffer&) {}
+void Terminal::ShowPicture(const FrameBuffer& picture) {
+  Impl& impl = *impl_;
+  if (impl.picture == nullptr) {
+    impl.picture = std::make_unique<FrameBuffer>(picture);
+  } else {
+    *impl.picture = picture;
+  }
+  if (!impl.pictureOn) {
+    impl.pictureOn = true;
+    impl.pictureDrawn = false;
+  }
+  if (!impl.suspended) impl.DrawPicture();
+}
 
 void Terminal::EndPicture() {
-  impl_->shadowValid = false;
-  impl_->noticeShown = false;
+  Impl& impl = *impl_;
+  if (impl.pictureOn && !impl.suspended) {
+    // Sixel images stay on some terminals until something is drawn over
+    // them; a cleared screen holds neither image nor cells.
+    impl.ResetLook();
+    impl.pending += impl.clearScreen;
+    impl.cursorRow = -1;
+    impl.cursorCol = -1;
+    impl.Flush();
+  }
+  impl.pictureOn = false;
+  impl.pictureDrawn = false;
+  impl.shadowValid = false;
+  impl.noticeShown = false;
+}
+
+bool Terminal::ShowsSixel() const { return impl_->sixel; }
+
+void Terminal::ProbeGraphics() {
+  Impl& impl = *impl_;
+  const char* choice = std::getenv("KLVD_GRAPHICS");
+  if (choice != nullptr && (std::strcmp(choice, "sixel") == 0 || std::strcmp(choice, "braille") == 0)) {
+    impl.sixel = std::strcmp(choice, "sixel") == 0;
+    return;
+  }
+  if (!impl.WriteRaw(kGraphicsQueries)) return;
+  // Keys typed meanwhile arrive among the answers; they go on to the
+  // decoder. A terminal that answers nothing costs the whole wait.
+  constexpr double kAnswerWait = 0.2;
+  const double giveUp = MonotonicSeconds() + kAnswerWait;
+  std::string input;
+  char buffer[1024];
+  for (;;) {
+    TakeGraphicsAnswers(input, impl.answers);
+    if (impl.answers.deviceAttributes) break;
+    const double left = giveUp - MonotonicSeconds();
+    if (left <= 0) break;
+    pollfd pfd{fd_, POLLIN, 0};
+    int ready = poll(&pfd, 1, static_cast<int>(left * 1000) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    input.append(buffer, static_cast<std::size_t>(n));
+  }
+  impl.sixel = impl.answers.sixel;
+  if (!input.empty()) decoder_.Feed(input, MonotonicSeconds());
 }
 
 }  // namespace klvd

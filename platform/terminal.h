@@ -62,10 +62,19 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   void Bell() override;
   void Tone(int hz, double seconds) override;
   bool HasColor() const override { return hasColor_; }
-  // Sixel graphics where the terminal said it has them, else braille
-  // cells over the whole terminal.
+  // Sixel graphics where the terminal said it has them (the picture at the
+  // pixel size of the 80 x 25 text area), else braille cells over the
+  // whole terminal, sending only the rows that changed since the last
+  // picture. One write each; the cursor is hidden meanwhile. Shows in
+  // between draw nothing, unless the terminal was resized or stopped and
+  // lost the picture: then it is drawn again. EndPicture clears the screen
+  // and the next Show draws every cell.
   void ShowPicture(const FrameBuffer& picture) override;
   void EndPicture() override;
+  // Whether pictures are sixel graphics. Decided when the terminal is
+  // opened: by KLVD_GRAPHICS ("sixel" or "braille") when set, else by
+  // asking the terminal for its device attributes (at most 0.2 s).
+  bool ShowsSixel() const;
 
   // Keyboard: decoded keys, after reading whatever input is there.
   int Poll() override;
@@ -101,6 +110,8 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   Terminal();
   void ReadInput();
   void TakeEvents();
+  // Asks the terminal about its graphics; keys typed meanwhile are kept.
+  void ProbeGraphics();
 
   std::unique_ptr<Impl> impl_;
   int fd_ = -1;
