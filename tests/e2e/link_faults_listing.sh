@@ -1,0 +1,76 @@
+#!/bin/bash
+# A listing (VARIABLES > RECEIVE) meets a fault on the link: the drive goes
+# silent in the middle, the device is unplugged in the middle and plugged
+# back, the drive echoes wrongly, answers ERR or never prompts. Each receive
+# ends within its time-outs with its notice, and the program goes on
+# answering commands afterwards.
+set -u
+E2E_NAME=faults-listing
+. "$(dirname "$0")/lib/session.bash"
+. "$(dirname "$0")/lib/link_faults.bash"
+
+aborted="RECEIVE OPERATION ABORTED"
+
+# Silent mid-listing: 500 extra variables take several seconds at 9600 baud.
+start_sim --variables 500
+start_program
+open_communications
+receive_menu
+wait_for 10 "RECEIVING ALL VARIABLES FROM HX" > /dev/null || fail "the receive did not start"
+sleep 1
+freeze_drive
+start=$SECONDS
+until_shown 20 "RESPONSE TIMEOUT - ALL VARIABLES $aborted"
+echo "silent mid-listing: aborted after $((SECONDS - start)) s"
+thaw_drive
+still_working
+exit_program
+stop_all
+
+# Unplugged mid-listing, plugged back 3 s later.
+start_sim --variables 500
+start_program
+open_communications
+receive_menu
+wait_for 10 "RECEIVING ALL VARIABLES FROM HX" > /dev/null || fail "the receive did not start"
+sleep 1
+unplug_drive
+until_shown 20 "$link DISCONNECTED"
+start=$SECONDS
+until_shown 20 "$aborted"
+echo "unplugged mid-listing: aborted after $((SECONDS - start)) s"
+editor_open && fail "the receive of a listing cut off by an unplug opened the editor"
+sleep 3
+replug_drive
+until_shown 20 "$link RECONNECTED"
+still_working
+exit_program
+stop_all
+
+# Faults from the start: the receive ends (aborted, or with whatever the
+# drive listed) and the program keeps running.
+for fault in silent no-echo garbled-echo no-prompt err; do
+  start_sim --fault "$fault"
+  start_program
+  until_shown 15 "** OPENING COM1 AT 9600 BAUD **" "START COMMUNICATIONS"
+  tm send-keys Enter
+  until_shown 20 "** OPENING COM1 AT 9600 BAUD **"
+  sleep 6  # the opening's own checks time out first
+  until_shown 20 "OFFLINE" "-->" "$aborted" "** "
+  receive_menu
+  start=$SECONDS
+  end=$((SECONDS + 30))
+  until editor_open || screen_text | grep -qF "$aborted"; do
+    [ "$SECONDS" -le "$end" ] || fail "the receive did not end with the fault $fault"
+    close_box "$(screen_text)" && sleep 0.5
+    sleep 0.2
+  done
+  echo "fault $fault: $(editor_open && echo editor || echo aborted) after $((SECONDS - start)) s"
+  if editor_open; then
+    tm send-keys Escape
+    until_shown 10 "THE EDITOR HAS BEEN MODIFIED" "IS IT OK TO BEGIN" "-->"
+  fi
+  kill -0 "$program_pid" 2> /dev/null || fail "the program ended after the fault $fault"
+  stop_all
+done
+echo PASS
