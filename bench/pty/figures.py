@@ -7,6 +7,7 @@ one run. Prints one JSON object a line: {"what", "figure", "unit", "bound",
 Usage: figures.py BUILD_DIR [--quick]   (--quick: one run each, 200 lines)"""
 
 import json
+import math
 import os
 import select
 import shutil
@@ -83,11 +84,15 @@ def program_transmit(build, baud, lines, work, out):
         p = PtyProcess([os.path.join(build, "kelvadrome"), "/LVARS.DVA"],
                        program_env(sim.path), home.dir)
         asked = p.wait_for(b"IS IT OK TO BEGIN", timeout=20)
-        if asked:
+        # A key that comes before the question takes keys is cleared with the
+        # keyboard buffer: press again until the transfer starts.
+        for _ in range(20 if asked else 0):
             p.write(b"Y")
+            if p.wait_for(b"TRANSMITTING", asked[1], timeout=0.5):
+                break
         status = p.wait(len(lines) * 0.1 + 60)
         seconds = p.ended - p.started if p.ended else None
-        rss = p.usage.ru_maxrss if p.usage else None
+        rss = p.peak_rss_kb or None
         p.stop()
     out["program"] = seconds if status == 0 else None
     out["program_rss_kb"] = rss
@@ -315,6 +320,40 @@ def session_figures(build, baud, idle_seconds, keys, dump_lines):
     home.close()
 
 
+# --- memory ---------------------------------------------------------------------
+
+def plot_memory_figure(build):
+    """Peak RSS of the program loading a five-channel scope file that fills
+    its editor (2000 lines: three header lines and 1997 samples; a longer
+    file does not load) and drawing the plot, written out as PNG. GNU time
+    reports the child's own high-water mark."""
+    work = tempfile.mkdtemp(prefix="klvd-bench-plot-")
+    csv = os.path.join(work, "SCOPE.CSV")
+    with open(csv, "w", newline="") as f:
+        f.write('HX RECORDING\r\n1997,4\r\n"TIME","PFB","VFB","ICMD","IFB","PE"\r\n')
+        for i in range(1997):
+            values = [round(1000 * (c + 1) * math.sin(i * (0.01 + 0.004 * c) + c)) for c in range(5)]
+            f.write(f"{i * 4 / 2000:g}," + ",".join(map(str, values)) + "\r\n")
+    what = "peak RSS: full 2000-line editor and its 1997-sample plot (--plot to PNG)"
+    if not os.access("/usr/bin/time", os.X_OK):
+        emit(what, None, "MB", "< 16 MB", note="not measured: no /usr/bin/time")
+        shutil.rmtree(work, ignore_errors=True)
+        return
+    peaks = []
+    for _ in range(3):
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", os.path.join(build, "kelvadrome"),
+                               "--plot", csv, "--png", os.path.join(work, "SCOPE.PNG")],
+                              capture_output=True, text=True, cwd=work)
+        if done.returncode == 0:
+            peaks.append(int(done.stderr.strip().splitlines()[-1]) / 1024)
+    shutil.rmtree(work, ignore_errors=True)
+    if not peaks:
+        emit(what, None, "MB", "< 16 MB", note="the plot run failed")
+        return
+    peak = max(peaks)
+    emit(what, peak, "MB", "< 16 MB", peak / 16, peak < 16, "largest of 3 runs")
+
+
 # --- start-up ------------------------------------------------------------------
 
 def first_frame_figures(build, runs):
@@ -347,6 +386,8 @@ def main():
     only = [a for a in sys.argv[2:] if not a.startswith("--")]
     if not only or "frame" in only:
         first_frame_figures(build, 3 if quick else 9)
+    if not only or "memory" in only:
+        plot_memory_figure(build)
     if not only or "session" in only:
         session_figures(build, 19200, 2 if quick else 10, 20 if quick else 60, 2000)
     if not only or "transmit" in only:

@@ -14,7 +14,7 @@ import threading
 import time
 import tty
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+DA1_ANSWER = b"\x1b[?62;1;2;6;22c"
 
 
 def now():
@@ -85,6 +85,9 @@ class PtyProcess:
         os.close(slave)
         self.usage = None
         self.ended = None
+        self.peak_rss_kb = 0
+        self.sampler = threading.Thread(target=self._sample, daemon=True)
+        self.sampler.start()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         self.waiter = threading.Thread(target=self._wait, daemon=True)
@@ -102,6 +105,26 @@ class PtyProcess:
             with self.lock:
                 self.output += data
                 self.chunks.append((t, len(self.output)))
+            # As a terminal emulator would: answer the primary device
+            # attributes query (a VT220-class terminal without graphics).
+            if b"\x1b[c" in data or b"\x1b[0c" in data:
+                try:
+                    os.write(self.master, DA1_ANSWER)
+                except OSError:
+                    pass
+
+    def _sample(self):
+        # The process's own high-water mark. (wait4's ru_maxrss would count
+        # the forked Python image from before the exec too.)
+        while self.ended is None:
+            try:
+                with open(f"/proc/{self.proc.pid}/status") as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            self.peak_rss_kb = max(self.peak_rss_kb, int(line.split()[1]))
+            except (FileNotFoundError, ProcessLookupError, ValueError):
+                pass
+            time.sleep(0.01)
 
     def _wait(self):
         _, status, usage = os.wait4(self.proc.pid, 0)
