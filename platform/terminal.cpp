@@ -518,7 +518,16 @@ struct Terminal::Impl {
       winsize size{};
       ioctl(fd, TIOCGWINSZ, &size);
       PictureSize pixels = SixelPictureSize(answers, size.ws_xpixel, size.ws_ypixel, cols, rows);
+      // Kept out of the last text row: xterm cuts an image off there (even
+      // within the geometry it reports), and terminals without the display
+      // mode scroll when an image reaches it.
+      pixels.height = pixels.height * (kScreenRows - 1) / kScreenRows;
+      // Sixel display mode (DECSDM) for the image: drawn from the top left
+      // without scrolling, where an image down to the last row would
+      // otherwise scroll the screen under it.
+      pending += "\033[?80h";
       pending += EncodeSixel(*picture, pixels.width, pixels.height);
+      pending += "\033[?80l";
       // Where the image leaves the cursor is up to the terminal.
       cursorRow = -1;
       cursorCol = -1;

@@ -63,7 +63,7 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   void Tone(int hz, double seconds) override;
   bool HasColor() const override { return hasColor_; }
   // Sixel graphics where the terminal said it has them (the picture at the
-  // pixel size of the 80 x 25 text area), else braille cells over the
+  // pixel width of the 80 x 25 text area, over its first 24 rows), else braille cells over the
   // whole terminal, sending only the rows that changed since the last
   // picture. One write each; the cursor is hidden meanwhile. Shows in
   // between draw nothing, unless the terminal was resized or stopped and

@@ -288,7 +288,7 @@ TEST_F(PicturePty, SixelPictureAtTheTextAreaSizeAndTheScreenBackWhole) {
   terminal.ShowPicture(Plot());
   std::string picture = Output();
   EXPECT_NE(picture.find("\033[?25l"), std::string::npos) << "cursor hidden";
-  std::size_t start = picture.find("\033Pq\"1;1;800;400#");
+  std::size_t start = picture.find("\033Pq\"1;1;800;384#");
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(picture.rfind("\033[1;1H", start) != std::string::npos || picture.rfind("\033[H", start) != std::string::npos,
             true)
