@@ -1,0 +1,71 @@
+#!/bin/bash
+# The plot where there are no sixel graphics: in tmux, SCOPE > OPEN of a
+# scope file shows the plot as braille cells over the whole pane; Esc
+# brings the main screen back with nothing of the picture left: the menu
+# bar and the status line as they were, colours included, the terminal
+# window with the file's notices, and every cell as the program holds it
+# (a full redraw after a resize changes nothing).
+set -u
+E2E_NAME=plot_braille
+. "$(dirname "$0")/lib/session.bash"
+source_dir="$(cd "${KLVD_SOURCE_DIR:-$(dirname "$0")/../..}" && pwd)"
+cp "$source_dir/tests/scope/golden/PLOT3.CSV" "$home/"
+
+braille_cells() {
+  tm capture-pane -p | python3 -c '
+import sys
+print(sum(1 for c in sys.stdin.read() if 0x2800 <= ord(c) <= 0x28FF))'
+}
+wait_cells() {  # wait_cells SECONDS TEST (a test of the count, as "-ge 1000")
+  local end=$((SECONDS + $1))
+  until [ "$(braille_cells)" $2 ]; do
+    [ "$SECONDS" -le "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+start_sim
+start_program
+open_communications
+sleep 0.5
+before=$(tm capture-pane -p -e)
+
+tm send-keys M-s
+wait_for 5 "OPEN     (From Disk)" > /dev/null || fail "Alt-S did not open the Scope menu"
+tm send-keys Down Enter
+wait_for 10 "Load File" > /dev/null || fail "no file dialog"
+tm send-keys -l PLOT3.CSV
+tm send-keys Enter
+wait_cells 15 "-ge 1000" || fail "the plot did not appear as braille cells"
+sleep 0.5
+# Every cell of the pane is part of the picture: text rows are dots too.
+[ "$(braille_cells)" = 2000 ] || fail "the picture covers $(braille_cells) of the 2000 cells"
+# The frame's top line (y = 9) is the top dots of the second row, all along.
+tm capture-pane -p | sed -n 2p | python3 -c '
+import sys
+row = sys.stdin.read().rstrip("\n")
+sys.exit(0 if len(row) == 80 and all((ord(c) - 0x2800) & 0x09 == 0x09 for c in row) else 1)' ||
+  fail "the frame's top line is not on row 2"
+
+tm send-keys Escape
+wait_cells 10 "= 0" || fail "Esc did not take the picture away"
+wait_for 10 "** SCOPE DATA LOADED FROM DISK FILENAME -> PLOT3.CSV **" > /dev/null ||
+  fail "the terminal window does not show the loaded file's notice"
+sleep 0.5
+after=$(tm capture-pane -p -e)
+[ "$(sed -n 1p <<< "$before")" = "$(sed -n 1p <<< "$after")" ] || fail "the menu bar is not as it was"
+[ "$(sed -n 25p <<< "$before")" = "$(sed -n 25p <<< "$after")" ] || fail "the status line is not as it was"
+
+# A resize makes the program draw every cell afresh: the same screen.
+tm resize-window -x 81 -y 25
+sleep 0.5
+tm resize-window -x 80 -y 25
+sleep 1
+redrawn=$(tm capture-pane -p -e)
+if [ "$after" != "$redrawn" ]; then
+  diff <(echo "$after") <(echo "$redrawn")
+  fail "the screen after the plot differs from the program's own cells"
+fi
+
+exit_program
+echo PASS
