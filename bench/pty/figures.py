@@ -260,9 +260,10 @@ def session_figures(build, baud, idle_seconds, keys, dump_lines):
         pct = 100 * (cpu1 - cpu0) / (t1 - t0)
         peer = 100 * (peer1 - peer0) / (t1 - t0)
         emit(f"idle {idle_seconds:.0f} s on the main screen, connected: CPU", pct, "% core",
-             f"< 0.5 %; picocom {peer:.4f} %", None if peer == 0 else pct / peer,
+             f"< 0.5 %; picocom {peer:.5f} %", None if peer == 0 else pct / peer,
              pct < 0.5 and (pct <= peer or pct < 0.005),
-             f"program {1000 * (cpu1 - cpu0):.2f} ms, picocom {1000 * (peer1 - peer0):.2f} ms")
+             f"CPU in {t1 - t0:.1f} s: program {1e6 * (cpu1 - cpu0):.0f} us, "
+             f"picocom {1e6 * (peer1 - peer0):.0f} us")
 
         # Key to echo: a key into the program's terminal, through the drive's
         # echo, until the character is in the program's output.
