@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,8 +22,13 @@
 
 namespace klvd::fuzz {
 
-inline void Require(bool condition) {
-  if (!condition) __builtin_trap();
+// A broken promise: names the line of the check, then stops as a crash so
+// the fuzzer keeps the input.
+inline void Require(bool condition, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
+  __builtin_trap();
 }
 
 class EnterKeyboard : public Keyboard {
