@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "platform/cp437.h"
 #include "platform/frame_buffer.h"
 
 namespace klvd {
@@ -19,6 +20,41 @@ void CoveredRange(int i, int count, int length, int& first, int& last) {
   first = static_cast<int>(static_cast<long long>(i) * length / count);
   last = static_cast<int>(static_cast<long long>(i + 1) * length / count);
   if (last <= first) last = first + 1;
+}
+
+void PutTextLayer(const FrameBuffer& frame, int cols, int rows, std::vector<DotCell>& cells) {
+  constexpr int kTextRows = FrameBuffer::kTextRows;
+  for (int textRow = 1; textRow <= kTextRows; ++textRow) {
+    const int first = (textRow - 1) * rows / kTextRows;
+    const int end = std::max(first + 1, textRow * rows / kTextRows);
+    for (int column = 1; column <= FrameBuffer::kTextCols && column <= cols; ++column) {
+      const FrameBuffer::TextCell text = frame.TextAt(textRow, column);
+      if (text.colour < 0) continue;
+      for (int row = first; row < end && row < rows; ++row) {
+        DotCell& cell = cells[static_cast<std::size_t>(row) * cols + column - 1];
+        cell = DotCell{};
+        if (row == first) {
+          cell.text = text.code == 0 ? ' ' : text.code;
+          cell.colour = frame.sixteenColors ? text.colour : 15;
+        }
+      }
+    }
+  }
+}
+
+std::string Utf8(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xc0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3f));
+  } else {
+    out += static_cast<char>(0xe0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (ch & 0x3f));
+  }
+  return out;
 }
 
 }  // namespace
@@ -70,6 +106,7 @@ std::vector<DotCell> DotCells(const FrameBuffer& frame, int cols, int rows) {
       line[col].colour = best;
     }
   }
+  PutTextLayer(frame, cols, rows, cells);
   return cells;
 }
 
@@ -85,6 +122,12 @@ std::string DotGlyph(std::uint8_t dots, bool utf8) {
   glyph += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
   glyph += static_cast<char>(0x80 | (code & 0x3f));
   return glyph;
+}
+
+std::string CellGlyph(const DotCell& cell, bool utf8) {
+  if (cell.text == 0) return DotGlyph(cell.dots, utf8);
+  if (!utf8) return std::string(1, Cp437ToAscii(cell.text));
+  return Utf8(Cp437ToUnicode(cell.text));
 }
 
 }  // namespace klvd

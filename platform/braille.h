@@ -21,6 +21,10 @@ struct DotCell {
   // pixels of the cell are lit in (the brighter index on a tie; 15 for
   // everything lit in the two-colour mode); -1 when nothing is lit.
   int colour = -1;
+  // A character the frame's text layer puts here (CP437 code; 0: none),
+  // shown in place of the dots: an 8 x 8 glyph squeezed into 2 x 4 dots
+  // cannot be read.
+  std::uint8_t text = 0;
   friend bool operator==(const DotCell&, const DotCell&) = default;
 };
 
@@ -31,8 +35,16 @@ struct DotCell {
 // pixels, each dot shows the pixel it falls on.
 std::vector<DotCell> DotCells(const FrameBuffer& frame, int cols, int rows);
 
+// Each text row of the frame (8 pixel rows) lands on the first terminal row
+// of the rows its pixels cover, one character a cell from the left, in the
+// text's colour; the other rows it covers are blank under its characters.
+
 // The text of a cell with `dots`: U+2800 + dots in UTF-8, or in ASCII ' '
 // (no dot), '.' (1-2 dots), ':' (3-5) or '#' (6-8).
 std::string DotGlyph(std::uint8_t dots, bool utf8);
+
+// The text of a cell: its character where it has one (UTF-8 or the ASCII
+// stand-in), else its dots.
+std::string CellGlyph(const DotCell& cell, bool utf8);
 
 }  // namespace klvd

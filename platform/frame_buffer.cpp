@@ -27,9 +27,19 @@ constexpr std::array<Rgb, 16> kPalette{{
 
 }  // namespace
 
-FrameBuffer::FrameBuffer() : pixels_(static_cast<std::size_t>(kWidth * kHeight), 0) {}
+FrameBuffer::FrameBuffer()
+    : pixels_(static_cast<std::size_t>(kWidth * kHeight), 0),
+      text_(static_cast<std::size_t>(kTextRows * kTextCols)) {}
 
-void FrameBuffer::Clear() { pixels_.assign(pixels_.size(), 0); }
+void FrameBuffer::Clear() {
+  pixels_.assign(pixels_.size(), 0);
+  text_.assign(text_.size(), TextCell{});
+}
+
+FrameBuffer::TextCell FrameBuffer::TextAt(int row, int column) const {
+  if (row < 1 || row > kTextRows || column < 1 || column > kTextCols) return {};
+  return text_[static_cast<std::size_t>((row - 1) * kTextCols + column - 1)];
+}
 
 void FrameBuffer::SetPixel(int x, int y, int colour) {
   if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
@@ -71,6 +81,8 @@ void FrameBuffer::PutText(int row, int column, const std::string& text, const Gr
     if (cell < 1) continue;
     if (cell > kWidth / 8) break;
     const int left = static_cast<int>(cell - 1) * 8;
+    text_[static_cast<std::size_t>((row - 1) * kTextCols + cell - 1)] = {static_cast<std::uint8_t>(text[i]),
+                                                                         foreground};
     const auto& glyph = font.glyphs[static_cast<unsigned char>(text[i])];
     for (int r = 0; r < 8; ++r) {
       const std::uint8_t bits = font.loaded ? glyph[static_cast<std::size_t>(r)] : 0;

@@ -58,8 +58,22 @@ class FrameBuffer {
   // The palette index of every pixel, row by row.
   const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
 
+  // What PutText wrote into text cell (row, column), 1-based: the
+  // character code and its colour, or 0 / -1 where no text was put since
+  // the last Clear. A display that cannot show the pixels finely enough
+  // (braille cells) shows these characters instead, so the texts stay
+  // readable.
+  struct TextCell {
+    std::uint8_t code = 0;
+    int colour = -1;
+  };
+  static constexpr int kTextRows = kHeight / 8;
+  static constexpr int kTextCols = kWidth / 8;
+  TextCell TextAt(int row, int column) const;
+
  private:
   std::vector<std::uint8_t> pixels_;
+  std::vector<TextCell> text_;
 };
 
 // The red, green and blue of palette index 0-15 (the PC's 16 colours).

@@ -562,7 +562,7 @@ struct Terminal::Impl {
         const int fg = cell.colour < 0 ? 7 : cell.colour;
         const int attr = colorMode != 0 ? (background << 4 | fg) : (fg & 8 ? 0x0f : 0x07);
         SetLook(looks[static_cast<std::size_t>(attr)]);
-        const std::string glyph = DotGlyph(cell.dots, utf8);
+        const std::string glyph = CellGlyph(cell, utf8);
         if (lastCellScrolls && row == rows - 1 && col == cols - 1) {
           if (autoMarginsOff.empty() || autoMarginsOn.empty()) continue;  // left blank
           pending += autoMarginsOff;

@@ -38,8 +38,12 @@ tm send-keys -l PLOT3.CSV
 tm send-keys Enter
 wait_cells 15 "-ge 1000" || fail "the plot did not appear as braille cells"
 sleep 0.5
-# Every cell of the pane is part of the picture: text rows are dots too.
-[ "$(braille_cells)" = 2000 ] || fail "the picture covers $(braille_cells) of the 2000 cells"
+# Rows 2 to 22 are dots; the plot's texts stay characters, readable.
+[ "$(braille_cells)" -ge 1680 ] || fail "the picture covers only $(braille_cells) cells"
+tm capture-pane -p | sed -n 1p | grep -q 'PLOT3.CSV.*# VAR = 3' || fail "row 1 does not show the title and the variable count"
+[ "$(tm capture-pane -p | sed -n 25p)" = \
+  "<F1>-1 <F2>-2 <F3>-3 <F4>-4 <F5>-5 <F6>V <F7>-All <F8>-Grid <F10>-Clr <Esc>-Exit" ] ||
+  fail "row 25 does not show the key line"
 # The frame's top line (y = 9) is the top dots of the second row, all along.
 tm capture-pane -p | sed -n 2p | python3 -c '
 import sys

@@ -109,6 +109,41 @@ TEST(DotCells, CellColourIsTheMostCommonLitColour) {
   }
 }
 
+// The plot's texts are characters, not squeezed glyph dots, on every
+// terminal size; a line through a text row's other cells keeps its dots.
+TEST(DotCells, TextCellsShowTheirCharactersOnTheFirstRowTheyCover) {
+  struct Case {
+    int cols, rows;
+    int textRow, terminalRow;  // text row 1-25 and the terminal row (0-based) it lands on
+  };
+  const Case cases[] = {{80, 25, 1, 0}, {80, 25, 24, 23}, {100, 30, 24, 27}, {80, 50, 25, 48}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cols << "x" << c.rows << " text row " << c.textRow);
+    FrameBuffer frame;
+    frame.sixteenColors = true;
+    frame.foreground = 14;
+    GraphicsFont font;  // no glyphs: the characters come from the text layer alone
+    frame.PutText(c.textRow, 3, "F1", font);
+    frame.Line(0, (c.textRow - 1) * 8, 639, (c.textRow - 1) * 8, 15);
+    std::vector<DotCell> cells = DotCells(frame, c.cols, c.rows);
+    const auto at = [&](int row, int col) { return cells[static_cast<std::size_t>(row * c.cols + col)]; };
+    EXPECT_EQ(at(c.terminalRow, 2).text, 'F');
+    EXPECT_EQ(at(c.terminalRow, 3).text, '1');
+    EXPECT_EQ(at(c.terminalRow, 2).colour, 14);
+    EXPECT_EQ(CellGlyph(at(c.terminalRow, 2), true), "F");
+    EXPECT_EQ(at(c.terminalRow, 0).text, 0);
+    EXPECT_NE(at(c.terminalRow, 0).dots, 0);
+  }
+  FrameBuffer frame;
+  GraphicsFont font;
+  frame.PutText(1, 1, "\xb3", font);  // a box character
+  std::vector<DotCell> cells = DotCells(frame, 80, 25);
+  EXPECT_EQ(CellGlyph(cells[0], true), "\u2502");
+  EXPECT_EQ(CellGlyph(cells[0], false), "|");
+  frame.Clear();
+  EXPECT_EQ(DotCells(frame, 80, 25)[0].text, 0);
+}
+
 TEST(DotGlyph, BrailleCharactersAndAsciiByDensity) {
   struct Case {
     std::uint8_t dots;
