@@ -64,7 +64,8 @@ class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
 
-  // Opens `device` (a device path, "sim", or "tcp:HOST:PORT") raw 8N1
+  // Opens `device` (a device path, "sim", "tcp:HOST:PORT" or
+  // "rfc2217:HOST:PORT") raw 8N1
   // without flow control at `baud`, exclusively, and starts buffering.
   virtual SerialOpenResult Open(const std::string& device, int baud) = 0;
 };

@@ -55,23 +55,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string BaudCodeFor(const std::string& rate) {
-  static constexpr std::pair<const char*, const char*> kRates[] = {
-      {"19200", "1"}, {"9600", "2"}, {"4800", "3"}, {"2400", "4"},
-      {"1200", "5"},  {"600", "6"},  {"300", "7"},
-  };
-  for (const auto& [text, code] : kRates)
-    if (rate == text) return code;
-  return {};
-}
-
-std::string PortCodeFor(const std::string& port) {
-  const std::string name = Upper(port);
-  const std::string digit = name.size() == 4 && name.rfind("COM", 0) == 0 ? name.substr(3) : name;
-  if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '4') return digit;
-  return {};
-}
-
 // The request the options make, or kExitUsage with the reasons written.
 int ReadRequest(const ModernOptions& options, Request& request, std::ostream& err) {
   std::vector<std::pair<Mode, const std::string*>> modes;
@@ -89,14 +72,14 @@ int ReadRequest(const ModernOptions& options, Request& request, std::ostream& er
     request.file = *modes.front().second;
   }
   if (!options.baud.empty()) {
-    request.baudCode = BaudCodeFor(options.baud);
+    request.baudCode = BaudCodeForRate(options.baud);
     if (request.baudCode.empty()) {
       err << "kelvadrome: --baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200\n";
       ok = false;
     }
   }
   if (!options.port.empty()) {
-    request.portCode = PortCodeFor(options.port);
+    request.portCode = PortCodeForName(options.port);
     if (request.portCode.empty()) {
       err << "kelvadrome: --port takes COM1, COM2, COM3 or COM4\n";
       ok = false;

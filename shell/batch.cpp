@@ -177,6 +177,7 @@ int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLin
       std::cout.flush();
     });
     Program& program = session.program();
+    TakePortOptions(program, options);
     try {
       RunStartupSequence(program);
       status = RunBatchMode(program, true, options.disableOk).exitStatus;

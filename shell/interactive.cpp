@@ -67,6 +67,7 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   LoggingSerialPorts serial{realSerial, log.get()};
   Platform platform{*terminal, *terminal, *terminal, clock, serial};
   Program program(platform);
+  TakePortOptions(program, options);
   InstallRescueOnTerminate(program);
 
   program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));

@@ -1,6 +1,27 @@
 #include "shell/options.h"
 
+#include <cctype>
+#include <utility>
+
 namespace klvd {
+
+std::string BaudCodeForRate(const std::string& rate) {
+  static constexpr std::pair<const char*, const char*> kRates[] = {
+      {"19200", "1"}, {"9600", "2"}, {"4800", "3"}, {"2400", "4"},
+      {"1200", "5"},  {"600", "6"},  {"300", "7"},
+  };
+  for (const auto& [text, code] : kRates)
+    if (rate == text) return code;
+  return {};
+}
+
+std::string PortCodeForName(const std::string& port) {
+  std::string name;
+  for (char c : port) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string digit = name.size() == 4 && name.rfind("COM", 0) == 0 ? name.substr(3) : name;
+  if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '4') return digit;
+  return {};
+}
 
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   ModernOptions options;
@@ -56,6 +77,10 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     else if (name == "--axis") takeValue(options.axis);
     else options.errors.push_back("unknown option " + name);
   }
+  if (!options.port.empty() && PortCodeForName(options.port).empty())
+    options.errors.push_back("--port takes COM1, COM2, COM3 or COM4");
+  if (!options.baud.empty() && BaudCodeForRate(options.baud).empty())
+    options.errors.push_back("--baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200");
   if (options.plotFile.empty() != options.pngFile.empty())
     options.errors.push_back("--plot and --png go together");
   for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -113,7 +138,7 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  /LFILE          batch mode: load FILE, transmit it to the drive, end\n"
          "\n"
          "Environment:\n"
-         "  KLVD_COM1..KLVD_COM4  device path, 'sim' or tcp:HOST:PORT for a COM port\n"
+         "  KLVD_COM1..KLVD_COM4  device path, 'sim', tcp:HOST:PORT or rfc2217:HOST:PORT\n"
          "  KLVD_SERVICE_WORD     the service word\n"
          "  KLVD_PRINTER          print command (default lp)\n"
          "  NO_COLOR              treat the terminal as monochrome\n";

@@ -36,6 +36,13 @@ struct ModernOptions {
 // belongs to the DOS-style line.
 ModernOptions TakeModernOptions(const std::vector<std::string>& args);
 
+// The configuration's code of a baud rate ("19200" -> "1" ... "300" ->
+// "7"), or "" for a rate the drive does not take.
+std::string BaudCodeForRate(const std::string& rate);
+
+// The port code of "COMn" or "n" (1-4, any case), or "".
+std::string PortCodeForName(const std::string& port);
+
 // The text of --help.
 std::string ModernOptionsHelp(const std::string& programName);
 

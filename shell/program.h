@@ -46,6 +46,10 @@ struct Program {
   std::string batchFileName;
   std::string HomeDir;
   ConfigState config;
+  // --port and --baud: the port and rate codes that replace the configured
+  // ones at start ("" keeps the configured one).
+  std::string PortCodeOverride;
+  std::string BaudCodeOverride;
   int PrinterLineWidth = 141;
   int StackReserve = 6000;
   // The main loop's action: 0 nothing, 1-9 open a menu, 10-63 and 300 a

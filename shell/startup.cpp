@@ -128,12 +128,19 @@ void ApplyStartupChoice(Program& program, int choice) {
 
 }  // namespace
 
+void TakePortOptions(Program& program, const ModernOptions& options) {
+  program.PortCodeOverride = PortCodeForName(options.port);
+  program.BaudCodeOverride = BaudCodeForRate(options.baud);
+}
+
 bool RunStartupSequence(Program& program) {
   try {
     ReadConfiguration(program);
   } catch (const CommandAbandoned&) {
     // Esc in a file error box: start with the defaults.
   }
+  if (!program.PortCodeOverride.empty()) program.comm.ComPortCode = program.PortCodeOverride;
+  if (!program.BaudCodeOverride.empty()) program.comm.BaudCode = program.BaudCodeOverride;
   TerminalReset(program);
   ComputeAttributes(program.colors, program.screen);
   program.screen.Clear();

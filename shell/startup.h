@@ -7,6 +7,7 @@
 
 #include "screen/video.h"
 #include "shell/branding.h"
+#include "shell/options.h"
 
 namespace klvd {
 
@@ -36,6 +37,10 @@ std::string LoadServiceWord(const char* setting);
 // default colours.
 void SetStartupDefaults(Program& program, const std::string& currentDir);
 void SetVideoDefaultColors(Program& program);
+
+// --port and --baud (already checked) as the port and rate that replace
+// the configured ones when the configuration has been read.
+void TakePortOptions(Program& program, const ModernOptions& options);
 
 // The current directory with a trailing "/".
 std::string CurrentHomeDir();

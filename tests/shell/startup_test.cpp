@@ -126,9 +126,9 @@ TEST(StartupDefaults, VideoDefaultColoursDependOnTheAdapter) {
 }
 
 TEST(ModernOptions, AreTakenOffBeforeTheDosLine) {
-  ModernOptions o = TakeModernOptions({"--sim", "/vga", "--port", "/var/lock/tty", "--baud=9600"});
+  ModernOptions o = TakeModernOptions({"--sim", "/vga", "--port", "com2", "--baud=9600"});
   EXPECT_TRUE(o.sim);
-  EXPECT_EQ(o.port, "/var/lock/tty");  // never read as "/L"
+  EXPECT_EQ(o.port, "com2");
   EXPECT_EQ(o.baud, "9600");
   EXPECT_EQ(o.dosCommandLine, "/vga");
   EXPECT_TRUE(o.errors.empty());
@@ -140,6 +140,32 @@ TEST(ModernOptions, AreTakenOffBeforeTheDosLine) {
   EXPECT_EQ(TakeModernOptions({"--frobnicate"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--port"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--sim=yes"}).errors.size(), 1u);
+  // A value that looks like the DOS line's "/L" is still the option's, and
+  // refused: no COM port is named so.
+  ModernOptions path = TakeModernOptions({"--port", "/LFILE"});
+  EXPECT_EQ(path.dosCommandLine, "");
+  EXPECT_EQ(path.errors.size(), 1u);
+  EXPECT_EQ(TakeModernOptions({"--port", "COM5"}).errors.size(), 1u);
+  EXPECT_EQ(TakeModernOptions({"--baud", "115200"}).errors.size(), 1u);
+}
+
+// --port and --baud win over the configuration file, and the start-up menu
+// offers what they chose.
+TEST(ModernOptions, PortAndBaudReplaceTheConfiguredOnes) {
+  test::TestBench bench;
+  Program& p = bench.program;
+  TakePortOptions(p, TakeModernOptions({"--port", "COM2", "--baud", "19200"}));
+  p.batchMode = true;  // no start-up menu
+  SetStartupDefaults(p, CurrentHomeDir());
+  p.config.ComPorts.devices[0] = "";
+  p.config.ComPorts.devices[1] = "sim";  // the drive is on COM2 only
+  RunStartupSequence(p);
+  EXPECT_FALSE(p.comm.Offline);
+  EXPECT_EQ(p.comm.ComPortCode, "2");
+  ASSERT_EQ(bench.serial.opened.size(), 1u);
+  EXPECT_EQ(bench.serial.opened[0].second, 19200);
+  EXPECT_EQ(p.comm.BaudCode, "1");
+  EXPECT_EQ(p.comm.BaudText, "19200");
 }
 
 TEST(ComPortMap, SettingsFirstThenMachineDevicesInOrder) {
