@@ -79,8 +79,10 @@ stop_all() {
 
 # unplug_drive: the drive's device goes away (the simulator ends, its pty
 # with it); replug_drive: a drive is back behind the same link on a new pty.
+# SIGKILL: the simulator holds SIGTERM back while a write to a full pty
+# blocks, and a pulled plug gives no notice anyway.
 unplug_drive() {
-  kill -TERM "$sim_pid" 2> /dev/null
+  kill -KILL "$sim_pid" 2> /dev/null
   wait "$sim_pid" 2> /dev/null
   rm -f "$link"
 }

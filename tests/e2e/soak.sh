@@ -1,0 +1,217 @@
+#!/bin/bash
+# A bounded soak against the simulated drive: cycles of receive, edit and
+# transmit, capture, and scope upload, with a random fault on about every
+# other operation (the drive frozen for 6 s, or unplugged and plugged back
+# after 2 s, at a random moment). It runs KLVD_SOAK_SECONDS (120 unless set,
+# at most 600), then a last fault-free receive, edit and transmit. At the end
+# the drive holds the value of that last complete transmit, the files put
+# beside the program are intact and nothing half-written is left, and the
+# program's resident memory has not grown. The figures go to
+# $KLVD_BUILD_DIR/soak-results.txt and are printed.
+set -u
+E2E_NAME=soak
+. "$(dirname "$0")/lib/session.bash"
+. "$(dirname "$0")/lib/link_faults.bash"
+
+seconds=${KLVD_SOAK_SECONDS:-120}
+[ "$seconds" -gt 600 ] && seconds=600
+seed=${KLVD_SOAK_SEED:-$$}
+RANDOM=$seed
+results="$build/soak-results.txt"
+
+faults=0 operations=0 timeouts=0 crashes=0 hangs=0 files_lost=0 rss_start=0 rss_end=0
+report() {
+  {
+    echo "soak seconds:     $seconds (seed $seed)"
+    echo "faults injected:  $faults"
+    echo "operations run:   $operations"
+    echo "time-outs hit:    $timeouts"
+    echo "crashes:          $crashes"
+    echo "hangs:            $hangs"
+    echo "files lost:       $files_lost"
+    echo "RSS start, end:   ${rss_start} kB, ${rss_end} kB"
+  } > "$results"
+  cat "$results"
+}
+# Any failure is a hang (an operation that did not end in time) unless the
+# program is gone, which is a crash.
+soak_fail() {
+  if [ -n "$program_pid" ] && ! kill -0 "$program_pid" 2> /dev/null; then crashes=$((crashes + 1)); else hangs=$((hangs + 1)); fi
+  report
+  fail "$@"
+}
+
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }
+
+# Files that must outlive the soak.
+printf 'KP=33\r\nKI=4\r\n' > "$home/KEEP.DVA"
+printf 'HX RECORDING\r\n1,1\r\n"PFB"\r\n5\r\n' > "$home/KEEP.CSV"
+keep_sums=$(cd "$home" && sha1sum KEEP.DVA KEEP.CSV)
+
+start_sim --variables 100
+start_program
+open_communications
+
+# with_fault: maybe arms a fault that strikes at a random moment of the
+# next operation, in the background.
+fault_pid=""
+fault_kind=none
+with_fault() {
+  fault_kind=none
+  [ $((RANDOM % 2)) = 0 ] && return
+  faults=$((faults + 1))
+  local delay="0.$((RANDOM % 10))" pid=$sim_pid
+  if [ $((RANDOM % 2)) = 0 ]; then
+    fault_kind=freeze
+    (sleep "$((RANDOM % 3))$delay"; kill -STOP "$pid"; sleep 6; kill -CONT "$pid") 2> /dev/null &
+  else
+    fault_kind=unplug
+    (sleep "$((RANDOM % 3))$delay"; kill -KILL "$pid") 2> /dev/null &
+  fi
+  fault_pid=$!
+}
+# after_fault: lets the fault finish, plugs the drive back when it was
+# unplugged, and waits for its prompt.
+after_fault() {
+  [ -n "$fault_pid" ] && wait "$fault_pid" 2> /dev/null
+  fault_pid=""
+  kill -CONT "$sim_pid" 2> /dev/null
+  if [ "$fault_kind" = unplug ]; then
+    wait "$sim_pid" 2> /dev/null  # the simulator is a child: this waits for its end
+    until_shown 20 "$link DISCONNECTED"
+    rm -f "$link"
+    sleep 2
+    replug_drive --variables 100
+    until_shown 20 "$link RECONNECTED"
+  fi
+  fault_kind=none
+  sleep 1
+  # Back to the terminal window with a fresh prompt.
+  local tries
+  for tries in 1 2 3 4; do
+    # A plot (braille cells) is left with Esc.
+    screen_text | grep -qF $'\u2800' && tm send-keys Escape && sleep 1
+    editor_open && tm send-keys Escape && sleep 1 && close_box "$(screen_text)"
+    screen_text | grep -qF "THE EDITOR HAS BEEN MODIFIED" && tm send-keys n && sleep 1
+    screen_text | grep -qF "IS IT OK TO BEGIN TRANSMITTING" && tm send-keys n && sleep 1
+    tm send-keys Enter
+    wait_for 8 "-->" > /dev/null && return 0
+  done
+  soak_fail "no prompt after the fault"
+}
+
+# A notice that a time-out ended the operation.
+count_timeout() {
+  if screen_text | grep -qE "RESPONSE TIMEOUT|OPERATION ABORTED|COMMUNICATIONS LOSS"; then
+    timeouts=$((timeouts + 1))
+  fi
+}
+
+# Receives the variables, sets KP to $1 and transmits them; sets $complete
+# when the transmit ended with its notice.
+receive_edit_transmit() {
+  complete=0
+  operations=$((operations + 1))
+  receive_menu
+  local end=$((SECONDS + 40))
+  until editor_open; do
+    if screen_text | grep -qF "RECEIVE OPERATION ABORTED"; then count_timeout; return; fi
+    [ "$SECONDS" -le "$end" ] || soak_fail "the receive did not end"
+    close_box "$(screen_text)" && sleep 0.5
+    sleep 0.2
+  done
+  wait_for 10 " KP=" > /dev/null || { count_timeout; return; }
+  local line
+  line=$(screen_text | grep -m1 '^ KP=' | sed 's/^ //')
+  tm send-keys Down Down Down Down Down Down Down End
+  local i
+  for ((i = 0; i < ${#line}; i++)); do tm send-keys BSpace; done
+  tm send-keys -l "KP=$1"
+  wait_for 5 " KP=$1" > /dev/null || soak_fail "the edit of KP did not show"
+  tm send-keys Escape
+  until_shown 10 "THE EDITOR HAS BEEN MODIFIED"
+  tm send-keys n
+  until_shown 10 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
+  tm send-keys y
+  until_shown 60 "ALL VARIABLES TRANSMITTED TO THE HX" "TRANSMIT OPERATION ABORTED"
+  if [ "$shown_text" = "ALL VARIABLES TRANSMITTED TO THE HX" ]; then complete=1; else count_timeout; fi
+}
+
+capture() {
+  operations=$((operations + 1))
+  tm send-keys M-c Down Enter
+  until_shown 10 "IS IT OK TO START COMMUNICATIONS CAPTURE ?"
+  tm send-keys y
+  until_shown 10 "COMMUNICATIONS CAPTURE TO EDITOR"
+  tm send-keys -l "P VNUM"
+  tm send-keys Enter
+  sleep 1
+  tm send-keys M-c Down Down Enter
+  local end=$((SECONDS + 20))
+  until editor_open; do
+    [ "$SECONDS" -le "$end" ] || soak_fail "the capture did not open in the editor"
+    close_box "$(screen_text)" && sleep 0.5
+    sleep 0.2
+  done
+  tm send-keys Escape
+  until_shown 10 "THE EDITOR HAS BEEN MODIFIED" "DATA CAPTURE TO EDITOR STOPPED"
+  [ "$shown_text" = "THE EDITOR HAS BEEN MODIFIED" ] && tm send-keys n
+  until_shown 10 "DATA CAPTURE TO EDITOR STOPPED"
+}
+
+scope_upload() {
+  operations=$((operations + 1))
+  tm send-keys -l 'RECORD 50,2,"PFB","VFB"'
+  tm send-keys Enter
+  sleep 1
+  tm send-keys M-s
+  until_shown 5 "RECEIVE  (From HX)"
+  tm send-keys Down Down Enter
+  until_shown 30 "PLOT TO THE SCREEN ?" "RECEIVE OPERATION ABORTED"
+  if [ "$shown_text" = "PLOT TO THE SCREEN ?" ]; then
+    tm send-keys n
+    sleep 1
+    screen_text | grep -qF "THE EDITOR HAS BEEN MODIFIED" && tm send-keys n
+  else
+    count_timeout
+  fi
+}
+
+rss_start=$(rss)
+start=$SECONDS
+cycle=0
+value=20
+while [ $((SECONDS - start)) -lt "$seconds" ]; do
+  cycle=$((cycle + 1))
+  with_fault
+  case $((cycle % 3)) in
+    1) value=$((100 + RANDOM % 900)); receive_edit_transmit "$value" ;;
+    2) capture ;;
+    0) scope_upload ;;
+  esac
+  after_fault
+  kill -0 "$program_pid" 2> /dev/null || { crashes=$((crashes + 1)); report; fail "the program ended"; }
+  # Sampled after the first cycle, once everything has been used once.
+  [ "$cycle" = 3 ] && rss_start=$(rss)
+done
+
+# The last transmit, without faults, must be what the drive holds.
+value=$((1000 + RANDOM % 9000))
+receive_edit_transmit "$value"
+[ "$complete" = 1 ] || soak_fail "the last, fault-free transmit did not complete"
+after_fault
+type_command "KP" "$value"
+rss_end=$(rss)
+
+current=$(cd "$home" && sha1sum KEEP.DVA KEEP.CSV 2> /dev/null)
+[ "$current" = "$keep_sums" ] || files_lost=$((files_lost + 1))
+if ls "$home" | grep -qvE '^(KEEP\.DVA|KEEP\.CSV)$'; then
+  echo "left in the start-up directory: $(ls "$home" | tr '\n' ' ')"
+  ls "$home" | grep -qE 'tmp|RESCUE' && files_lost=$((files_lost + 1))
+fi
+exit_program
+report
+[ "$files_lost" = 0 ] || fail "files were lost or left half-written"
+# Growth beyond 4 MB after the warm-up counts as a leak.
+[ $((rss_end - rss_start)) -le 4096 ] || fail "resident memory grew from $rss_start kB to $rss_end kB"
+echo PASS
