@@ -35,6 +35,10 @@ restart() {
   tm kill-server 2> /dev/null
   rm -f "$work/status"
   start_program
+  # A slow start (sanitizer builds on a loaded machine) must not eat the
+  # time open_communications allows for the menu.
+  wait_for 60 "START COMMUNICATIONS" > /dev/null || fail "the start-up menu did not come up again"
+  sleep 1
 }
 
 start_sim
