@@ -217,6 +217,12 @@ struct Terminal::Impl {
   // by ncurses: ncurses resets the attributes at the end of every update,
   // which costs more than the change itself when one cell changes.
   std::string cursorAddress;
+  std::string scrollRegion;
+  std::string deleteLine;
+  std::string cursorLeft;
+  std::string columnAddress;
+  std::string insertLine;
+  bool eraseWithBackground = false;
   std::string resetAttributes;
   std::string defaultColors;
   std::string clearScreen;
@@ -287,6 +293,12 @@ struct Terminal::Impl {
 
   void LoadCapabilities(bool noColor) {
     cursorAddress = Capability("cup");
+    scrollRegion = Capability("csr");
+    deleteLine = Capability("dl1");
+    cursorLeft = Capability("cub1");
+    columnAddress = Capability("hpa");
+    insertLine = Capability("il1");
+    eraseWithBackground = tigetflag(const_cast<char*>("bce")) > 0;
     resetAttributes = Capability("sgr0");
     clearScreen = Capability("clear");
     hideCursor = Capability("civis");
@@ -400,9 +412,81 @@ struct Terminal::Impl {
 
   void MoveTo(int row, int col) {
     if (row == cursorRow && col == cursorCol) return;
+    if (row == cursorRow && cursorCol >= 0) {
+      // Along the row: carriage return, backspaces or the column alone are
+      // shorter than the full address.
+      if (col == 0) {
+        pending += '\r';
+      } else if (col < cursorCol && cursorCol - col <= 3 && !cursorLeft.empty()) {
+        for (int i = col; i < cursorCol; ++i) pending += cursorLeft;
+      } else if (!columnAddress.empty()) {
+        pending += Param(columnAddress, col);
+      } else {
+        pending += Param(cursorAddress, row, col);
+      }
+      cursorCol = col;
+      return;
+    }
     pending += Param(cursorAddress, row, col);
     cursorRow = row;
     cursorCol = col;
+  }
+
+  bool RowsEqual(const CellGrid& cells, int newRow, int oldRow) const {
+    const Cell* a = &cells[static_cast<std::size_t>(newRow * kScreenCols)];
+    const Cell* b = &shadow[static_cast<std::size_t>(oldRow * kScreenCols)];
+    return std::equal(a, a + kScreenCols, b);
+  }
+
+  // A band of rows moved up by one (a window that scrolled): the terminal
+  // scrolls it in a scroll region, so only the new bottom row is written.
+  // Only on a terminal exactly as wide as the screen: the new row is
+  // blanked in the screen's colours across the terminal's whole width.
+  void ScrollMovedBand(const CellGrid& cells) {
+    if ((scrollRegion.empty() && (deleteLine.empty() || insertLine.empty())) || !eraseWithBackground ||
+        cols != kScreenCols)
+      return;
+    int bestTop = -1, bestBottom = -1, bestChanged = 0;
+    for (int top = 0; top < kScreenRows - 1; ++top) {
+      int bottom = top, changed = 0;
+      while (bottom < kScreenRows - 1 && RowsEqual(cells, bottom, bottom + 1)) {
+        if (!RowsEqual(cells, bottom, bottom)) ++changed;
+        ++bottom;
+      }
+      if (changed > bestChanged) {
+        bestTop = top;
+        bestBottom = bottom;
+        bestChanged = changed;
+      }
+      if (bottom > top) top = bottom - 1;
+    }
+    if (bestChanged < 3) return;
+    const Cell fill = cells[static_cast<std::size_t>(bestBottom * kScreenCols + kScreenCols - 1)];
+    SetLook(looks[fill.attr]);
+    if (!deleteLine.empty() && !insertLine.empty()) {
+      // The top row out, everything below up by one; then a blank row in at
+      // the bottom, which puts the rows under the band back where they were.
+      MoveTo(bestTop, 0);
+      pending += deleteLine;
+      cursorCol = -1;
+      MoveTo(bestBottom, 0);
+      pending += insertLine;  // the cursor stays in the first column
+    } else {
+      pending += Param(scrollRegion, bestTop, bestBottom);
+      pending += Param(cursorAddress, bestBottom, 0);
+      pending += "\n";
+      pending += Param(scrollRegion, 0, rows - 1);
+      // Setting the region homes the cursor on some terminals: its place is
+      // not known.
+      cursorRow = -1;
+      cursorCol = -1;
+    }
+    auto at = [](int row) { return static_cast<std::size_t>(row * kScreenCols); };
+    std::copy(shadow.begin() + static_cast<std::ptrdiff_t>(at(bestTop + 1)),
+              shadow.begin() + static_cast<std::ptrdiff_t>(at(bestBottom + 1)),
+              shadow.begin() + static_cast<std::ptrdiff_t>(at(bestTop)));
+    std::fill(shadow.begin() + static_cast<std::ptrdiff_t>(at(bestBottom)),
+              shadow.begin() + static_cast<std::ptrdiff_t>(at(bestBottom + 1)), Cell{' ', fill.attr});
   }
 
   // Clears the screen; everything is drawn afresh.
@@ -801,6 +885,7 @@ void Terminal::Show(const CellGrid& cells, const CursorState& cursor) {
   // Hidden before the cells are drawn, shown once it is in place.
   if (shape == 0 && impl.shownShape != 0) impl.pending += impl.hideCursor;
 
+  if (impl.shadowValid) impl.ScrollMovedBand(cells);
   for (int row = 0; row < kScreenRows; ++row) {
     int col = 0;
     while (col < kScreenCols) {

@@ -192,10 +192,10 @@ TEST_F(PtyFixture, ColoursAreSentOnlyWhenTheAttributeChanges) {
   };
   const Step steps[] = {
       {10, 0x4E, "\x1b[1;10H\x1b[93m\x1b[41mA"},   // both colours change
-      {20, 0x4E, "\x1b[1;20HA"},                     // same attribute: nothing
-      {30, 0x47, "\x1b[1;30H\x1b[37mA"},            // the foreground alone
-      {40, 0x97, "\x1b[1;40H\x1b[5m\x1b[44mA"},    // blink on, then the background
-      {50, 0x17, "\x1b[1;50H\x1b(B\x1b[m\x1b[37m\x1b[44mA"},  // blink off: a reset first
+      {20, 0x4E, "\x1b[20GA"},                     // same attribute: nothing; same row: the column alone
+      {30, 0x47, "\x1b[30G\x1b[37mA"},            // the foreground alone
+      {40, 0x97, "\x1b[40G\x1b[5m\x1b[44mA"},    // blink on, then the background
+      {50, 0x17, "\x1b[50G\x1b(B\x1b[m\x1b[37m\x1b[44mA"},  // blink off: a reset first
   };
   for (const Step& step : steps) {
     Cell& cell = At(cells, 1, step.col);
@@ -212,9 +212,30 @@ TEST_F(PtyFixture, ChangedCellsOfARowAreOneRun) {
   Output();
   for (int col = 10; col <= 14; ++col) At(cells, 5, col).ch = static_cast<std::uint8_t>('A' + col - 10);
   At(cells, 5, 20).ch = 'G';
-  EXPECT_EQ(Shown(cells, hidden), "\x1b[5;10HABCDE\x1b[5;20HG");
+  EXPECT_EQ(Shown(cells, hidden), "\x1b[5;10HABCDE\x1b[20GG");
   At(cells, 5, 21).ch = 'H';
   EXPECT_EQ(Shown(cells, hidden), "H") << "the cursor is already there";
+}
+
+// A window that scrolled by one line costs a line delete and insert and the
+// new bottom row, not every row of the window again.
+TEST_F(PtyFixture, ABandOfRowsMovedUpIsScrolledByTheTerminal) {
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x17);
+  for (int row = 2; row <= 24; ++row)
+    for (int col = 1; col <= 30; ++col) At(cells, row, col).ch = static_cast<std::uint8_t>('A' + row % 26);
+  CursorState hidden = CursorAt(1, 1, false);
+  terminal.Show(cells, hidden);
+  Output();
+  for (int row = 2; row < 24; ++row)
+    for (int col = 1; col <= 80; ++col) At(cells, row, col) = At(cells, row + 1, col);
+  for (int col = 1; col <= 80; ++col) At(cells, 24, col) = Cell{' ', 0x17};
+  At(cells, 24, 1).ch = '>';
+  const std::string out = Shown(cells, hidden);
+  EXPECT_NE(out.find("\x1b[M"), std::string::npos) << "no line delete in " << out;
+  EXPECT_NE(out.find("\x1b[L"), std::string::npos) << "no line insert in " << out;
+  EXPECT_LT(out.size(), 40u) << out;
+  EXPECT_NE(out.find('>'), std::string::npos);
 }
 
 TEST_F(PtyFixture, NothingReliesOnTheCursorAfterTheLastColumn) {
