@@ -12,7 +12,7 @@ RUN_PACKAGES = console-setup-linux
 # files, a network serial server, the X server for screenshots.
 TEST_PACKAGES = tmux cups cups-client cups-bsd screen xterm xvfb x11-apps imagemagick gnumeric ser2net
 
-.PHONY: all deps test-deps configure build run test bench fuzz clean
+.PHONY: all deps test-deps configure build run test test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -31,8 +31,36 @@ build: configure
 run: build
 	$(BUILD_DIR)/kelvadrome --sim
 
+# The suite, then all of it again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the soak once is enough), then the serial
+# layer's tests, whose reader thread shares the receive buffer with the main
+# thread, under ThreadSanitizer. The sanitizer builds are -O1 without the
+# benchmarks, to keep the three builds short on a small machine; warnings
+# are the normal build's business (GCC's -O1 analysis under the sanitizers
+# reports false uninitialised values inside std::regex).
+SANITIZE_COMMON = -DCMAKE_BUILD_TYPE=None -DKLVD_BUILD_BENCH=OFF -DKLVD_WERROR=OFF
+ASAN_DIR ?= $(BUILD_DIR)-asan
+TSAN_DIR ?= $(BUILD_DIR)-tsan
+ASAN_FLAGS = -O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
+TSAN_FLAGS = -O1 -g1 -fsanitize=thread
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
+SERIAL_TESTS = RealSerialPorts|TcpLink|TtyLink|TtyOpen|SerialTest
+
 test: test-deps build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan test-tsan
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_DIR) $(SANITIZE_COMMON) -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" > /dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS) -E '^e2e[.]soak$$'
+
+test-tsan: deps
+	@cmake -S . -B $(TSAN_DIR) $(SANITIZE_COMMON) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" > /dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target platform_tests drivelink_tests
+	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(SERIAL_TESTS)'
 
 bench: build
 	@scripts/run-benchmarks $(BUILD_DIR)
@@ -48,4 +76,4 @@ fuzz: deps
 	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)
