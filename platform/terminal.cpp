@@ -222,6 +222,8 @@ struct Terminal::Impl {
   std::string cursorLeft;
   std::string columnAddress;
   std::string insertLine;
+  std::string insertChar;
+  std::string deleteChar;
   bool eraseWithBackground = false;
   std::string resetAttributes;
   std::string defaultColors;
@@ -298,6 +300,9 @@ struct Terminal::Impl {
     cursorLeft = Capability("cub1");
     columnAddress = Capability("hpa");
     insertLine = Capability("il1");
+    insertChar = Capability("ich1");
+    if (insertChar.empty() && !Capability("ich").empty()) insertChar = Param(Capability("ich"), 1);
+    deleteChar = Capability("dch1");
     eraseWithBackground = tigetflag(const_cast<char*>("bce")) > 0;
     resetAttributes = Capability("sgr0");
     clearScreen = Capability("clear");
@@ -487,6 +492,48 @@ struct Terminal::Impl {
               shadow.begin() + static_cast<std::ptrdiff_t>(at(bestTop)));
     std::fill(shadow.begin() + static_cast<std::ptrdiff_t>(at(bestBottom)),
               shadow.begin() + static_cast<std::ptrdiff_t>(at(bestBottom + 1)), Cell{' ', fill.attr});
+  }
+
+  // A row whose cells from `first` on moved right by one (a character
+  // typed into the middle of a line): the terminal inserts a cell there and
+  // deletes one after the moved part, so only the new character is
+  // written. The shadow is changed as the terminal changes the row; the
+  // writer then sends whatever still differs.
+  void ShiftMovedRuns(const CellGrid& cells) {
+    if (insertChar.empty() || deleteChar.empty() || cols != kScreenCols) return;
+    for (int row = 0; row < kScreenRows; ++row) {
+      const Cell* now = &cells[static_cast<std::size_t>(row * kScreenCols)];
+      Cell* old = &shadow[static_cast<std::size_t>(row * kScreenCols)];
+      int first = 0;
+      while (first < kScreenCols && now[first] == old[first]) ++first;
+      if (first == kScreenCols) continue;
+      int last = kScreenCols - 1;
+      while (now[last] == old[last]) --last;
+      constexpr int kWorthIt = 6;  // shorter runs are cheaper written out
+      if (last - first < kWorthIt) continue;
+      bool moved = true;
+      for (int col = first + 1; col <= last && moved; ++col) moved = now[col] == old[col - 1];
+      if (!moved) continue;
+      // After the moved part the row must stay as it was. The insert moves
+      // those cells too; where only a cell or two then differ (a window's
+      // border at the end), writing them again is cheaper than a delete.
+      int tailChanges = 0;
+      for (int col = last + 1; col < kScreenCols; ++col) tailChanges += old[col - 1] == old[col] ? 0 : 1;
+      const bool tailAlike = tailChanges <= 2;
+      MoveTo(row, first);
+      pending += insertChar;
+      const Cell lastOld = old[kScreenCols - 1];
+      std::copy_backward(old + first, old + kScreenCols - 1, old + kScreenCols);
+      old[first] = Cell{static_cast<std::uint8_t>(now[first].ch ^ 0xff), now[first].attr};  // unknown
+      if (!tailAlike && last + 1 < kScreenCols) {
+        MoveTo(row, last + 1);
+        pending += deleteChar;
+        std::copy(old + last + 2, old + kScreenCols, old + last + 1);
+        // The cell that comes in at the end shows what the terminal fills
+        // with: not known for sure, so it is written again.
+        old[kScreenCols - 1] = Cell{static_cast<std::uint8_t>(lastOld.ch ^ 0xff), lastOld.attr};
+      }
+    }
   }
 
   // Clears the screen; everything is drawn afresh.
@@ -885,7 +932,10 @@ void Terminal::Show(const CellGrid& cells, const CursorState& cursor) {
   // Hidden before the cells are drawn, shown once it is in place.
   if (shape == 0 && impl.shownShape != 0) impl.pending += impl.hideCursor;
 
-  if (impl.shadowValid) impl.ScrollMovedBand(cells);
+  if (impl.shadowValid) {
+    impl.ScrollMovedBand(cells);
+    impl.ShiftMovedRuns(cells);
+  }
   for (int row = 0; row < kScreenRows; ++row) {
     int col = 0;
     while (col < kScreenCols) {

@@ -238,6 +238,36 @@ TEST_F(PtyFixture, ABandOfRowsMovedUpIsScrolledByTheTerminal) {
   EXPECT_NE(out.find('>'), std::string::npos);
 }
 
+// A character typed into a line moves the rest of it right: the terminal
+// inserts a cell, and deletes one after the moved part when cells follow
+// that must stay.
+class ShiftFixture : public PtyFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShiftFixture, AMovedRunIsShiftedByTheTerminal) {
+  const bool borderAtTheEnd = GetParam();  // a different cell in column 80 stays put
+  Terminal& terminal = Open();
+  CellGrid cells = Filled(0x17);
+  auto put = [&](const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      At(cells, 5, 1 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(text[i]);
+  };
+  put("KP=20 KV=150 KVI=10 MSPEED=3000");
+  if (borderAtTheEnd) {
+    // Cells that must stay where they are: worth a delete after the moved part.
+    for (int col = 60; col <= 80; col += 4) At(cells, 5, col).ch = '|';
+  }
+  CursorState hidden = CursorAt(1, 1, false);
+  terminal.Show(cells, hidden);
+  Output();
+  put("KP=20 KV=1550 KVI=10 MSPEED=3000");
+  const std::string out = Shown(cells, hidden);
+  EXPECT_TRUE(out.find("\x1b[@") != std::string::npos || out.find("\x1b[1@") != std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[P") != std::string::npos, borderAtTheEnd) << out;
+  EXPECT_LT(out.size(), borderAtTheEnd ? 32u : 20u) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tail, ShiftFixture, ::testing::Bool());
+
 TEST_F(PtyFixture, NothingReliesOnTheCursorAfterTheLastColumn) {
   Terminal& terminal = Open();
   CellGrid cells = Filled(0x07);
