@@ -183,6 +183,8 @@ cycle=0
 value=20
 while [ $((SECONDS - start)) -lt "$seconds" ]; do
   cycle=$((cycle + 1))
+  # Each operation starts from the terminal window, whatever the last left.
+  after_fault
   with_fault
   case $((cycle % 3)) in
     1) value=$((100 + RANDOM % 900)); receive_edit_transmit "$value" ;;
