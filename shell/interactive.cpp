@@ -68,7 +68,7 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   Platform platform{*terminal, *terminal, *terminal, clock, serial};
   Program program(platform);
   TakePortOptions(program, options);
-  InstallRescueOnTerminate(program);
+  RescueOnTerminate rescue(program);
 
   program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
   ApplyCommandLine(program, commandLine);

@@ -78,6 +78,11 @@ void InstallRescueOnTerminate(Program& program) {
   SetTerminateHook(RescueOnSignal);
 }
 
+void RemoveRescueOnTerminate() {
+  SetTerminateHook(nullptr);
+  gRescued = nullptr;
+}
+
 std::string RescueFileName(const Program& program) {
   PathBuilder path;
   BuildRescueName(program, path);

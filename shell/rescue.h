@@ -23,6 +23,19 @@ inline constexpr const char* kRescueSuffix = ".RESCUE";
 // editor is modified.
 void InstallRescueOnTerminate(Program& program);
 
+// Takes the hook away again; before the program it points at is gone.
+void RemoveRescueOnTerminate();
+
+// Installs on construction, removes on destruction: declared right after
+// the Program, it goes first.
+class RescueOnTerminate {
+ public:
+  explicit RescueOnTerminate(Program& program) { InstallRescueOnTerminate(program); }
+  ~RescueOnTerminate() { RemoveRescueOnTerminate(); }
+  RescueOnTerminate(const RescueOnTerminate&) = delete;
+  RescueOnTerminate& operator=(const RescueOnTerminate&) = delete;
+};
+
 // The rescue file's name for the program's current file.
 std::string RescueFileName(const Program& program);
 
