@@ -16,27 +16,6 @@ namespace {
 
 constexpr char kEsc = 27;
 
-// The line as the drive is to get it: without its comment, and without the
-// blanks before the first "=" and one blank after it.
-std::string CommandText(const std::string& line) {
-  std::string text = line;
-  const std::size_t semicolon = text.find(';');
-  if (semicolon != std::string::npos) {
-    text.erase(semicolon);
-    const std::size_t last = text.find_last_not_of(' ');
-    text.erase(last == std::string::npos ? 0 : last + 1);
-  }
-  const std::size_t equals = text.find('=');
-  if (equals != std::string::npos) {
-    std::size_t after = equals + 1;
-    if (after < text.size() && text[after] == ' ') text.erase(after, 1);
-    std::size_t first = equals;
-    while (first > 0 && text[first - 1] == ' ') --first;
-    text.erase(first, equals - first);
-  }
-  return text;
-}
-
 struct Transfer {
   Program& program;
   const TransmitOptions& options;
@@ -133,7 +112,7 @@ struct Transfer {
         SendToDrive(program, std::string(1, kEsc));
         return Abort(TransmitResult::Cancelled);
       }
-      const std::string command = CommandText(editor.Lines[index]);
+      const std::string command = TransmitCommandText(editor.Lines[index]);
       if (command.empty()) {
         TerminalWrite(program, ".");
         dotsOnRow = true;
@@ -171,6 +150,25 @@ struct Transfer {
 };
 
 }  // namespace
+
+std::string TransmitCommandText(const std::string& line) {
+  std::string text = line;
+  const std::size_t semicolon = text.find(';');
+  if (semicolon != std::string::npos) {
+    text.erase(semicolon);
+    const std::size_t last = text.find_last_not_of(' ');
+    text.erase(last == std::string::npos ? 0 : last + 1);
+  }
+  const std::size_t equals = text.find('=');
+  if (equals != std::string::npos) {
+    std::size_t after = equals + 1;
+    if (after < text.size() && text[after] == ' ') text.erase(after, 1);
+    std::size_t first = equals;
+    while (first > 0 && text[first - 1] == ' ') --first;
+    text.erase(first, equals - first);
+  }
+  return text;
+}
 
 TransmitResult TransmitEditor(Program& program, const TransmitOptions& options) {
   Transfer transfer{program, options, program.editor.TypeDescription};

@@ -7,6 +7,8 @@
 // then its prompt is read) before the transfer ends.
 #pragma once
 
+#include <string>
+
 namespace klvd {
 
 struct Program;
@@ -32,6 +34,10 @@ enum class TransmitResult {
   DriveError,           // a wrong echo or an ERR answer ended the transfer (the abort notice)
   Cancelled,            // Esc during the transfer
 };
+
+// The line as the drive is to get it: without its comment, and without the
+// blanks before the first "=" and one blank after it.
+std::string TransmitCommandText(const std::string& line);
 
 // Transmits editor lines 0 to EditorLineCount - 1 (at most EditorMaxLines + 1)
 // and reports the outcome in the terminal window; the editor is unchanged.

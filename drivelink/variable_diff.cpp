@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "drivelink/transmit.h"
+
 namespace klvd {
 
 namespace {
@@ -64,25 +66,6 @@ std::optional<double> WholeNumber(std::string_view text) {
 }
 
 }  // namespace
-
-std::string TransmitCommandText(const std::string& line) {
-  std::string text = line;
-  const std::size_t semicolon = text.find(';');
-  if (semicolon != std::string::npos) {
-    text.erase(semicolon);
-    const std::size_t last = text.find_last_not_of(' ');
-    text.erase(last == std::string::npos ? 0 : last + 1);
-  }
-  const std::size_t equals = text.find('=');
-  if (equals != std::string::npos) {
-    const std::size_t after = equals + 1;
-    if (after < text.size() && text[after] == ' ') text.erase(after, 1);
-    std::size_t first = equals;
-    while (first > 0 && text[first - 1] == ' ') --first;
-    text.erase(first, equals - first);
-  }
-  return text;
-}
 
 bool ParseVariableSetting(const std::string& line, VariableSetting& setting) {
   const std::string command = TransmitCommandText(line);

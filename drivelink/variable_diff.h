@@ -19,9 +19,6 @@
 
 namespace klvd {
 
-// The line as the transfer sends it to the drive.
-std::string TransmitCommandText(const std::string& line);
-
 struct VariableSetting {
   std::string name;   // as written
   std::string value;  // blanks around it removed
