@@ -3,11 +3,7 @@
 // never answers anything (as ser2net on a pty does for modem control).
 #include "platform/rfc2217.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/loopback_server.h"
 #include "platform/real_clock.h"
 
 namespace klvd {
@@ -172,72 +169,7 @@ bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
   return true;
 }
 
-// A listening socket on 127.0.0.1 and the one connection it accepted.
-class Server {
- public:
-  Server() { Listen(0); }
-  ~Server() {
-    Drop();
-    StopListening();
-  }
-  void Listen(int port) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 4) != 0) {
-      close(listener_);
-      listener_ = -1;
-      return;
-    }
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  void StopListening() {
-    if (listener_ >= 0) close(listener_);
-    listener_ = -1;
-  }
-  bool Accept() {
-    pollfd pfd{listener_, POLLIN, 0};
-    if (poll(&pfd, 1, 10000) != 1) return false;
-    peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    return peer_ >= 0;
-  }
-  void Drop() {
-    if (peer_ >= 0) close(peer_);
-    peer_ = -1;
-  }
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Everything that arrives until the line has been quiet for `quiet` seconds.
-  std::string ReceiveAll(double quiet = 0.3) const {
-    std::string got;
-    char buffer[4096];
-    for (;;) {
-      pollfd pfd{peer_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(quiet * 1000)) <= 0) break;
-      ssize_t r = recv(peer_, buffer, sizeof buffer, 0);
-      if (r <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(r));
-    }
-    return got;
-  }
-  bool listening() const { return listener_ >= 0; }
-  int port() const { return port_; }
-  std::string Text() const { return "rfc2217:127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int listener_ = -1;
-  int peer_ = -1;
-  int port_ = 0;
-};
+using Server = test::LoopbackServer;
 
 class Rfc2217LinkTest : public ::testing::Test {
  protected:
@@ -251,7 +183,7 @@ class Rfc2217LinkTest : public ::testing::Test {
     return *link_;
   }
 
-  Server server_;
+  Server server_{"rfc2217"};
   std::unique_ptr<Rfc2217SerialLink> link_;
 };
 

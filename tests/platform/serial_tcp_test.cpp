@@ -2,11 +2,7 @@
 // standing in for a serial server in raw mode.
 #include "platform/serial_tcp.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/loopback_server.h"
 #include "platform/real_clock.h"
 
 namespace klvd {
@@ -30,74 +27,7 @@ bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
   return true;
 }
 
-// A listening socket on 127.0.0.1 and the one connection it accepted.
-class Server {
- public:
-  explicit Server(int port = 0) { Listen(port); }
-  ~Server() {
-    Drop();
-    StopListening();
-  }
-
-  void Listen(int port) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 4) != 0) {
-      close(listener_);
-      listener_ = -1;
-      return;
-    }
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-  }
-  void StopListening() {
-    if (listener_ >= 0) close(listener_);
-    listener_ = -1;
-  }
-  bool Accept() {
-    pollfd pfd{listener_, POLLIN, 0};
-    if (poll(&pfd, 1, 10000) != 1) return false;
-    peer_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    return peer_ >= 0;
-  }
-  void Drop() {
-    if (peer_ >= 0) close(peer_);
-    peer_ = -1;
-  }
-
-  void Send(const std::string& bytes) const {
-    ASSERT_EQ(send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  std::string Receive(std::size_t n) const {
-    std::string got;
-    char buffer[4096];
-    while (got.size() < n) {
-      pollfd pfd{peer_, POLLIN, 0};
-      if (poll(&pfd, 1, 5000) <= 0) break;
-      ssize_t r = recv(peer_, buffer, std::min(sizeof buffer, n - got.size()), 0);
-      if (r <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(r));
-    }
-    return got;
-  }
-
-  bool listening() const { return listener_ >= 0; }
-  int port() const { return port_; }
-  std::string Text() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int listener_ = -1;
-  int peer_ = -1;
-  int port_ = 0;
-};
+using Server = test::LoopbackServer;
 
 class TcpLinkTest : public ::testing::Test {
  protected:
@@ -119,7 +49,7 @@ class TcpLinkTest : public ::testing::Test {
     return notices_;
   }
 
-  Server server_;
+  Server server_{"tcp"};
   std::unique_ptr<TcpSerialLink> link_;
   std::vector<std::string> notices_;
 };
@@ -179,7 +109,7 @@ TEST(TcpLinkOpen, MalformedTextOrRateIsError5) {
 TEST(TcpLinkOpen, NoServerIsError54WithTheReason) {
   int port;
   {
-    Server closed;  // a port just freed: nobody listens there now
+    Server closed{"tcp"};  // a port just freed: nobody listens there now
     port = closed.port();
   }
   SerialOpenResult refused = TcpSerialLink::Open("tcp:127.0.0.1:" + std::to_string(port), 9600);
