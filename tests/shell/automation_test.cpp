@@ -333,7 +333,6 @@ TEST(AutomationTest, FileProblemsEndBeforeTheDriveIsTouched) {
     const char* name;
     ModernOptions options;
   };
-  fs::create_directories("a-directory");
   const Case cases[] = {
       {"missing file", AutomationRun::Diff("missing.dva")},
       {"a directory", AutomationRun::SendChanged("a-directory")},
