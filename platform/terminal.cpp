@@ -415,6 +415,20 @@ struct Terminal::Impl {
     shownLook = want;
   }
 
+  // One glyph at the cursor. The bottom right cell of a terminal whose
+  // writing there scrolls is written with the automatic margins off, or
+  // left blank when they cannot be switched.
+  void PutGlyph(int row, int col, const std::string& glyph) {
+    if (lastCellScrolls && row == rows - 1 && col == cols - 1) {
+      if (autoMarginsOff.empty() || autoMarginsOn.empty()) return;
+      pending += autoMarginsOff;
+      pending += glyph;
+      pending += autoMarginsOn;
+    } else {
+      pending += glyph;
+    }
+  }
+
   void MoveTo(int row, int col) {
     if (row == cursorRow && col == cursorCol) return;
     if (row == cursorRow && cursorCol >= 0) {
@@ -556,15 +570,7 @@ struct Terminal::Impl {
       const Cell& cell = cells[i];
       shadow[i] = cell;
       SetLook(looks[cell.attr]);
-      const std::string& glyph = blankGlyph[cell.attr] ? glyphs[' '] : glyphs[cell.ch];
-      if (lastCellScrolls && row == rows - 1 && col == cols - 1) {
-        if (autoMarginsOff.empty() || autoMarginsOn.empty()) continue;  // left blank
-        pending += autoMarginsOff;
-        pending += glyph;
-        pending += autoMarginsOn;
-      } else {
-        pending += glyph;
-      }
+      PutGlyph(row, col, blankGlyph[cell.attr] ? glyphs[' '] : glyphs[cell.ch]);
     }
     // Where the cursor is after the last column is up to the terminal.
     cursorCol = col < kScreenCols ? col : -1;
@@ -693,15 +699,7 @@ struct Terminal::Impl {
         const int fg = cell.colour < 0 ? 7 : cell.colour;
         const int attr = colorMode != 0 ? (background << 4 | fg) : (fg & 8 ? 0x0f : 0x07);
         SetLook(looks[static_cast<std::size_t>(attr)]);
-        const std::string glyph = CellGlyph(cell, utf8);
-        if (lastCellScrolls && row == rows - 1 && col == cols - 1) {
-          if (autoMarginsOff.empty() || autoMarginsOn.empty()) continue;  // left blank
-          pending += autoMarginsOff;
-          pending += glyph;
-          pending += autoMarginsOn;
-        } else {
-          pending += glyph;
-        }
+        PutGlyph(row, col, CellGlyph(cell, utf8));
       }
       // Where the cursor is after the last column is up to the terminal.
       cursorRow = -1;
