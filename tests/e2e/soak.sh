@@ -197,10 +197,16 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
   [ "$cycle" = 3 ] && rss_start=$(rss)
 done
 
-# The last transmit, without faults, must be what the drive holds.
+# The last complete transmit, without faults, must be what the drive holds.
+# A fault of the last cycle (a drive replaced, a slow answer) may still end
+# the first attempt: a receive that times out is the program's right answer.
 value=$((1000 + RANDOM % 9000))
-receive_edit_transmit "$value"
-[ "$complete" = 1 ] || soak_fail "the last, fault-free transmit did not complete"
+for attempt in 1 2 3; do
+  receive_edit_transmit "$value"
+  [ "$complete" = 1 ] && break
+  sleep 3
+done
+[ "$complete" = 1 ] || soak_fail "the last, fault-free transmit did not complete in three attempts"
 after_fault
 type_command "KP" "$value"
 rss_end=$(rss)
