@@ -117,6 +117,9 @@ receive_edit_transmit() {
   until editor_open; do
     if screen_text | grep -qF "RECEIVE OPERATION ABORTED"; then count_timeout; return; fi
     [ "$SECONDS" -le "$end" ] || soak_fail "the receive did not end"
+    # A capture before left the editor modified: its save question comes
+    # first.
+    if screen_text | grep -qF "THE EDITOR HAS BEEN MODIFIED"; then tm send-keys n; sleep 0.5; fi
     close_box "$(screen_text)" && sleep 0.5
     sleep 0.2
   done
