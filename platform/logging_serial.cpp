@@ -223,7 +223,13 @@ class LoggingLink : public SerialLink {
   std::vector<std::string> TakeNotices() override {
     std::vector<std::string> notices = link_->TakeNotices();
     for (const std::string& notice : notices) log_.Note(notice);
+    // After the notices: a reconnect's set-up is noted after "RECONNECTED".
+    NoteSetUp();
     return notices;
+  }
+  // The set-up lines of the link's latest open, for the log alone.
+  void NoteSetUp() {
+    for (const std::string& note : link_->TakeLogNotes()) log_.Note(note);
   }
 
  private:
@@ -244,7 +250,9 @@ SerialOpenResult LoggingSerialPorts::Open(const std::string& device, int baud) {
     return opened;
   }
   log_->Note("opened " + where);
-  opened.link = std::make_unique<LoggingLink>(std::move(opened.link), *log_);
+  auto logged = std::make_unique<LoggingLink>(std::move(opened.link), *log_);
+  logged->NoteSetUp();
+  opened.link = std::move(logged);
   return opened;
 }
 

@@ -91,7 +91,8 @@ class SerialLog {
 
 // Opens through `inner` and, when `log` is set, wraps every link so that
 // what it writes and what is read from it goes into the log, and notes each
-// open (or failed open) and rate change. With a null log it only passes the
+// open (or failed open), rate change, notice and the link's own set-up notes
+// (TakeLogNotes, taken at the open and with the notices). With a null log it only passes the
 // calls on. Both must outlive every link opened through this.
 class LoggingSerialPorts : public SerialPorts {
  public:

@@ -47,6 +47,11 @@ class SerialLink {
   // reported once: it vanished ("... disconnected"), it is back and open
   // again with the same settings ("... reconnected").
   virtual std::vector<std::string> TakeNotices() = 0;
+
+  // Lines for the --log file only, never shown: how the device was set up
+  // on its latest open (for a tty, whether it runs at low latency), each
+  // given once. A link with nothing to say has none.
+  virtual std::vector<std::string> TakeLogNotes() { return {}; }
 };
 
 // What opening a port gave.

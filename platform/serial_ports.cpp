@@ -40,6 +40,7 @@ class RegisteredLink : public SerialLink {
   bool Overrun() override { return link_->Overrun(); }
   bool SetBaud(int baud) override { return link_->SetBaud(baud); }
   std::vector<std::string> TakeNotices() override { return link_->TakeNotices(); }
+  std::vector<std::string> TakeLogNotes() override { return link_->TakeLogNotes(); }
 
  private:
   RealClock& clock_;

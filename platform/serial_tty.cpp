@@ -201,24 +201,26 @@ SerialOpenResult TtyOpenFailure(int errnum, const std::string& path) {
 }
 
 SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
-                                     const std::string& lockDirectory) {
+                                     const std::string& lockDirectory, SerialTuning* tuning) {
   if (!IsStandardBaud(baud)) {
     return {5, path + " CANNOT RUN AT " + std::to_string(baud) + " BAUD", nullptr};
   }
   OpenedTty opened = OpenTty(path, baud, lockDirectory);
   if (opened.fd < 0) return std::move(opened.failure);
   std::unique_ptr<TtySerialLink> link(
-      new TtySerialLink(path, baud, lockDirectory, opened.fd, std::move(opened.lockFile)));
+      new TtySerialLink(path, baud, lockDirectory, opened.fd, std::move(opened.lockFile), tuning));
   return {0, "", std::move(link)};
 }
 
 TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd,
-                             std::string lockFile)
+                             std::string lockFile, SerialTuning* tuning)
     : SerialReaderLink(path),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
       baud_(baud),
-      lockFile_(std::move(lockFile)) {
+      lockFile_(std::move(lockFile)),
+      lowLatency_(tuning) {
+  lowLatency_.Ask(fd, path_);
   StartReader(fd);
 }
 
@@ -246,6 +248,7 @@ void TtySerialLink::CloseDevice(int fd) {
   // Nothing can be waiting to go out after a write (it drains), except on a
   // failed device, whose close must not wait for it.
   tcflush(fd, TCOFLUSH);
+  lowLatency_.GiveBack(fd);
   close(fd);
   ReleaseLockFile(lockFile_);
   lockFile_.clear();
@@ -265,6 +268,7 @@ void TtySerialLink::AfterReopen(int fd) {
   lockFile_ = std::move(reopenedLockFile_);
   reopenedLockFile_.clear();
   if (baud_ != reopenedBaud_) SetLine(fd, baud_);
+  lowLatency_.Ask(fd, path_);
 }
 
 }  // namespace klvd

@@ -20,11 +20,16 @@
 // "<path> DISCONNECTED"; the link then acts as a line with no drive on it.
 // The same path is tried again every kReopenInterval seconds; once it opens
 // with the same settings, "<path> RECONNECTED".
+//
+// Every open of the device, the reopens too, asks for low latency once the
+// line is set up, and every close gives the old settings back
+// (platform/serial_tuning.h); the log notes say what came of it.
 #pragma once
 
 #include <string>
 
 #include "platform/serial_reader.h"
+#include "platform/serial_tuning.h"
 
 namespace klvd {
 
@@ -37,17 +42,21 @@ class TtySerialLink : public SerialReaderLink {
  public:
   // Opens `path` at `baud` (a standard rate, else 5) and starts reading.
   // `lockDirectory` is where UUCP lock files go (tests use their own).
+  // `tuning` reaches the driver's settings for low latency (null: the
+  // system's); it must outlive the link.
   static SerialOpenResult Open(const std::string& path, int baud,
-                               const std::string& lockDirectory = kLockDirectory);
+                               const std::string& lockDirectory = kLockDirectory,
+                               SerialTuning* tuning = nullptr);
   ~TtySerialLink() override;
 
   // Changes the rate of the open device; while it is gone, the rate it is
   // reopened at. False for a rate the device refuses (the old one stays).
   bool SetBaud(int baud) override;
+  std::vector<std::string> TakeLogNotes() override { return lowLatency_.TakeNotes(); }
 
  private:
-  TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd,
-                std::string lockFile);
+  TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd, std::string lockFile,
+                SerialTuning* tuning);
 
   bool WriteDevice(int fd, std::string_view bytes) override;
   void CloseDevice(int fd) override;
@@ -60,6 +69,7 @@ class TtySerialLink : public SerialReaderLink {
   std::string lockFile_;           // of the open device, "" when none; under deviceMutex_
   int reopenedBaud_ = 0;           // reader only
   std::string reopenedLockFile_;   // reader only
+  LowLatencyRequest lowLatency_;
 };
 
 }  // namespace klvd
