@@ -66,6 +66,18 @@ GBENCH_FIGURES = {
          lambda e: (e["ratio_to_ideal"], "x"), "<= 1.02", 1.02, "<=",
          lambda e: f"{e['virtual_s']:.2f} s vs ideal {e['ideal_s']:.2f} s"),
     ],
+    "usb_latency_bench": [
+        ("BM_TransmitThroughUsbAdapter/default_timer",
+         "transmit 2000 lines at 19200 via a USB adapter, 16 ms timer (virtual time) / stop-and-wait",
+         lambda e: (e["ratio_to_stop_and_wait"], "x"), "no target", None, None,
+         lambda e: f"{e['virtual_s']:.2f} s vs stop-and-wait {e['stop_and_wait_s']:.2f} s, "
+                   f"wire {e['wire_s']:.2f} s; low latency not asked for"),
+        ("BM_TransmitThroughUsbAdapter/low_latency_requested",
+         "transmit 2000 lines at 19200 via a USB adapter, low latency (virtual time) / stop-and-wait",
+         lambda e: (e["ratio_to_stop_and_wait"], "x"), "no target", None, None,
+         lambda e: f"{e['virtual_s']:.2f} s vs stop-and-wait {e['stop_and_wait_s']:.2f} s, "
+                   f"wire {e['wire_s']:.2f} s; timer {e['timer_ms']:.0f} ms after the request"),
+    ],
     "receive_bench": [
         ("BM_ReceiveDump19200", "receive DUMP of 2000 lines at 19200 (virtual time) / wire time",
          lambda e: (e["ratio_to_wire"], "x"), "<= 1.02, no overrun", 1.02, "<=",
@@ -152,6 +164,10 @@ def gbench_rows(path, quick):
             rows.append(Row(what, None, "", bound, note="error: " + entry.get("error_message", "")))
             continue
         figure, unit = value(entry)
+        if limit is None:  # a figure shown beside its bound, with no target
+            ratio = figure if unit == "x" else None
+            rows.append(Row(what, figure, unit, bound, ratio, None, note(entry) if note else ""))
+            continue
         ok = figure <= limit if op == "<=" else figure < limit
         # A figure that is itself a ratio is its own ratio column.
         ratio = figure if unit == "x" else figure / limit
