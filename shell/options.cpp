@@ -170,7 +170,9 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  TERM                  the terminal type (needed for the full screen)\n"
          "  SHELL                 the shell of DOS SHELL (/bin/sh)\n"
          "  HOME                  the file dialog's home place [-~-] (the home folder\n"
-         "                        of the password file)\n";
+         "                        of the password file)\n"
+         "  LANG, LC_ALL          a UTF-8 locale draws boxes with line characters, any\n"
+         "                        other with ASCII stand-ins\n";
 }
 
 }  // namespace klvd
