@@ -216,7 +216,8 @@ void ShowCommunicationsHelp(Program& program) {
   ErrorTone(program);
   std::string key;
   int width = 35;
-  TextBox(program, lines, key, static_cast<int>(lines.size()) - 1, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  TextBox(program, lines, key, static_cast<int>(lines.size()) - 1, width, program.colors.NormalAttr,
+          program.colors.ReverseAttr, 2);
   if (key.size() == 1) {
     PushKey(program, static_cast<unsigned char>(key[0]));
   } else if (key.size() == 2 && key[0] == '\0') {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,11 +60,11 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
   // keep its first lines and the drive get part of a set of variables.
   const long long lines = CountEditorFileLines(onDisk);
   if (lines > kEditorHoldsLines)
-    return {kExitStoppedEarly,
-            {"SORRY - THE FILE " + kQuote + name + kQuote + " HAS " + std::to_string(lines) +
-                 " LINES;",
-             "ONLY " + std::to_string(kEditorHoldsLines) +
-                 " FIT IN THE EDITOR - NOTHING WAS TRANSMITTED."}};
+    return {
+        kExitStoppedEarly,
+        {"SORRY - THE FILE " + kQuote + name + kQuote + " HAS " + std::to_string(lines) + " LINES;",
+         "ONLY " + std::to_string(kEditorHoldsLines) +
+             " FIT IN THE EDITOR - NOTHING WAS TRANSMITTED."}};
 
   SetDocumentType(program, type);
   editor.CurrentFileName = name;
@@ -115,9 +114,9 @@ long long CountEditorFileLines(const std::string& path) {
   struct stat info {};
   if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   long long lines = 0;
-  std::string line;        // the current line, cut once it is too long to be EXIT
-  bool open = false;       // a line has begun that is not yet counted
-  bool afterCr = false;    // the last line end was a CR: an LF right behind it is part of it
+  std::string line;      // the current line, cut once it is too long to be EXIT
+  bool open = false;     // a line has begun that is not yet counted
+  bool afterCr = false;  // the last line end was a CR: an LF right behind it is part of it
   char buffer[1 << 16];
   auto endLine = [&]() {
     const std::size_t keep = line.find_last_not_of(" \t");

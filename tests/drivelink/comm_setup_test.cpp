@@ -42,8 +42,10 @@ TEST_F(CommSetupTest, EachPortIsNamedByWhatItStandsFor) {
   fs::create_directories(usb / "1-1:1.0/ttyUSB0");
   fs::create_directories(sys / "class/tty/ttyUSB0");
   fs::create_directory_symlink(usb / "1-1:1.0", sys / "class/tty/ttyUSB0/device");
-  for (const auto& [file, text] : {std::pair{"idVendor", "0403"}, {"idProduct", "6001"},
-                                   {"manufacturer", "FTDI"}, {"product", "FT232R USB UART"},
+  for (const auto& [file, text] : {std::pair{"idVendor", "0403"},
+                                   {"idProduct", "6001"},
+                                   {"manufacturer", "FTDI"},
+                                   {"product", "FT232R USB UART"},
                                    {"serial", "A6008isP"}})
     std::ofstream(usb / file) << text << "\n";
   fs::create_directories(sys / "devices/pnp/00:04/tty/ttyS0");
@@ -107,8 +109,9 @@ TEST_F(CommSetupTest, FailedOpenShowsBothBoxesAndStaysOnline) {
   EXPECT_EQ(ScreensShowing("ERROR  52 - COULD NOT OPEN"), 1);
   EXPECT_EQ(ScreensShowing("COMMUNICATIONS PORT COM1"), 1);
   EXPECT_EQ(ScreensShowing("ERROR - THERE WAS A PROBLEM"), 1);
-  EXPECT_TRUE(WindowShows("** ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT **\n"
-                          "** COM1 IS /dev/ttyUSB0 **\n"));
+  EXPECT_TRUE(
+      WindowShows("** ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT **\n"
+                  "** COM1 IS /dev/ttyUSB0 **\n"));
   EXPECT_FALSE(WindowShows("AUTOBAUDING"));
   EXPECT_FALSE(program.comm.Offline);
   EXPECT_EQ(program.drive.Port, nullptr);

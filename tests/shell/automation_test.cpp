@@ -529,10 +529,10 @@ TEST(ExitStatusTest, OneTableForEveryTransferResult) {
     int status;
   };
   const Case cases[] = {
-      {TransmitResult::Completed, 0},     {TransmitResult::NothingToSend, 0},
+      {TransmitResult::Completed, 0},           {TransmitResult::NothingToSend, 0},
       {TransmitResult::CompletedWithErrors, 6}, {TransmitResult::DriveError, 6},
-      {TransmitResult::DriveEnabled, 7},  {TransmitResult::CommFailure, 3},
-      {TransmitResult::NotConfirmed, 5},  {TransmitResult::Cancelled, 5},
+      {TransmitResult::DriveEnabled, 7},        {TransmitResult::CommFailure, 3},
+      {TransmitResult::NotConfirmed, 5},        {TransmitResult::Cancelled, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.result));

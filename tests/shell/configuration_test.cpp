@@ -469,9 +469,9 @@ TEST_F(ConfigFileTest, UnreadableFilesKeepTheDefaultsAndAreReportedWithTheirReas
     EXPECT_EQ(ReadConfiguration(b.program, path.string()), 2);
     EXPECT_EQ(b.program.config.UnreadableFile, path.string());
     EXPECT_EQ(b.program.config.UnreadableReason, c.reason);
-    EXPECT_EQ(ConfigurationProblemText(b.program.config),
-              path.string() + " could not be read (" + c.reason +
-                  "); the default settings are used");
+    EXPECT_EQ(
+        ConfigurationProblemText(b.program.config),
+        path.string() + " could not be read (" + c.reason + "); the default settings are used");
     EXPECT_EQ(b.display.tones, 0);
     EXPECT_EQ(b.program.comm.BaudCode, "2");
     EXPECT_EQ(b.program.comm.ComPortCode, "1");

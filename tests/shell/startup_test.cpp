@@ -189,7 +189,10 @@ TEST(ModernOptions, HelpReadmeAndManualPageNameEverySetting) {
   const std::string help = ModernOptionsHelp("kelvadrome");
   auto read = [](const char* name) {
     const char* dir = std::getenv("KLVD_SOURCE_DIR");
-    const std::string root = dir != nullptr ? std::string(dir) : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+    const std::string root =
+        dir != nullptr
+            ? std::string(dir)
+            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
     std::ifstream in(root + "/" + name);
     std::stringstream text;
     text << in.rdbuf();
@@ -199,9 +202,9 @@ TEST(ModernOptions, HelpReadmeAndManualPageNameEverySetting) {
   const std::string manual = read("docs/kelvadrome.1");
   ASSERT_FALSE(readme.empty());
   ASSERT_FALSE(manual.empty());
-  for (const char* setting : {"KLVD_COM1", "KLVD_COM4", "KLVD_SERVICE_WORD", "KLVD_PRINTER",
-                              "KLVD_GRAPHICS", "KLVD_FONT", "KLVD_LOCK_DIR", "KLVD_SYSFS",
-                              "NO_COLOR", "TERM", "SHELL", "HOME"}) {
+  for (const char* setting :
+       {"KLVD_COM1", "KLVD_COM4", "KLVD_SERVICE_WORD", "KLVD_PRINTER", "KLVD_GRAPHICS", "KLVD_FONT",
+        "KLVD_LOCK_DIR", "KLVD_SYSFS", "NO_COLOR", "TERM", "SHELL", "HOME", "LANG"}) {
     SCOPED_TRACE(setting);
     EXPECT_NE(help.find(setting), std::string::npos);
     EXPECT_NE(readme.find(setting), std::string::npos);
