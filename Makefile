@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install
-# what is missing, then build.
+# what is missing, then build: `make run` only the program and the simulated
+# drive, `make test` everything.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= RelWithDebInfo
@@ -12,7 +13,7 @@ RUN_PACKAGES = console-setup-linux
 # files, a network serial server, the X server for screenshots.
 TEST_PACKAGES = tmux cups cups-client cups-bsd screen xterm xvfb x11-apps imagemagick gnumeric ser2net
 
-.PHONY: all deps test-deps configure build run test test-asan test-tsan bench fuzz clean
+.PHONY: all deps test-deps configure build build-run-targets run test test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -28,8 +29,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/kelvadrome --sim
+# The program runs in a folder of its own that git ignores, so the files it
+# writes (KLVD.CNF, saved variables, rescue files) stay out of the checkout.
+RUN_DIR ?= run
+
+build-run-targets: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvadrome kelvadrome-sim
+
+run: build-run-targets
+	@mkdir -p $(RUN_DIR)
+	cd $(RUN_DIR) && $(abspath $(BUILD_DIR))/kelvadrome --sim
 
 # The suite, then all of it again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the soak once is enough), then the serial

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drivelink/exchange.h"
+#include "drivelink/port_map.h"
 #include "drivelink/serial.h"
 #include "drivelink/terminal_window.h"
 #include "screen/dialogs.h"
@@ -71,7 +72,41 @@ int CurrentChoice(const std::string& code) {
   return 8;
 }
 
+// The index of a "COM1".."COM4" name, or 4 for anything else.
+std::size_t PortIndex(const std::string& name) {
+  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4')
+    return static_cast<std::size_t>(name[3] - '1');
+  return 4;
+}
+
+void WriteDeviceNotice(Program& program) {
+  const std::string notice = ComDeviceNotice(program);
+  if (!notice.empty()) TerminalWrite(program, "** " + notice + " **\r\n");
+}
+
 }  // namespace
+
+std::string ComDeviceText(const Program& program, std::size_t index) {
+  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  if (index >= devices.size() || devices[index].empty()) return {};
+  const std::string& device = devices[index];
+  if (device == "sim") return "THE SIMULATED DRIVE";
+  if (device.front() != '/') return device;
+  const SerialDeviceInfo info = DescribeSerialDevice(device, program.config.SysfsRoot);
+  std::string adapter;
+  for (const std::string* part : {&info.manufacturer, &info.product, &info.serial}) {
+    if (part->empty()) continue;
+    if (!adapter.empty()) adapter += ' ';
+    adapter += *part;
+  }
+  return adapter.empty() ? device : device + " - " + adapter;
+}
+
+std::string ComDeviceNotice(const Program& program) {
+  const std::string& name = program.comm.ComPortName;
+  const std::string device = ComDeviceText(program, PortIndex(name));
+  return device.empty() ? std::string() : name + " IS " + device;
+}
 
 std::string PortOpenText(const Program& program) {
   return program.comm.ComPortName + ":" + program.comm.BaudText + ",N,8,1,RB16384,NON";
@@ -82,9 +117,8 @@ int OpenDrivePort(Program& program) {
   if (error != 0)
     ShowBox(program, "ERROR " + NumberText(error) + " - COULD NOT OPEN COMMUNICATIONS PORT " +
                          program.comm.ComPortName);
-  const std::string& name = program.comm.ComPortName;
-  if (name.size() == 4 && name.compare(0, 3, "COM") == 0 && name[3] >= '1' && name[3] <= '4') {
-    const int address = ComAddresses(program)[static_cast<std::size_t>(name[3] - '1')];
+  if (const std::size_t index = PortIndex(program.comm.ComPortName); index < 4) {
+    const int address = ComAddresses(program)[index];
     if (ComUartType(program, address) == kUartWithFifo) ComSetFifo(program, 14);
   }
   return error;
@@ -98,12 +132,14 @@ void StartCommunications(Program& program, bool reopen) {
   }
   TerminalWrite(program, "\r\n** OPENING " + program.comm.ComPortName + " AT " +
                              program.comm.BaudText + " BAUD **\r\n");
+  WriteDeviceNotice(program);
   if (OpenDrivePort(program) == 0) {
     Autobaud(program);
     return;
   }
   ShowBox(program, kOpenFailure);
   TerminalWrite(program, std::string("** ") + kOpenFailure + " **\r\n");
+  WriteDeviceNotice(program);
 }
 
 bool Autobaud(Program& program) {
@@ -146,6 +182,8 @@ bool Autobaud(Program& program) {
   } else {
     ShowCommunicationsHelp(program);
   }
+  // After the failure's own report, so that it stays together.
+  WriteDeviceNotice(program);
   return false;
 }
 
@@ -172,10 +210,14 @@ void ShowCommunicationsHelp(Program& program) {
       "  If an OPMODE (0-9) is not flashing then refer to the " + drive + " manual.",
       "** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **",
   };
+  // Which device was tried, above the closing line.
+  if (const std::string notice = ComDeviceNotice(program); !notice.empty())
+    lines.insert(lines.end() - 1, {"", "o " + notice});
   ErrorTone(program);
   std::string key;
   int width = 35;
-  TextBox(program, lines, key, 17, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  TextBox(program, lines, key, static_cast<int>(lines.size()) - 1, width, program.colors.NormalAttr,
+          program.colors.ReverseAttr, 2);
   if (key.size() == 1) {
     PushKey(program, static_cast<unsigned char>(key[0]));
   } else if (key.size() == 2 && key[0] == '\0') {

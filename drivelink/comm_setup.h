@@ -2,6 +2,7 @@
 // Options-COMMUNICATIONS dialog that changes rate and port while running.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace klvd {
@@ -11,6 +12,17 @@ struct Program;
 // The open text for the current settings: ComPortName ":" BaudText
 // ",N,8,1,RB16384,NON".
 std::string PortOpenText(const Program& program);
+
+// What the COM port `index` (0 is COM1) stands for, as the user is told it:
+// "THE SIMULATED DRIVE", a network port as it was given ("tcp:lab-pc:3333"),
+// or the device path followed by " - " and the USB adapter's maker, product
+// and serial number where the system knows them. "" for a port without one.
+std::string ComDeviceText(const Program& program, std::size_t index);
+
+// The notice that names the current port's device, without the "** " and
+// " **" around it: "COM1 IS /dev/ttyUSB0 - FTDI FT232R USB UART A6008isP".
+// "" when ComPortName is no COM port with a device.
+std::string ComDeviceNotice(const Program& program);
 
 // Opens the port from the settings; on failure shows the error number box.
 // Returns 0 or the error number.

@@ -36,7 +36,7 @@ SavedScreen OpenFrame(Program& program, const std::string& title, int titleRow,
 
 void ShowBox(Program& program, const std::string& text) {
   std::string key;
-  MessageBox(program, text, key, 35, program.colors.NormalAttr, program.colors.ReverseAttr, 0);
+  MessageBox(program, text, key, 35, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
 }
 
 // Reads one "P NAME" answer: the echo, then the 12-character field.
@@ -104,7 +104,7 @@ void RunDriveTest(Program& program) {
   }
   std::string answer = "Y";
   AskYesNo(program, "READY TO MOVE ?", answer, program.colors.NormalAttr,
-           program.colors.ReverseAttr, 0);
+           program.colors.ReverseAttr, 2);
   if (answer != "Y") {
     RestoreWholeScreen(program, saved);
     return;
@@ -146,7 +146,7 @@ void RunDriveTune(Program& program) {
   program.Bandwidth = text;
   std::string answer = "Y";
   AskYesNo(program, "READY TO TUNE ?", answer, program.colors.NormalAttr,
-           program.colors.ReverseAttr, 0);
+           program.colors.ReverseAttr, 2);
   if (answer == "Y") {
     const std::string command = "TUNE " + program.Bandwidth + " 2";
     // The whole echo, CR LF included, each character given two seconds: the

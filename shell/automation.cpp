@@ -131,6 +131,14 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
       return kExitFileProblem;
     }
   }
+  // The editor would keep only the file's first lines: a diff of them would
+  // pass over the rest, and sending them would leave the drive with part of
+  // a set of variables.
+  if (const long long count = CountEditorFileLines(request.file); count > kEditorHoldsLines) {
+    err << "kelvadrome: " << request.file << " has " << count << " lines; only "
+        << kEditorHoldsLines << " fit in the editor: nothing was compared or sent\n";
+    return kExitStoppedEarly;
+  }
   program.editor.CurrentFileName = request.file;
   bool loaded = false;
   try {
@@ -172,6 +180,7 @@ int ConnectToDrive(Program& program, const Request& request, std::ostream& err) 
 
   TerminalWrite(program,
                 "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
+  TerminalWrite(program, "** " + ComDeviceNotice(program) + " **\r\n");
   if (const int error = ComOpen(program, PortOpenText(program)); error != 0) {
     err << "kelvadrome: could not open " << comm.ComPortName << " (" << devices[index]
         << "): error " << error << '\n';
@@ -247,25 +256,6 @@ int Dump(Program& program, const Request& request, std::ostream& out, std::ostre
   return kExitOk;
 }
 
-int StatusOf(TransmitResult result) {
-  switch (result) {
-    case TransmitResult::Completed:
-    case TransmitResult::NothingToSend:
-      return kExitOk;
-    case TransmitResult::CompletedWithErrors:
-    case TransmitResult::DriveError:
-      return kExitDriveErrors;
-    case TransmitResult::DriveEnabled:
-      return kExitDriveEnabled;
-    case TransmitResult::CommFailure:
-      return kExitNoDrive;
-    case TransmitResult::NotConfirmed:
-    case TransmitResult::Cancelled:
-      break;
-  }
-  return kExitStoppedEarly;
-}
-
 // Sends the lines of the file whose values the drive does not hold, in the
 // file's order.
 int SendChanged(Program& program, const ModernOptions& options,
@@ -293,7 +283,7 @@ int SendChanged(Program& program, const ModernOptions& options,
   transmit.unattended = true;
   transmit.disableAllowed = options.disableOk;
   const TransmitResult result = TransmitEditor(program, transmit);
-  const int status = StatusOf(result);
+  const int status = ExitStatusOf(result);
   switch (result) {
     case TransmitResult::Completed:
     case TransmitResult::CompletedWithErrors:
@@ -373,11 +363,9 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
   Request request;
   if (const int status = ReadRequest(options, request, err); status != kExitOk) return status;
 
-  try {
-    ReadConfiguration(program);
-  } catch (const CommandAbandoned&) {
-    // An unreadable configuration: the defaults, as the start-up does.
-  }
+  ReadConfiguration(program);
+  if (const std::string problem = ConfigurationProblemText(program.config); !problem.empty())
+    err << "kelvadrome: " << problem << '\n';
   TerminalReset(program);
   ComputeAttributes(program.colors, program.screen);
   const std::string type = DocumentTypeFor(request);
@@ -409,7 +397,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
   const int differing = static_cast<int>(diff.variables.size()) - diff.CountOf(VariableState::Same);
   err << "kelvadrome: " << differing << " of " << diff.variables.size()
       << " variable(s) differ or are unknown to the drive\n";
-  if (request.mode == Mode::Diff) return diff.AllSame() ? kExitAllSame : kExitSomeDiffer;
+  if (request.mode == Mode::Diff) return diff.AllSame() ? kExitOk : kExitSomeDiffer;
   return SendChanged(program, options, fileLines, diff, out, err);
 }
 
@@ -448,6 +436,8 @@ HeadlessSession::HeadlessSession(const ModernOptions& options, const std::string
   SetVideoDefaultColors(program);
   ComputeAttributes(program.colors, program.screen);
   program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
+  program.config.SysfsRoot = SysfsRootSetting(std::getenv("KLVD_SYSFS"));
+  program.config.ProblemsToStandardError = true;
 }
 
 HeadlessSession::~HeadlessSession() = default;

@@ -9,22 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "shell/app.h"
+#include "shell/exit_status.h"
 #include "shell/options.h"
 
 namespace klvd {
 
 struct Program;
 class SerialLog;
-
-// Exit statuses of the automation modes (also listed in --help).
-inline constexpr int kExitAllSame = kExitOk;
-inline constexpr int kExitSomeDiffer = 1;                       // --diff, or unknown names left
-inline constexpr int kExitNoDrive = kExitBatchNoComms;          // 3: no port, no answer, time-out
-inline constexpr int kExitFileProblem = kExitBatchBadFile;      // 4: FILE or the log file
-inline constexpr int kExitStoppedEarly = kExitBatchAborted;     // 5: listing did not fit, or stuck
-inline constexpr int kExitDriveErrors = kExitBatchDriveErrors;  // 6: ERR, bad echo, bad listing
-inline constexpr int kExitDriveEnabled = kExitBatchDriveEnabled;  // 7: without --disable-ok
 
 bool WantsAutomation(const ModernOptions& options);
 

@@ -1,7 +1,10 @@
 #include "shell/batch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,24 +30,6 @@ namespace {
 
 const std::string kQuote = "\"";
 
-int StatusOf(TransmitResult result) {
-  switch (result) {
-    case TransmitResult::Completed:
-    case TransmitResult::NothingToSend:
-      return kExitOk;
-    case TransmitResult::CompletedWithErrors:
-    case TransmitResult::DriveError:
-      return kExitBatchDriveErrors;
-    case TransmitResult::DriveEnabled:
-      return kExitBatchDriveEnabled;
-    case TransmitResult::NotConfirmed:
-    case TransmitResult::CommFailure:
-    case TransmitResult::Cancelled:
-      break;
-  }
-  return kExitBatchAborted;
-}
-
 // The file, its checks, the load and the transfer; the result message and
 // status, not yet announced.
 BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
@@ -52,14 +37,14 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
   // clear; every exchange would only time out.
   const bool noPort = !program.comm.Offline && program.drive.Port == nullptr;
   if (program.drive.BatchCommFailed || noPort)
-    return {kExitBatchNoComms, {"SORRY - THE BATCH LOAD COULD NOT ESTABLISH COMMUNICATIONS."}};
+    return {kExitNoDrive, {"SORRY - THE BATCH LOAD COULD NOT ESTABLISH COMMUNICATIONS."}};
 
   EditorBuffer& editor = program.editor;
   const std::string name = program.batchFileName;
   editor.CurrentFileName = name;
   const std::string onDisk = name.empty() ? std::string() : FindIgnoringCase(name);
   if (onDisk.empty())
-    return {kExitBatchBadFile, {"SORRY - THE FILE " + kQuote + name + kQuote + " WAS NOT FOUND"}};
+    return {kExitFileProblem, {"SORRY - THE FILE " + kQuote + name + kQuote + " WAS NOT FOUND"}};
 
   std::string type;
   if (name.find(".DVA") != std::string::npos) {
@@ -67,10 +52,20 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
   } else if (name.find(".DTL") != std::string::npos) {
     type = "4";
   } else {
-    return {kExitBatchBadFile,
+    return {kExitFileProblem,
             {"SORRY - THE FILE " + kQuote + name + kQuote + " IS NOT VALID.",
              "VALID FILENAMES HAVE THE EXTENSIONS OF .VAR AND .TL"}};
   }
+  // A file the editor cannot hold whole is not sent at all: the editor would
+  // keep its first lines and the drive get part of a set of variables.
+  const long long lines = CountEditorFileLines(onDisk);
+  if (lines > kEditorHoldsLines)
+    return {
+        kExitStoppedEarly,
+        {"SORRY - THE FILE " + kQuote + name + kQuote + " HAS " + std::to_string(lines) + " LINES;",
+         "ONLY " + std::to_string(kEditorHoldsLines) +
+             " FIT IN THE EDITOR - NOTHING WAS TRANSMITTED."}};
+
   SetDocumentType(program, type);
   editor.CurrentFileName = name;
 
@@ -83,18 +78,18 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
     loaded = false;
   }
   if (!loaded)
-    return {kExitBatchBadFile,
+    return {kExitFileProblem,
             {"SORRY - THE FILE " + kQuote + name + kQuote + " COULD NOT BE LOADED"}};
 
   BatchResult result{kExitOk, {"THE BATCH MODE IS FINSHED - EXITING TO DOS."}};
   if (program.comm.Offline) {
     // Nothing reached a drive, so the run did not do its job.
-    result.exitStatus = kExitBatchNoComms;
+    result.exitStatus = kExitNoDrive;
   } else {
     TransmitOptions options;
     options.unattended = unattended;
     options.disableAllowed = unattended && disableOk;
-    result.exitStatus = StatusOf(TransmitEditor(program, options));
+    result.exitStatus = ExitStatusOf(TransmitEditor(program, options));
   }
   return result;
 }
@@ -107,6 +102,53 @@ BatchResult RunBatchMode(Program& program, bool unattended, bool disableOk) {
   TerminalAnnounce(program, result.message.front(), second);
   program.screen.FillRect(25, 1, 25, kScreenCols, program.colors.NormalAttr, ' ');
   return result;
+}
+
+long long CountEditorFileLines(const std::string& path) {
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  struct stat info {};
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  long long lines = 0;
+  std::string line;      // the current line, cut once it is too long to be EXIT
+  bool open = false;     // a line has begun that is not yet counted
+  bool afterCr = false;  // the last line end was a CR: an LF right behind it is part of it
+  char buffer[1 << 16];
+  auto endLine = [&]() {
+    const std::size_t keep = line.find_last_not_of(" \t");
+    line.resize(keep == std::string::npos ? 0 : keep + 1);
+    const bool exitLine = line == "EXIT";
+    line.clear();
+    open = false;
+    if (!exitLine) ++lines;
+    return !exitLine;
+  };
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (afterCr) {
+        afterCr = false;
+        if (c == '\n') continue;
+      }
+      if (c == '\r' || c == '\n') {
+        afterCr = c == '\r';
+        if (!endLine()) return lines;
+        continue;
+      }
+      open = true;
+      if (line.size() < 16) line += c;
+    }
+  }
+  if (open) endLine();
+  return lines;
 }
 
 bool HaveTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
@@ -165,11 +207,12 @@ int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLin
     log = SerialLog::Open(options.logFile, &error);
     if (log == nullptr) {
       std::cerr << "kelvadrome: " << error << '\n';
-      return kExitBatchBadFile;
+      return kExitFileProblem;
     }
   }
 
-  int status = kExitFailure;
+  int status = kExitStoppedEarly;
+  bool stuck = false;
   int boxesClosed = 0;
   {
     HeadlessSession session(options, commandLine, log.get(), [](const std::string& line) {
@@ -182,6 +225,7 @@ int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLin
       RunStartupSequence(program);
       status = RunBatchMode(program, true, options.disableOk).exitStatus;
     } catch (const NoPersonPresent&) {
+      stuck = true;
       std::cerr << "kelvadrome: batch mode stopped: it kept waiting for keys and there is no "
                    "terminal\n";
     }
@@ -192,17 +236,17 @@ int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLin
     boxesClosed = session.BoxesClosed();
   }
 
-  if (boxesClosed > 0 && status != kExitFailure)
+  if (boxesClosed > 0 && !stuck)
     std::cerr << "kelvadrome: " << boxesClosed
               << " message box(es) were closed unattended with Enter\n";
-  if (status == kExitBatchDriveEnabled)
+  if (status == kExitDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
   if (log != nullptr) {
     if (const int error = log->Close(); error != 0) {
       std::cerr << "kelvadrome: the log file " << options.logFile
                 << " could not be written in full: " << std::strerror(error) << '\n';
-      if (status == kExitOk) status = kExitBatchBadFile;
+      if (status == kExitOk) status = kExitFileProblem;
     }
   }
   return status;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/editor_buffer.h"
 #include "shell/options.h"
 
 namespace klvd {
@@ -15,7 +16,7 @@ namespace klvd {
 struct Program;
 
 struct BatchResult {
-  // One of the kExit... statuses of shell/app.h.
+  // One of the kExit... statuses of shell/exit_status.h.
   int exitStatus = 0;
   // The result message (one or two lines) as announced in the terminal
   // window, without the "** " and " **" around each line.
@@ -28,6 +29,16 @@ struct BatchResult {
 // (the start question taken as "Y"); `disableOk` then lets it disable an
 // enabled drive. Never asks anything itself.
 BatchResult RunBatchMode(Program& program, bool unattended = false, bool disableOk = false);
+
+// The most lines the editor holds (lines 0 to EditorMaxLines): a file with
+// more is not transmitted by batch mode or --send-changed.
+inline constexpr long long kEditorHoldsLines = EditorBuffer::EditorMaxLines + 1;
+
+// The lines of the file at `path` as the editor's load takes them: CR LF,
+// LF and CR each end a line, a last line without a line end counts, and a
+// line "EXIT" (trailing blanks and tabs aside) ends the text without being
+// counted. -1 when it is not a regular file that can be read.
+long long CountEditorFileLines(const std::string& path);
 
 // True when standard input and output are both terminals.
 bool HaveTerminal();

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -82,27 +84,32 @@ int* ColorField(ColorSet& colors, int index) {
 
 struct FirstLines {
   std::array<std::string, kDataLines> lines;
-  int errorNumber = 0;
+  // Why the file could not be read ("" when it was): the system's reason.
+  std::string problem;
 };
+
+std::string SystemReason(int error) { return std::strerror(error); }
 
 // Lines 1 to 6 of the file, missing ones empty, each cut at
 // kConfigLineLimit characters, reading no more than kConfigReadLimit bytes.
 // Only regular files are read, so a device or pipe of that name cannot hang
-// the start-up. A read error leaves the line it broke empty.
+// the start-up.
 FirstLines ReadFirstLines(const fs::path& path) {
   FirstLines result;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    result.errorNumber = RuntimeErrorFromErrno(errno);
+    result.problem = SystemReason(errno);
     return result;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
-    result.errorNumber = RuntimeErrorFromErrno(errno);
+    result.problem = SystemReason(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    result.problem = SystemReason(EISDIR);
   } else if (!S_ISREG(info.st_mode)) {
-    result.errorNumber = rte::kAccessError;  // a directory, device or pipe
+    result.problem = "Not a regular file";  // a device or pipe
   }
-  if (result.errorNumber != 0) {
+  if (!result.problem.empty()) {
     ::close(fd);
     return result;
   }
@@ -115,8 +122,7 @@ FirstLines ReadFirstLines(const fs::path& path) {
     ssize_t got = ::read(fd, buffer, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      result.errorNumber = RuntimeErrorFromErrno(errno);
-      result.lines[line].clear();
+      result.problem = SystemReason(errno);
       break;
     }
     if (got == 0) break;
@@ -230,13 +236,22 @@ void MapPortCode(Program& program, std::string& code) {
 
 int ReadConfiguration(Program& program, const std::string& path) {
   fs::path file = ResolveConfigPath(path);
+  program.config.UnreadableFile.clear();
+  program.config.UnreadableReason.clear();
   std::error_code error;
   if (!fs::exists(file, error)) {
     program.config.ConfigStatus = 0;
     return 0;
   }
   FirstLines read = ReadFirstLines(file);
-  if (read.errorNumber != 0) RaiseRuntimeError(program, read.errorNumber);
+  if (!read.problem.empty()) {
+    // Half a file is no better than none: the defaults stay, whatever was
+    // read before the failure.
+    program.config.UnreadableFile = file.string();
+    program.config.UnreadableReason = read.problem;
+    program.config.ConfigStatus = 2;
+    return 2;
+  }
   const auto& lines = read.lines;
   int status = 1;
 
@@ -269,6 +284,22 @@ int ReadConfiguration(Program& program, const std::string& path) {
 
   program.config.ConfigStatus = status;
   return status;
+}
+
+std::string ConfigurationProblemText(const ConfigState& config) {
+  if (config.UnreadableFile.empty()) return {};
+  return config.UnreadableFile + " could not be read (" + config.UnreadableReason +
+         "); the default settings are used";
+}
+
+void AnnounceConfigurationProblem(Program& program) {
+  const ConfigState& config = program.config;
+  if (config.UnreadableFile.empty()) return;
+  std::string reason;
+  for (char c : config.UnreadableReason)
+    reason += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string second = "THE DEFAULT SETTINGS ARE USED";
+  TerminalAnnounce(program, config.UnreadableFile + " COULD NOT BE READ: " + reason, second);
 }
 
 std::string ConfigurationFileText(const Program& program) {

@@ -17,9 +17,20 @@ inline constexpr const char* kConfigFileName = "KLVD.CNF";
 struct ConfigState {
   // 0 no file, 1 read, 2 baud or port line missing or invalid
   int ConfigStatus = 0;
+  // The configuration file that exists but could not be read (a directory,
+  // no permission, an I/O error) and the system's reason; empty when it was
+  // read or is missing.
+  std::string UnreadableFile;
+  std::string UnreadableReason;
+  // Set by the runs without a terminal: such a file is reported on standard
+  // error, not in the terminal window.
+  bool ProblemsToStandardError = false;
   // Which COM ports have a device. The start-up fills it from the
   // environment and the machine's serial devices; tests give their own.
   ComPortMap ComPorts;
+  // Where the USB adapters' details are read (KLVD_SYSFS; tests give a tree
+  // of their own).
+  std::string SysfsRoot = "/sys";
 };
 
 // Sets BaudCode, BaudText, CharTimeMs and Offline from a baud code: "1".."7"
@@ -45,9 +56,19 @@ inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
 // colours of program.colors. Sets and returns program.config.ConfigStatus.
 // The caller computes the attributes afterwards. Lines end at CR LF, LF or
 // CR. An existing file whose name differs only in case is read when `path`
-// itself does not exist. A read error goes to the run-time error handler;
-// continuing keeps the lines read before it.
+// itself does not exist. A file that exists but cannot be read (not a
+// regular file, no permission, an I/O error) changes no setting: its name
+// and the reason go to UnreadableFile and UnreadableReason for the caller
+// to report, and the status is 2. Asks nothing and shows nothing.
 int ReadConfiguration(Program& program, const std::string& path = kConfigFileName);
+
+// The report of an unreadable configuration file for standard error ("" when
+// there is none): its name, the reason, and that the defaults are used.
+std::string ConfigurationProblemText(const ConfigState& config);
+
+// The same report as a notice in the terminal window; nothing when there is
+// none.
+void AnnounceConfigurationProblem(Program& program);
 
 // The exact bytes SaveConfiguration writes: six data lines and the
 // explanation, each line ended by CR LF.

@@ -42,7 +42,7 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
     log = SerialLog::Open(options.logFile, &error);
     if (log == nullptr) {
       std::cerr << "kelvadrome: " << error << '\n';
-      return kExitBatchBadFile;
+      return kExitFileProblem;
     }
   }
   // Gone after the terminal, so the complaint lands on the normal screen.
@@ -77,6 +77,7 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   SetVideoDefaultColors(program);
   ComputeAttributes(program.colors, program.screen);
   program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
+  program.config.SysfsRoot = SysfsRootSetting(std::getenv("KLVD_SYSFS"));
 
   if (options.keys) {
     RunKeyScreen(program);

@@ -25,6 +25,16 @@ std::string PortCodeForName(const std::string& port) {
 
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   ModernOptions options;
+  // The short forms most programs answer, but only as the whole command
+  // line: anywhere else they belong to the DOS-style line.
+  if (args.size() == 1 && args[0] == "-h") {
+    options.help = true;
+    return options;
+  }
+  if (args.size() == 1 && args[0] == "-V") {
+    options.version = true;
+    return options;
+  }
   std::vector<std::string> rest;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -94,8 +104,8 @@ std::string ModernOptionsHelp(const std::string& programName) {
   return "Usage: " + programName + " [OPTIONS] [/<videomode>] [/LFILE] [SERVICEWORD]\n"
          "\n"
          "Options:\n"
-         "  --help          show this text and exit\n"
-         "  --version       show the version and exit\n"
+         "  --help, -h      show this text and exit\n"
+         "  --version, -V   show the version and exit (-h and -V only on their own)\n"
          "  --sim           every COM port is the built-in simulated drive\n"
          "  --list-ports    print which device each COM port is and exit\n"
          "  --keys          show the code of every key typed, to check a terminal\n"
@@ -120,28 +130,49 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  --axis X        address axis X (0-9, A-F) of a multi-drop line first\n"
          "  --port and --baud choose the line, otherwise KLVD.CNF's settings are used.\n"
          "\n"
-         "Exit status of the automation modes:\n"
-         "  0  done; --diff: every variable the same\n"
-         "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"
-         "     unknown to the drive were left out\n"
-         "  2  the options could not be taken\n"
-         "  3  no drive: the port has no device or did not open, no answer, a time-out\n"
-         "  4  FILE or the log file could not be read or written\n"
-         "  5  stopped early: the listing did not fit, or the run waited for keys\n"
-         "  6  the drive answered ERR, garbled an echo, or sent a bad TL listing\n"
-         "  7  the drive is enabled and --disable-ok was not given: nothing was sent\n"
-         "\n"
          "DOS-style arguments:\n"
          "  ? or /?         list the video switches and exit\n"
          "  /MONO /HERC /CGAM /CGA /MCGAM /MCGA /EGAM /EGA /VGAM /VGA\n"
          "                  force a display kind\n"
          "  /LFILE          batch mode: load FILE, transmit it to the drive, end\n"
          "\n"
-         "Environment:\n"
-         "  KLVD_COM1..KLVD_COM4  device path, 'sim', tcp:HOST:PORT or rfc2217:HOST:PORT\n"
-         "  KLVD_SERVICE_WORD     the service word\n"
-         "  KLVD_PRINTER          print command (default lp)\n"
-         "  NO_COLOR              treat the terminal as monochrome\n";
+         "Exit status of batch mode and the automation modes:\n"
+         "  0  done: the whole file sent with no ERR answer; --diff: every variable\n"
+         "     the same\n"
+         "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"
+         "     unknown to the drive were left out; the program could not start\n"
+         "  2  the options could not be taken\n"
+         "  3  no drive: the port has no device or did not open, no answer, a time-out,\n"
+         "     or the configuration is offline\n"
+         "  4  FILE or the log file is missing, unsuitable or could not be read or\n"
+         "     written\n"
+         "  5  stopped early: FILE or the listing is longer than the editor holds, Esc,\n"
+         "     the start question not confirmed, or the run waited for keys\n"
+         "  6  the drive answered ERR, garbled an echo, or sent a bad TL listing\n"
+         "  7  the drive is enabled and --disable-ok was not given: nothing was sent\n"
+         "\n"
+         "Environment (the default when unset in brackets):\n"
+         "  KLVD_COM1..KLVD_COM4  the device of COM1..COM4: a device path, 'sim',\n"
+         "                        tcp:HOST:PORT or rfc2217:HOST:PORT (the machine's\n"
+         "                        serial devices in order, USB and ACM adapters first)\n"
+         "  KLVD_SERVICE_WORD     the service word (the built-in one)\n"
+         "  KLVD_PRINTER          print command, split on blanks (lp when it is on PATH,\n"
+         "                        else the listing is appended to KLVD.PRN)\n"
+         "  KLVD_GRAPHICS         sixel or braille for the plot (asked of the terminal)\n"
+         "  KLVD_FONT             the plot's 8 x 8 console font file (the first of\n"
+         "                        Uni2-VGA8, Uni1-VGA8, Lat15-VGA8, default8x8 in\n"
+         "                        /usr/share/consolefonts)\n"
+         "  KLVD_LOCK_DIR         where the serial ports' lock files go (/var/lock)\n"
+         "  KLVD_SYSFS            the sysfs root to read USB adapters from (/sys; for\n"
+         "                        tests)\n"
+         "  NO_COLOR              not empty: treat the terminal as monochrome (colours\n"
+         "                        when the terminal has them)\n"
+         "  TERM                  the terminal type (needed for the full screen)\n"
+         "  SHELL                 the shell of DOS SHELL (/bin/sh)\n"
+         "  HOME                  the file dialog's home place [-~-] (the home folder\n"
+         "                        of the password file)\n"
+         "  LANG, LC_ALL          a UTF-8 locale draws boxes with line characters, any\n"
+         "                        other with ASCII stand-ins\n";
 }
 
 }  // namespace klvd

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <iostream>
 
 #include "drivelink/comm_setup.h"
 #include "drivelink/terminal_window.h"
@@ -57,6 +58,10 @@ std::vector<std::string> UsageLines(const Branding& b, const VideoState& video) 
 
 std::string LoadServiceWord(const char* setting) {
   return setting != nullptr ? std::string(setting) : std::string(kDefaultServiceWord);
+}
+
+std::string SysfsRootSetting(const char* setting) {
+  return setting != nullptr && *setting != '\0' ? std::string(setting) : std::string("/sys");
 }
 
 std::string CurrentHomeDir() {
@@ -134,11 +139,9 @@ void TakePortOptions(Program& program, const ModernOptions& options) {
 }
 
 bool RunStartupSequence(Program& program) {
-  try {
-    ReadConfiguration(program);
-  } catch (const CommandAbandoned&) {
-    // Esc in a file error box: start with the defaults.
-  }
+  ReadConfiguration(program);
+  if (program.config.ProblemsToStandardError && !program.config.UnreadableFile.empty())
+    std::cerr << "kelvadrome: " << ConfigurationProblemText(program.config) << '\n';
   if (!program.PortCodeOverride.empty()) program.comm.ComPortCode = program.PortCodeOverride;
   if (!program.BaudCodeOverride.empty()) program.comm.BaudCode = program.BaudCodeOverride;
   TerminalReset(program);
@@ -158,6 +161,7 @@ bool RunStartupSequence(Program& program) {
   MapPortCode(program, portCode);
   DrawMainScreen(program);
   AnnounceRescueFiles(program);
+  if (!program.config.ProblemsToStandardError) AnnounceConfigurationProblem(program);
   StartCommunications(program, false);
   return true;
 }

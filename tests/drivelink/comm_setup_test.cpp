@@ -1,6 +1,12 @@
 #include "drivelink/comm_setup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
@@ -25,6 +31,52 @@ class CommSetupTest : public LinkTest {
   }
 };
 
+// What each kind of COM port is called, against a sysfs tree in a
+// temporary folder where ttyUSB0 is an FTDI adapter and ttyS0 an on-board
+// UART that has no USB details.
+TEST_F(CommSetupTest, EachPortIsNamedByWhatItStandsFor) {
+  namespace fs = std::filesystem;
+  const fs::path sys = fs::temp_directory_path() / ("klvd-comdev-" + std::to_string(getpid()));
+  fs::remove_all(sys);
+  const fs::path usb = sys / "devices/pci0/usb1/1-1";
+  fs::create_directories(usb / "1-1:1.0/ttyUSB0");
+  fs::create_directories(sys / "class/tty/ttyUSB0");
+  fs::create_directory_symlink(usb / "1-1:1.0", sys / "class/tty/ttyUSB0/device");
+  for (const auto& [file, text] : {std::pair{"idVendor", "0403"},
+                                   {"idProduct", "6001"},
+                                   {"manufacturer", "FTDI"},
+                                   {"product", "FT232R USB UART"},
+                                   {"serial", "A6008isP"}})
+    std::ofstream(usb / file) << text << "\n";
+  fs::create_directories(sys / "devices/pnp/00:04/tty/ttyS0");
+  fs::create_directories(sys / "class/tty/ttyS0");
+  fs::create_directory_symlink(sys / "devices/pnp/00:04/tty", sys / "class/tty/ttyS0/device");
+  program.config.SysfsRoot = sys.string();
+
+  struct Case {
+    const char* device;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"sim", "THE SIMULATED DRIVE"},
+      {"tcp:lab-pc:3333", "tcp:lab-pc:3333"},
+      {"rfc2217:[::1]:3334", "rfc2217:[::1]:3334"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0 - FTDI FT232R USB UART A6008isP"},
+      {"/dev/ttyS0", "/dev/ttyS0"},
+      {"/tmp/hx-drive", "/tmp/hx-drive"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    program.config.ComPorts.devices = {"", "", c.device, ""};
+    EXPECT_EQ(ComDeviceText(program, 2), c.text);
+    program.comm.ComPortName = "COM3";
+    EXPECT_EQ(ComDeviceNotice(program), *c.text == '\0' ? "" : std::string("COM3 IS ") + c.text);
+  }
+  EXPECT_EQ(ComDeviceText(program, 7), "");
+  fs::remove_all(sys);
+}
+
 TEST_F(CommSetupTest, OfflineStartShowsTheOfflinePromptOnly) {
   UseRate("L");
   StartCommunications(program, false);
@@ -38,6 +90,7 @@ TEST_F(CommSetupTest, StartOpensAutobaudsAndLeavesThePromptWaiting) {
   StartCommunications(program, false);
   EXPECT_TRUE(
       WindowShows("** OPENING COM1 AT 9600 BAUD **\n"
+                  "** COM1 IS THE SIMULATED DRIVE **\n"
                   "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **\n"));
   ASSERT_EQ(bench.serial.opened.size(), 1u);
   EXPECT_EQ(bench.serial.opened[0], std::make_pair(std::string("sim"), 9600));
@@ -46,6 +99,7 @@ TEST_F(CommSetupTest, StartOpensAutobaudsAndLeavesThePromptWaiting) {
 
 TEST_F(CommSetupTest, FailedOpenShowsBothBoxesAndStaysOnline) {
   program.config.ComPorts.devices[0] = "/dev/ttyUSB0";
+  program.config.SysfsRoot = "/nonexistent-sysfs";
   bench.serial.openErrors["/dev/ttyUSB0"] = SerialOpenResult{52, "", nullptr};
   RecordScreens();
   KeysAfter(60, {13});
@@ -55,7 +109,9 @@ TEST_F(CommSetupTest, FailedOpenShowsBothBoxesAndStaysOnline) {
   EXPECT_EQ(ScreensShowing("ERROR  52 - COULD NOT OPEN"), 1);
   EXPECT_EQ(ScreensShowing("COMMUNICATIONS PORT COM1"), 1);
   EXPECT_EQ(ScreensShowing("ERROR - THERE WAS A PROBLEM"), 1);
-  EXPECT_TRUE(WindowShows("** ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT **\n"));
+  EXPECT_TRUE(
+      WindowShows("** ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT **\n"
+                  "** COM1 IS /dev/ttyUSB0 **\n"));
   EXPECT_FALSE(WindowShows("AUTOBAUDING"));
   EXPECT_FALSE(program.comm.Offline);
   EXPECT_EQ(program.drive.Port, nullptr);
@@ -119,6 +175,61 @@ TEST_F(CommSetupTest, SilentDriveAt300BaudGetsItsOwnBoxAndNoHelp) {
                   "** THE HX CAN'T AUTOBAUD AT 300 BAUD **\n"));
   EXPECT_EQ(ScreensShowing("COMMUNICATIONS HELP"), 0);
   EXPECT_FALSE(program.drive.BatchCommFailed);
+}
+
+// Every way an autobaud fails ends with the line that names the device,
+// after the failure's own report; the help window names it too.
+TEST_F(CommSetupTest, AFailedAutobaudNamesTheDevice) {
+  struct Case {
+    const char* name;
+    const char* rate;
+    const char* commandLine;
+    const char* report;  // the failure's own lines in the window
+    int helpWindows;
+  };
+  const Case cases[] = {
+      {"help window", "2", "", "** ERROR - COULD NOT AUTOBAUD **\n", 1},
+      {"300 baud", "7", "",
+       "** ERROR - COULD NOT AUTOBAUD **\n** THE HX CAN'T AUTOBAUD AT 300 BAUD **\n", 0},
+      {"batch mode", "2", "/LTEST.DVA", "** ERROR - COULD NOT AUTOBAUD **\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBench fresh;
+    fresh.serial.drive.Drive().Faults().silent = true;
+    fresh.program.commandLine = c.commandLine;
+    std::string code = c.rate;
+    MapBaudCode(code, fresh.program.comm);
+    std::vector<std::string> screens;
+    fresh.clock.eventSources.push_back([&] {
+      std::string text;
+      for (int r = 1; r <= kScreenRows; ++r) text += fresh.Shown(r) + "\n";
+      screens.push_back(text);
+      return kForever;
+    });
+    fresh.Key(27, fresh.clock.now + 60);
+    fresh.Key(27, fresh.clock.now + 120);
+    StartCommunications(fresh.program, false);
+    std::string window;
+    for (int r = 2; r <= 24; ++r) {
+      std::string row = fresh.Row(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      window += row + "\n";
+    }
+    EXPECT_NE(window.find(std::string(c.report) + "** COM1 IS THE SIMULATED DRIVE **\n"),
+              std::string::npos)
+        << window;
+    int helpWindows = 0;
+    for (const std::string& screen : screens)
+      if (screen.find("COMMUNICATIONS HELP") != std::string::npos) {
+        ++helpWindows;
+        EXPECT_NE(screen.find("o COM1 IS THE SIMULATED DRIVE"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **"),
+                  std::string::npos);
+        break;
+      }
+    EXPECT_EQ(helpWindows, c.helpWindows);
+  }
 }
 
 TEST_F(CommSetupTest, SilentDriveInBatchModeOnlySetsTheFlag) {

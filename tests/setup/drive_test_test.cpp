@@ -228,6 +228,49 @@ TEST_F(DriveTuneTest, SlowEchoOfTwoSecondsACharacterIsWaitedFor) {
   EXPECT_EQ(ComWaiting(program), 0);
 }
 
+// Their boxes pass exit mode 2, as every dialog of the program does: once
+// "READY TO ... ?" is answered the cursor is back on, with the pointer
+// hidden, while the drive is sent what follows.
+TEST(DriveBoxesTest, LeaveTheCursorOnAndThePointerHidden) {
+  struct Case {
+    const char* name;
+    void (*run)(Program&);
+    const char* keys;
+    const char* command;  // the first command sent after the answer
+  };
+  const Case cases[] = {
+      {"test", RunDriveTest, "Y", "\rEN\r"},  // not the end of "P VDEN"
+      {"tune", RunDriveTune, "\rY", "TUNE 25 2\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestBench fresh;
+    std::string code = "2";
+    MapBaudCode(code, fresh.program.comm);
+    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
+    auto log = std::make_shared<WireLog>();
+    fresh.program.drive.Port =
+        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    // At every wait: was the cursor on, and had the command gone out?
+    bool seen = false;
+    bool cursorOn = false;
+    bool pointerShown = true;
+    fresh.clock.eventSources.push_back([&] {
+      if (!seen && log->written.find(c.command) != std::string::npos) {
+        seen = true;
+        cursorOn = fresh.program.screen.Cursor().visible;
+        pointerShown = fresh.mouse.pointerShown;
+      }
+      return kForever;
+    });
+    fresh.Type(c.keys);
+    c.run(fresh.program);
+    ASSERT_TRUE(seen) << log->written;
+    EXPECT_TRUE(cursorOn);
+    EXPECT_FALSE(pointerShown);
+  }
+}
+
 TEST_F(DriveTuneTest, LeavingRestoresTheScreenAndCursor) {
   FillWithPattern(program, 3, 40, false);
   const SaveBuffer before = program.screen.SaveAll();

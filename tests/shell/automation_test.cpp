@@ -12,6 +12,8 @@
 
 #include "kit/test_platform.h"
 #include "platform/logging_serial.h"
+#include "shell/batch.h"
+#include "shell/exit_status.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 
@@ -207,7 +209,7 @@ TEST(AutomationTest, DumpThenDiffOfTheSameDriveFindsNoDifference) {
   EXPECT_NE(saved.find("\r\nKP=20\r\n"), std::string::npos);
   EXPECT_EQ(saved.find("-->"), std::string::npos);
 
-  EXPECT_EQ(run.Run(AutomationRun::Diff("motor1.dva")), kExitAllSame) << run.err.str();
+  EXPECT_EQ(run.Run(AutomationRun::Diff("motor1.dva")), kExitOk) << run.err.str();
   EXPECT_TRUE(run.NotSame().empty()) << run.out.str();
   EXPECT_EQ(run.Out().size(), 17u) << run.out.str();
   EXPECT_TRUE(run.SentSettings().empty());
@@ -228,7 +230,7 @@ TEST(AutomationTest, AValueChangedAtTheDriveIsNamedAndOnlyItsLineIsSent) {
   EXPECT_EQ(run.NotSame(),
             (std::vector<std::string>{"KP: differs: file 20 drive 35", "sent: KP=20"}));
 
-  EXPECT_EQ(run.Run(AutomationRun::Diff("motor1.dva")), kExitAllSame);
+  EXPECT_EQ(run.Run(AutomationRun::Diff("motor1.dva")), kExitOk);
   EXPECT_EQ(run.keys.boxes, 0);
 }
 
@@ -480,6 +482,73 @@ TEST(AutomationTest, AListingLongerThanTheEditorHoldsIsNotSaved) {
   EXPECT_EQ(run.Run(AutomationRun::Dump("motor1.dva")), kExitStoppedEarly) << run.err.str();
   EXPECT_FALSE(fs::exists("motor1.dva"));
   EXPECT_EQ(run.keys.boxes, 1);  // "ERROR - THE EDITOR IS FULL"
+}
+
+// --diff and --send-changed read FILE as the editor would hold it: a file
+// longer than that is neither compared nor sent, whatever part of it the
+// drive already holds.
+TEST(AutomationTest, AFileLongerThanTheEditorHoldsIsNeitherComparedNorSent) {
+  for (bool send : {false, true}) {
+    SCOPED_TRACE(send ? "--send-changed" : "--diff");
+    AutomationRun run;
+    std::string text = "KP=100\r\n";
+    for (int i = 1; i < 2500; ++i) text += "KV=300\r\n";
+    run.Write("motor1.dva", text);
+    const int status = run.Run(send ? AutomationRun::SendChanged("motor1.dva", true)
+                                    : AutomationRun::Diff("motor1.dva"));
+    EXPECT_EQ(status, kExitStoppedEarly) << run.err.str();
+    EXPECT_NE(run.err.str().find("motor1.dva has 2500 lines; only 2001 fit in the editor"),
+              std::string::npos)
+        << run.err.str();
+    EXPECT_TRUE(run.Out().empty());
+    EXPECT_TRUE(run.Sent().empty());
+    EXPECT_EQ(run.Var("KP"), 20);
+  }
+}
+
+// An unreadable KLVD.CNF is reported on the error stream; the run goes on
+// with the defaults (COM1, 9600).
+TEST(AutomationTest, AnUnreadableConfigurationIsReportedAndTheDefaultsUsed) {
+  AutomationRun run;
+  fs::create_directory("KLVD.CNF");
+  EXPECT_EQ(run.Run(AutomationRun::Dump("motor1.dva")), kExitOk) << run.err.str();
+  EXPECT_NE(run.err.str().find(
+                "kelvadrome: KLVD.CNF could not be read (Is a directory); the default settings "
+                "are used\n"),
+            std::string::npos)
+      << run.err.str();
+  EXPECT_EQ(run.p.comm.BaudText, "9600");
+  EXPECT_EQ(run.keys.boxes, 0);
+}
+
+// Batch mode and the automation modes end a transfer with the same status
+// for the same result; a drive lost on the way is "no drive" in both.
+TEST(ExitStatusTest, OneTableForEveryTransferResult) {
+  struct Case {
+    TransmitResult result;
+    int status;
+  };
+  const Case cases[] = {
+      {TransmitResult::Completed, 0},           {TransmitResult::NothingToSend, 0},
+      {TransmitResult::CompletedWithErrors, 6}, {TransmitResult::DriveError, 6},
+      {TransmitResult::DriveEnabled, 7},        {TransmitResult::CommFailure, 3},
+      {TransmitResult::NotConfirmed, 5},        {TransmitResult::Cancelled, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.result));
+    EXPECT_EQ(ExitStatusOf(c.result), c.status);
+  }
+}
+
+// A drive that goes silent in the middle of a batch transfer is "no drive",
+// as it is for --send-changed.
+TEST(ExitStatusTest, ADriveLostDuringABatchTransferIsNoDrive) {
+  AutomationRun run;
+  run.Write("motor1.dva", "KP=100\r\nKV=300\r\n");
+  ApplyCommandLine(run.p, "/LMOTOR1.DVA");
+  ASSERT_TRUE(RunStartupSequence(run.p));
+  run.Drive().Faults().silent = true;
+  EXPECT_EQ(RunBatchMode(run.p, true).exitStatus, kExitNoDrive);
 }
 
 }  // namespace

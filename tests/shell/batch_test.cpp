@@ -88,7 +88,7 @@ TEST(BatchTest, FileProblemsEndWithTheirMessageAndSendNothing) {
     BatchRun run;
     if (c.onDisk != nullptr) run.Write(c.onDisk, "KP=100\r\n");
     BatchResult result = run.Run(c.name);
-    EXPECT_EQ(result.exitStatus, kExitBatchBadFile);
+    EXPECT_EQ(result.exitStatus, kExitFileProblem);
     EXPECT_EQ(result.message, c.message);
     for (const std::string& line : c.message)
       EXPECT_TRUE(run.Printed("** " + line + " **")) << run.Output();
@@ -102,7 +102,7 @@ TEST(BatchTest, SilentDriveEndsWithTheCommunicationsMessageBeforeTheFileIsLooked
   BatchRun run;
   run.Drive().Faults().silent = true;
   BatchResult result = run.Run("MISSING.DVA");
-  EXPECT_EQ(result.exitStatus, kExitBatchNoComms);
+  EXPECT_EQ(result.exitStatus, kExitNoDrive);
   EXPECT_EQ(result.message,
             std::vector<std::string>{"SORRY - THE BATCH LOAD COULD NOT ESTABLISH COMMUNICATIONS."});
   EXPECT_TRUE(run.Printed("** ERROR - COULD NOT AUTOBAUD **")) << run.Output();
@@ -118,7 +118,7 @@ TEST(BatchTest, PortThatDoesNotOpenIsNoCommunications) {
   run.p.config.ComPorts.devices[0] = "/nonexistent/tty";
   run.bench.Keys({13, 13});
   BatchResult result = run.Run("MOTOR1.DVA");
-  EXPECT_EQ(result.exitStatus, kExitBatchNoComms);
+  EXPECT_EQ(result.exitStatus, kExitNoDrive);
   EXPECT_TRUE(run.Printed("** SORRY - THE BATCH LOAD COULD NOT ESTABLISH COMMUNICATIONS. **"))
       << run.Output();
   EXPECT_EQ(run.Output().find("LOADING"), std::string::npos);
@@ -155,7 +155,7 @@ TEST(BatchTest, ErrorAnswersGiveTheDriveErrorStatus) {
     BatchRun run;
     run.Write(c.name, "NOSUCH=1\r\nKP=100\r\n");
     BatchResult result = run.Run(c.name);
-    EXPECT_EQ(result.exitStatus, kExitBatchDriveErrors) << run.Output();
+    EXPECT_EQ(result.exitStatus, kExitDriveErrors) << run.Output();
     EXPECT_EQ(run.Kp(), c.kpAfter);
     EXPECT_EQ(run.lines.back(), "** THE BATCH MODE IS FINSHED - EXITING TO DOS. **");
   }
@@ -169,7 +169,7 @@ TEST(BatchTest, EnabledDriveIsDisabledOnlyWithPermission) {
     run.Drive().Receive("EN\r", run.bench.clock.now);
     ASSERT_TRUE(run.Drive().Enabled());
     BatchResult result = run.Run("MOTOR1.DVA", disableOk);
-    EXPECT_EQ(result.exitStatus, disableOk ? kExitOk : kExitBatchDriveEnabled) << run.Output();
+    EXPECT_EQ(result.exitStatus, disableOk ? kExitOk : kExitDriveEnabled) << run.Output();
     EXPECT_EQ(run.Drive().Enabled(), !disableOk);
     EXPECT_EQ(run.Kp(), disableOk ? 100 : 20);
   }
@@ -182,10 +182,76 @@ TEST(BatchTest, FileThatCannotBeLoadedIsNotTransmitted) {
   fs::create_directory("MOTOR1.DVA");
   run.bench.Key(13);
   BatchResult result = run.Run("MOTOR1.DVA");
-  EXPECT_EQ(result.exitStatus, kExitBatchBadFile) << run.Output();
+  EXPECT_EQ(result.exitStatus, kExitFileProblem) << run.Output();
   EXPECT_EQ(result.message,
             std::vector<std::string>{"SORRY - THE FILE \"MOTOR1.DVA\" COULD NOT BE LOADED"});
   EXPECT_EQ(run.Output().find("TRANSMITTING"), std::string::npos);
+}
+
+// The editor holds 2001 lines. A longer file is not loaded or sent at all:
+// the drive would otherwise get the first 2001 lines of a set of variables.
+TEST(BatchTest, AFileLongerThanTheEditorHoldsSendsNothingAndStopsEarly) {
+  BatchRun run;
+  std::string text = "KP=100\r\n";
+  for (int i = 1; i < 2500; ++i) text += "KV=300\r\n";
+  run.Write("MOTOR1.DVA", text);
+  BatchResult result = run.Run("MOTOR1.DVA");
+  EXPECT_EQ(result.exitStatus, kExitStoppedEarly) << run.Output();
+  const std::vector<std::string> message = {
+      "SORRY - THE FILE \"MOTOR1.DVA\" HAS 2500 LINES;",
+      "ONLY 2001 FIT IN THE EDITOR - NOTHING WAS TRANSMITTED."};
+  EXPECT_EQ(result.message, message);
+  for (const std::string& line : message)
+    EXPECT_TRUE(run.Printed("** " + line + " **")) << run.Output();
+  EXPECT_EQ(run.Output().find("LOADING"), std::string::npos);
+  EXPECT_EQ(run.Output().find("TRANSMITTING"), std::string::npos);
+  EXPECT_EQ(run.Kp(), 20);
+  EXPECT_NE(run.Drive().Variable("KV").value_or(-1), 300);
+}
+
+// Line ends, a last line without one, and the EXIT line that ends the text
+// count as the editor's load counts them.
+TEST(BatchTest, FileLinesAreCountedAsTheEditorLoadsThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    long long lines;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"CR LF", "A\r\nB\r\n", 2},
+      {"LF and CR alone", "A\nB\rC\n", 3},
+      {"no last line end", "A\r\nB", 2},
+      {"blank lines count", "\r\n\r\nA\r\n", 3},
+      {"EXIT ends the text", "A\r\nEXIT\r\nB\r\nC\r\n", 1},
+      {"EXIT with trailing blanks and a tab", "A\r\nEXIT \t \r\nB\r\n", 1},
+      {"EXIT as the last line without an end", "A\r\nEXIT", 1},
+      {"not EXIT", "A\r\n EXIT\r\nEXITS\r\n", 3},
+  };
+  BatchRun run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run.Write("count.dva", c.text);
+    EXPECT_EQ(CountEditorFileLines("count.dva"), c.lines);
+  }
+  EXPECT_EQ(CountEditorFileLines("missing.dva"), -1);
+  fs::create_directory("folder.dva");
+  EXPECT_EQ(CountEditorFileLines("folder.dva"), -1);
+}
+
+// A KLVD.CNF that cannot be read is reported in the terminal window with its
+// name and reason; the defaults are used and the run goes on without a box.
+TEST(BatchTest, AnUnreadableConfigurationIsAnnouncedAndTheDefaultsUsed) {
+  BatchRun run;
+  fs::create_directory("KLVD.CNF");
+  run.Write("MOTOR1.DVA", "KP=100\r\n");
+  BatchResult result = run.Run("MOTOR1.DVA");
+  EXPECT_EQ(result.exitStatus, kExitOk) << run.Output();
+  EXPECT_TRUE(run.Printed("** KLVD.CNF COULD NOT BE READ: IS A DIRECTORY **")) << run.Output();
+  EXPECT_TRUE(run.Printed("** THE DEFAULT SETTINGS ARE USED **"));
+  EXPECT_EQ(run.Output().find("ERROR NUMBER"), std::string::npos);
+  EXPECT_EQ(run.p.comm.BaudText, "9600");
+  EXPECT_EQ(run.Kp(), 100);
 }
 
 TEST(TerminalLinePrinterTest, TurnsWindowOutputIntoLines) {

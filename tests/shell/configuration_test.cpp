@@ -447,20 +447,59 @@ TEST_F(ConfigFileTest, HugeFileIsNotReadToTheEnd) {
   EXPECT_EQ(program.comm.BaudCode, "2");
 }
 
-TEST_F(ConfigFileTest, NonRegularFilesAreReportedNotRead) {
-  // A directory of that name, then a pipe that no one writes to (reading it
-  // would hang the start-up).
-  fs::create_directory(path);
-  bench.Key(13);
-  EXPECT_EQ(Read(), 2);
-  EXPECT_EQ(bench.keyboard.Remaining(), 0u);
-  EXPECT_EQ(bench.display.tones, 1);
-  fs::remove(path);
+// A KLVD.CNF that exists but cannot be read (a directory; a pipe no one
+// writes to, which would hang the start-up) changes no setting and asks
+// nothing: its name and the reason are kept for the start-up to report.
+TEST_F(ConfigFileTest, UnreadableFilesKeepTheDefaultsAndAreReportedWithTheirReason) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& at) { fs::create_directory(at); }, "Is a directory"},
+      {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       "Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestBench b;
+    Prepare(b);
+    c.make(path);
+    EXPECT_EQ(ReadConfiguration(b.program, path.string()), 2);
+    EXPECT_EQ(b.program.config.UnreadableFile, path.string());
+    EXPECT_EQ(b.program.config.UnreadableReason, c.reason);
+    EXPECT_EQ(
+        ConfigurationProblemText(b.program.config),
+        path.string() + " could not be read (" + c.reason + "); the default settings are used");
+    EXPECT_EQ(b.display.tones, 0);
+    EXPECT_EQ(b.program.comm.BaudCode, "2");
+    EXPECT_EQ(b.program.comm.ComPortCode, "1");
+    fs::remove(path);
+  }
+}
 
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  bench.Key(13);
+// Permissions do not stop root, so this case needs an ordinary user.
+TEST_F(ConfigFileTest, AFileWithoutReadPermissionKeepsTheDefaults) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop reading";
+  WriteBytes(path, "BAUD RATE=1\r\nCOM PORT=2\r\nNORMAL  FOREGROUND=14\r\n");
+  fs::permissions(path, fs::perms::none);
   EXPECT_EQ(Read(), 2);
-  EXPECT_EQ(bench.keyboard.Remaining(), 0u);
+  EXPECT_EQ(program.config.UnreadableReason, "Permission denied");
+  EXPECT_EQ(program.comm.BaudCode, "2");
+  EXPECT_EQ(program.comm.ComPortCode, "1");
+  EXPECT_EQ(program.colors.NormalFg, 15);
+  EXPECT_EQ(bench.display.tones, 0);
+}
+
+// A file read afterwards leaves no report of an earlier one behind.
+TEST_F(ConfigFileTest, AReadableFileClearsTheReport) {
+  fs::create_directory(path);
+  EXPECT_EQ(Read(), 2);
+  fs::remove(path);
+  WriteBytes(path, "BAUD RATE=1\r\nCOM PORT=2\r\n");
+  EXPECT_EQ(Read(), 1);
+  EXPECT_EQ(ConfigurationProblemText(program.config), "");
 }
 
 // Every seed of the fuzz corpus, read as a regression test.

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "drivelink/port_map.h"
 #include "kit/test_platform.h"
 #include "screen/video.h"
@@ -147,6 +154,65 @@ TEST(ModernOptions, AreTakenOffBeforeTheDosLine) {
   EXPECT_EQ(path.errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--port", "COM5"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--baud", "115200"}).errors.size(), 1u);
+}
+
+// "-h" and "-V" are --help and --version only as the whole command line;
+// with anything else they are part of the DOS-style line.
+TEST(ModernOptions, ShortHelpAndVersionOnlyOnTheirOwn) {
+  struct Case {
+    std::vector<std::string> args;
+    bool help;
+    bool version;
+    const char* dosLine;
+  };
+  const Case cases[] = {
+      {{"-h"}, true, false, ""},
+      {{"-V"}, false, true, ""},
+      {{"-h", "/VGA"}, false, false, "-h /VGA"},
+      {{"/LMOTOR.DVA", "-V"}, false, false, "/LMOTOR.DVA -V"},
+      {{"-v"}, false, false, "-v"},
+      {{"-H"}, false, false, "-H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dosLine);
+    ModernOptions o = TakeModernOptions(c.args);
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(o.version, c.version);
+    EXPECT_EQ(o.dosCommandLine, c.dosLine);
+    EXPECT_TRUE(o.errors.empty());
+  }
+}
+
+// Every setting the program reads from the environment is in --help, the
+// README and the manual page.
+TEST(ModernOptions, HelpReadmeAndManualPageNameEverySetting) {
+  const std::string help = ModernOptionsHelp("kelvadrome");
+  auto read = [](const char* name) {
+    const char* dir = std::getenv("KLVD_SOURCE_DIR");
+    const std::string root =
+        dir != nullptr
+            ? std::string(dir)
+            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+    std::ifstream in(root + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string readme = read("README.md");
+  const std::string manual = read("docs/kelvadrome.1");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  for (const char* setting :
+       {"KLVD_COM1", "KLVD_COM4", "KLVD_SERVICE_WORD", "KLVD_PRINTER", "KLVD_GRAPHICS", "KLVD_FONT",
+        "KLVD_LOCK_DIR", "KLVD_SYSFS", "NO_COLOR", "TERM", "SHELL", "HOME", "LANG"}) {
+    SCOPED_TRACE(setting);
+    EXPECT_NE(help.find(setting), std::string::npos);
+    EXPECT_NE(readme.find(setting), std::string::npos);
+    EXPECT_NE(manual.find(setting), std::string::npos);
+  }
+  for (const char* option : {"-h", "-V"}) {
+    EXPECT_NE(help.find(std::string(", ") + option), std::string::npos) << option;
+  }
 }
 
 // --port and --baud win over the configuration file, and the start-up menu

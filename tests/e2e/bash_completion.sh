@@ -1,0 +1,63 @@
+#!/bin/bash
+# The bash completion script: options, their values and file names, as bash
+# would ask for them (COMP_WORDS split the way readline splits the line).
+set -u
+source_dir="${KLVD_SOURCE_DIR:-.}"
+fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=/dev/null
+source "$source_dir/scripts/kelvadrome.bash-completion"
+complete -p kelvadrome > /dev/null || fail "no completion registered for kelvadrome"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+touch MOTOR1.DVA MOTOR2.DTL other.txt
+
+# completes WORDS...: the completions for the last word, sorted, one a line.
+completes() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _kelvadrome
+  printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+check() {  # expected (lines) WORDS...
+  local expected=$1; shift
+  local got
+  got=$(completes "$@")
+  [ "$got" = "$expected" ] || fail "completing '$*': expected
+$expected
+got
+$got"
+}
+
+check "--port" kelvadrome --po
+check "COM1
+COM2
+COM3
+COM4" kelvadrome --port ""
+check "COM2" kelvadrome --port COM2
+check "19200" kelvadrome --sim --baud 19
+check "1200
+19200" kelvadrome --baud 1
+check "$(printf '%s\n' 0 1 2 3 4 5 6 7 8 9 A B C D E F | sort)" kelvadrome --axis ""
+check "MOTOR1.DVA
+MOTOR2.DTL" kelvadrome --diff MOT
+check "MOTOR1.DVA" kelvadrome --send-changed MOTOR1
+check "/LMOTOR1.DVA
+/LMOTOR2.DTL" kelvadrome /LMO
+check "/VGA
+/VGAM" kelvadrome /VG
+# --opt=VALUE as readline splits it at "=".
+check "COM1
+COM2
+COM3
+COM4" kelvadrome --port = ""
+check "9600" kelvadrome --baud = 96
+# -h and -V only as the first word.
+check "-h" kelvadrome -h
+check "" kelvadrome --sim -h
+check "--dump
+--dump-tl" kelvadrome --sim --du
+echo PASS
