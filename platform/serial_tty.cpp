@@ -1,9 +1,9 @@
 #include "platform/serial_tty.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace klvd {
 namespace {
@@ -81,17 +82,33 @@ long LockOwner(const std::string& lockFile) {
   return std::strtol(text, nullptr, 10);
 }
 
-bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+// Whether the process a lock file names holds the device `number` with it.
+// A pid counts only while it runs and has the device open: a lock outlives
+// a killed program, and its pid may be reused by an unrelated one. This
+// process never holds a lock it is asked about, since the device's flock
+// was ours to take.
+bool HoldsLock(const DeviceTree& tree, long pid, dev_t number) {
+  if (pid == static_cast<long>(getpid())) return false;
+  if (tree.StateOf(pid) != ProcessState::kRunning) return false;
+  return tree.HasOpen(pid, number).value_or(true);
+}
+
+std::string StaleLockNotice(long pid) {
+  return "STALE LOCK OF PROCESS " + std::to_string(pid) + " REMOVED";
+}
 
 struct LockResult {
   bool taken = false;
   long owner = 0;      // the live process holding it, when not taken
   std::string file;    // the lock file made, "" when none is used
+  std::vector<std::string> notices;  // stale locks taken over
 };
 
-// Takes the UUCP lock file: written under a temporary name and linked into
-// place, so another program never reads a half-written one.
-LockResult TakeLockFile(const std::string& directory, const std::string& path) {
+// Takes the UUCP lock file for the device `number` at `path`: written under
+// a temporary name and linked into place, so another program never reads a
+// half-written one.
+LockResult TakeLockFile(const std::string& directory, const std::string& path,
+                        const DeviceTree& tree, dev_t number) {
   LockResult result;
   if (directory.empty() || access(directory.c_str(), W_OK) != 0) {
     result.taken = true;
@@ -118,11 +135,11 @@ LockResult TakeLockFile(const std::string& directory, const std::string& path) {
     }
     if (!written || linkError != EEXIST) break;
     long owner = LockOwner(lockFile);
-    if (ProcessAlive(owner)) {
+    if (HoldsLock(tree, owner, number)) {
       result.owner = owner;
       return result;
     }
-    unlink(lockFile.c_str());  // stale: its process has ended
+    if (unlink(lockFile.c_str()) == 0) result.notices.push_back(StaleLockNotice(owner));
   }
   // The lock directory would not take a file: the other locks still hold.
   result.taken = true;
@@ -137,10 +154,16 @@ void ReleaseLockFile(const std::string& lockFile) {
 struct OpenedTty {
   int fd = -1;
   std::string lockFile;
+  DeviceIdentity identity;
+  std::vector<std::string> notices;
   SerialOpenResult failure;
 };
 
-OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDirectory) {
+// Opens, locks and sets up the device at `path`. With `expected`, only the
+// device of that identity: the path may have changed between the look and
+// the open.
+OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDirectory,
+                  const DeviceTree& tree, const DeviceIdentity* expected = nullptr) {
   OpenedTty opened;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -148,9 +171,16 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
     return opened;
   }
   termios probe{};
-  if (tcgetattr(fd, &probe) != 0) {
+  struct stat status {};
+  if (tcgetattr(fd, &probe) != 0 || fstat(fd, &status) != 0) {
     close(fd);
     opened.failure = {54, path + " IS NOT A SERIAL DEVICE", nullptr};
+    return opened;
+  }
+  opened.identity = tree.IdentityOfNumber(status.st_rdev);
+  if (expected != nullptr && !SameDevice(*expected, opened.identity)) {
+    close(fd);
+    opened.failure = {54, path + " IS ANOTHER DEVICE", nullptr};
     return opened;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -158,10 +188,13 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
     opened.failure = {52, path + " IS IN USE BY ANOTHER PROGRAM", nullptr};
     return opened;
   }
-  LockResult lock = TakeLockFile(lockDirectory, path);
+  LockResult lock = TakeLockFile(lockDirectory, path, tree, status.st_rdev);
   if (!lock.taken) {
     close(fd);
-    opened.failure = {52, path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner), nullptr};
+    std::string holder = path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner);
+    std::string name = tree.ProcessName(lock.owner);
+    if (!name.empty()) holder += " (" + name + ")";
+    opened.failure = {52, holder, nullptr};
     return opened;
   }
   ioctl(fd, TIOCEXCL);  // refused by some drivers: the other locks still hold
@@ -175,6 +208,7 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
   tcflush(fd, TCIFLUSH);
   opened.fd = fd;
   opened.lockFile = lock.file;
+  opened.notices = std::move(lock.notices);
   return opened;
 }
 
@@ -200,23 +234,37 @@ SerialOpenResult TtyOpenFailure(int errnum, const std::string& path) {
   }
 }
 
+long LockFileHolder(const std::string& lockDirectory, const std::string& path,
+                    const DeviceTree& tree) {
+  struct stat status {};
+  if (lockDirectory.empty() || stat(path.c_str(), &status) != 0) return 0;
+  long owner = LockOwner(lockDirectory + "/" + LockName(path));
+  return HoldsLock(tree, owner, status.st_rdev) ? owner : 0;
+}
+
 SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
-                                     const std::string& lockDirectory) {
+                                     const std::string& lockDirectory, const DeviceRoots& roots) {
   if (!IsStandardBaud(baud)) {
     return {5, path + " CANNOT RUN AT " + std::to_string(baud) + " BAUD", nullptr};
   }
-  OpenedTty opened = OpenTty(path, baud, lockDirectory);
+  DeviceTree tree(roots);
+  OpenedTty opened = OpenTty(path, baud, lockDirectory, tree);
   if (opened.fd < 0) return std::move(opened.failure);
-  std::unique_ptr<TtySerialLink> link(
-      new TtySerialLink(path, baud, lockDirectory, opened.fd, std::move(opened.lockFile)));
+  std::unique_ptr<TtySerialLink> link(new TtySerialLink(path, baud, lockDirectory,
+                                                        std::move(tree), opened.identity,
+                                                        opened.fd, std::move(opened.lockFile)));
+  for (std::string& notice : opened.notices) link->Notice(std::move(notice));
   return {0, "", std::move(link)};
 }
 
-TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd,
+TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory,
+                             DeviceTree tree, DeviceIdentity identity, int fd,
                              std::string lockFile)
     : SerialReaderLink(path),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
+      tree_(std::move(tree)),
+      identity_(std::move(identity)),
       baud_(baud),
       lockFile_(std::move(lockFile)) {
   StartReader(fd);
@@ -256,9 +304,27 @@ int TtySerialLink::ReopenDevice() {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     reopenedBaud_ = baud_;
   }
-  OpenedTty opened = OpenTty(path_, reopenedBaud_, lockDirectory_);
+  std::string device = DeviceBack();
+  if (device.empty()) return -1;
+  OpenedTty opened = OpenTty(device, reopenedBaud_, lockDirectory_, tree_, &identity_);
+  if (opened.fd < 0) return -1;
+  for (std::string& notice : opened.notices) Notice(std::move(notice));
   reopenedLockFile_ = std::move(opened.lockFile);
+  reopenedAs_ = device == path_ ? "" : device;
   return opened.fd;
+}
+
+std::string TtySerialLink::DeviceBack() const {
+  if (identity_.pty && !identity_.Usb()) return "";
+  std::optional<DeviceIdentity> atPath = tree_.IdentityOf(path_);
+  if (atPath && SameDevice(identity_, *atPath)) return path_;
+  if (identity_.Usb()) return tree_.FindSerialDevice(identity_);
+  return "";
+}
+
+std::string TtySerialLink::ReconnectedNotice() {
+  if (reopenedAs_.empty()) return path_ + " RECONNECTED";
+  return path_ + " RECONNECTED AS " + reopenedAs_;
 }
 
 void TtySerialLink::AfterReopen(int fd) {
