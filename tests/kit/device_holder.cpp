@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,12 @@ DeviceHolder::DeviceHolder(const std::string& device) {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("cannot fork");
   if (pid_ == 0) {
+    // It goes with the test, even one that crashes, and keeps none of the
+    // test's descriptors (a test runner waits for its output pipes to close).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int fd = device.empty() ? open("/dev/null", O_RDONLY) : open(device.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+    int null = open("/dev/null", O_WRONLY);
+    if (fd < 0 || null < 0 || dup2(fd, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
     closefrom(3);
     execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
     _exit(127);

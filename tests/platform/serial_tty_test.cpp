@@ -277,7 +277,9 @@ TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
   } cases[] = {{"ended", EndedPid()}, {"zombie", zombie}, {"without the device", elsewhere.Pid()}};
   for (const Case& c : cases) {
     std::ofstream(lockFile) << LockText(c.pid);
-    Opened();
+    SerialOpenResult opened = OpenPort();
+    ASSERT_EQ(opened.error, 0) << c.holder << ": " << opened.detail;
+    link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
     EXPECT_EQ(FileText(lockFile), LockText(getpid())) << c.holder;
     EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{"STALE LOCK OF PROCESS " +
                                                              std::to_string(c.pid) + " REMOVED"})
