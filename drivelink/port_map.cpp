@@ -53,14 +53,13 @@ std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
   long holder = LockFileHolder(survey.lockDirectory, path, tree);
   if (holder == 0) {
     std::optional<DeviceIdentity> identity = tree.IdentityOf(path);
-    std::vector<long> users = identity ? tree.ProcessesWithOpen(identity->number)
-                                       : std::vector<long>{};
+    std::vector<long> users =
+        identity ? tree.ProcessesWithOpen(identity->number) : std::vector<long>{};
     if (!users.empty()) holder = users.front();
   }
   if (holder == 0) return "";
   std::string name = tree.ProcessName(holder);
-  return "in use by " + (name.empty() ? "process" : name) + " (pid " + std::to_string(holder) +
-         ")";
+  return "in use by " + (name.empty() ? "process" : name) + " (pid " + std::to_string(holder) + ")";
 }
 
 std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurvey& survey) {

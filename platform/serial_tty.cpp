@@ -93,7 +93,8 @@ bool HoldsLock(const DeviceTree& tree, long pid, dev_t number) {
   return tree.HasOpen(pid, number).value_or(true);
 }
 
-std::string StaleLockNotice(long pid) {
+std::string StaleLockNotice(long pid, const std::string& lockFile) {
+  if (pid <= 0) return "STALE LOCK " + lockFile + " REMOVED";  // names no process
   return "STALE LOCK OF PROCESS " + std::to_string(pid) + " REMOVED";
 }
 
@@ -139,7 +140,7 @@ LockResult TakeLockFile(const std::string& directory, const std::string& path,
       result.owner = owner;
       return result;
     }
-    if (unlink(lockFile.c_str()) == 0) result.notices.push_back(StaleLockNotice(owner));
+    if (unlink(lockFile.c_str()) == 0) result.notices.push_back(StaleLockNotice(owner, lockFile));
   }
   // The lock directory would not take a file: the other locks still hold.
   result.taken = true;
@@ -250,16 +251,15 @@ SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
   DeviceTree tree(roots);
   OpenedTty opened = OpenTty(path, baud, lockDirectory, tree);
   if (opened.fd < 0) return std::move(opened.failure);
-  std::unique_ptr<TtySerialLink> link(new TtySerialLink(path, baud, lockDirectory,
-                                                        std::move(tree), opened.identity,
-                                                        opened.fd, std::move(opened.lockFile)));
+  std::unique_ptr<TtySerialLink> link(new TtySerialLink(path, baud, lockDirectory, std::move(tree),
+                                                        opened.identity, opened.fd,
+                                                        std::move(opened.lockFile)));
   for (std::string& notice : opened.notices) link->Notice(std::move(notice));
   return {0, "", std::move(link)};
 }
 
-TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory,
-                             DeviceTree tree, DeviceIdentity identity, int fd,
-                             std::string lockFile)
+TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
+                             DeviceIdentity identity, int fd, std::string lockFile)
     : SerialReaderLink(path),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),

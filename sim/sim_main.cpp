@@ -238,17 +238,16 @@ class UsbIdentity {
     fs::create_directories(tty_, error);
     fs::create_directories(entry_.parent_path(), error);
     if (error) return false;
-    const std::pair<const char*, std::string> attributes[] = {
-        {"idVendor", "ffff"},
-        {"idProduct", "0001"},
-        {"manufacturer", "Kelvadrome"},
-        {"product", "Simulated HX drive"},
-        {"serial", "KLVDSIM0001"}};
+    const std::pair<const char*, std::string> attributes[] = {{"idVendor", "ffff"},
+                                                              {"idProduct", "0001"},
+                                                              {"manufacturer", "Kelvadrome"},
+                                                              {"product", "Simulated HX drive"},
+                                                              {"serial", "KLVDSIM0001"}};
     for (const auto& [file, text] : attributes) std::ofstream(usb / file) << text << '\n';
     std::ofstream(tty_ / "dev") << number << '\n';
-    std::ofstream(tty_ / "uevent") << "MAJOR=" << major(status.st_rdev)
-                                   << "\nMINOR=" << minor(status.st_rdev)
-                                   << "\nDEVNAME=" << ptyPath.substr(5) << '\n';
+    std::ofstream(tty_ / "uevent")
+        << "MAJOR=" << major(status.st_rdev) << "\nMINOR=" << minor(status.st_rdev)
+        << "\nDEVNAME=" << ptyPath.substr(5) << '\n';
     fs::remove(entry_, error);
     fs::create_directory_symlink(fs::relative(tty_, entry_.parent_path()), entry_, error);
     return !error;

@@ -82,10 +82,10 @@ TEST_F(FakeSystem, NetworkAndSimulatedDevicesAreShownAsGivenAMissingOneAsNotFoun
   ComPortMap map;
   const std::string missing = (tree_.Dev() / "ttyUSB7").string();
   map.devices = {"sim", "tcp:127.0.0.1:3333", "rfc2217:host:2217", missing};
-  EXPECT_EQ(DescribeComPorts(map, survey_),
-            (std::vector<std::string>{"COM1 (sim)", "COM2 (tcp:127.0.0.1:3333)",
-                                      "COM3 (rfc2217:host:2217)",
-                                      "COM4 (" + missing + ") - not found"}));
+  EXPECT_EQ(
+      DescribeComPorts(map, survey_),
+      (std::vector<std::string>{"COM1 (sim)", "COM2 (tcp:127.0.0.1:3333)",
+                                "COM3 (rfc2217:host:2217)", "COM4 (" + missing + ") - not found"}));
 }
 
 TEST_F(FakeSystem, AStableNameGivenAsTheDeviceFindsItsAdapter) {
@@ -142,8 +142,7 @@ TEST_F(PortStates, EachStateIsNamed) {
 
   PortSurvey forbidden = survey_;
   forbidden.mayOpen = [](const std::string&) { return false; };
-  EXPECT_EQ(DevicePortState(pty_, forbidden),
-            "no permission (add yourself to the dialout group)");
+  EXPECT_EQ(DevicePortState(pty_, forbidden), "no permission (add yourself to the dialout group)");
 
   WriteLock(EndedPid());
   EXPECT_EQ(DevicePortState(pty_, survey_), "") << "a stale lock holds nothing";

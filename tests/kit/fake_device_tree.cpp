@@ -71,9 +71,9 @@ void FakeDeviceTree::MapNumber(const std::string& node, const std::string& ttyDi
   if (stat(node.c_str(), &status) != 0) throw std::runtime_error("no device " + node);
   const fs::path tty = Sys() / "devices" / ttyDir;
   fs::create_directories(tty);
-  const fs::path entry = Sys() / "dev" / "char" /
-                         (std::to_string(major(status.st_rdev)) + ":" +
-                          std::to_string(minor(status.st_rdev)));
+  const fs::path entry =
+      Sys() / "dev" / "char" /
+      (std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev)));
   fs::remove(entry);
   fs::create_directory_symlink(tty, entry);
 }

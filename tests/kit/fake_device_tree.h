@@ -40,8 +40,7 @@ class FakeDeviceTree {
 
   // A USB serial adapter NAME (ttyUSB0) with this serial number, served by
   // the pseudo-terminal `ptyPath`: everything above, and dev/NAME -> the pty.
-  void PlugAdapter(const std::string& name, const std::string& ptyPath,
-                   const std::string& serial);
+  void PlugAdapter(const std::string& name, const std::string& ptyPath, const std::string& serial);
   // Takes the adapter's entries out again (its device number's too).
   void UnplugAdapter(const std::string& name);
 

@@ -271,19 +271,25 @@ TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
   std::string lockFile = LockFileOf(pty_.slavePath);
   DeviceHolder elsewhere("");  // a live process that has not got the device
   pid_t zombie = MakeZombie();
+  auto notice = [](pid_t pid) {
+    return "STALE LOCK OF PROCESS " + std::to_string(pid) + " REMOVED";
+  };
+  pid_t ended = EndedPid();
   struct Case {
     const char* holder;
-    pid_t pid;
-  } cases[] = {{"ended", EndedPid()}, {"zombie", zombie}, {"without the device", elsewhere.Pid()}};
+    std::string content;
+    std::string notice;
+  } cases[] = {{"ended", LockText(ended), notice(ended)},
+               {"zombie", LockText(zombie), notice(zombie)},
+               {"without the device", LockText(elsewhere.Pid()), notice(elsewhere.Pid())},
+               {"no process", "", "STALE LOCK " + lockFile + " REMOVED"}};
   for (const Case& c : cases) {
-    std::ofstream(lockFile) << LockText(c.pid);
+    std::ofstream(lockFile) << c.content;
     SerialOpenResult opened = OpenPort();
     ASSERT_EQ(opened.error, 0) << c.holder << ": " << opened.detail;
     link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
     EXPECT_EQ(FileText(lockFile), LockText(getpid())) << c.holder;
-    EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{"STALE LOCK OF PROCESS " +
-                                                             std::to_string(c.pid) + " REMOVED"})
-        << c.holder;
+    EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{c.notice}) << c.holder;
     link_.reset();
     EXPECT_FALSE(fs::exists(lockFile)) << c.holder;
   }
@@ -513,8 +519,8 @@ TEST_F(UsbLinkTest, AnotherAdapterUnderTheOldNameIsLeftAndTheOwnIsFoundUnderANew
     for (std::string& n : link.TakeNotices()) notices.push_back(n);
     return !notices.empty();
   }));
-  EXPECT_EQ(notices, std::vector<std::string>{Adapter("ttyUSB0") + " RECONNECTED AS " +
-                                              Adapter("ttyUSB1")});
+  EXPECT_EQ(notices,
+            std::vector<std::string>{Adapter("ttyUSB0") + " RECONNECTED AS " + Adapter("ttyUSB1")});
   EXPECT_EQ(back.Speed(), B9600);
   link.Write("VER\r");
   EXPECT_EQ(back.Receive(4), "VER\r");
