@@ -294,6 +294,10 @@ void TtySerialLink::CloseDevice(int fd) {
   // Nothing can be waiting to go out after a write (it drains), except on a
   // failed device, whose close must not wait for it.
   tcflush(fd, TCOFLUSH);
+  // The exclusive mode belongs to the tty, not to this descriptor: it would
+  // outlive the close while another holds the device (a pty's far side), and
+  // refuse the next open.
+  ioctl(fd, TIOCNXCL);
   close(fd);
   ReleaseLockFile(lockFile_);
   lockFile_.clear();
