@@ -92,7 +92,7 @@ std::string ComDeviceText(const Program& program, std::size_t index) {
   const std::string& device = devices[index];
   if (device == "sim") return "THE SIMULATED DRIVE";
   if (device.front() != '/') return device;
-  const SerialDeviceInfo info = DescribeSerialDevice(device, program.config.SysfsRoot);
+  const SerialDeviceInfo info = DescribeSerialDevice(device, program.config.Devices);
   std::string adapter;
   for (const std::string* part : {&info.manufacturer, &info.product, &info.serial}) {
     if (part->empty()) continue;

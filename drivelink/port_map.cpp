@@ -1,57 +1,11 @@
 #include "drivelink/port_map.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 
 namespace klvd {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// 0 USB/ACM adapters, 1 on-board UARTs, -1 not a serial device worth listing.
-int DeviceRank(const fs::path& entry) {
-  std::string name = entry.filename().string();
-  std::error_code error;
-  if (!fs::exists(entry / "device", error)) return -1;
-  if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0) return 0;
-  if (name.rfind("ttyS", 0) == 0) {
-    // Legacy ports without a chip report type 0.
-    std::ifstream type(entry / "type");
-    int value = 0;
-    if (type >> value && value != 0) return 1;
-    return -1;
-  }
-  return 1;
-}
-
-// ttyUSB2 before ttyUSB10.
-bool NaturalLess(const std::string& a, const std::string& b) {
-  auto split = [](const std::string& s) {
-    std::size_t digits = s.find_last_not_of("0123456789") + 1;
-    std::string tail = s.substr(digits);
-    return std::make_pair(s.substr(0, digits), tail.empty() ? -1L : std::stol(tail));
-  };
-  return split(a) < split(b);
-}
-
-}  // namespace
-
-std::vector<std::string> ListSerialDevices(const std::string& sysClassTty) {
-  std::vector<std::pair<int, std::string>> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(sysClassTty, error)) {
-    int rank = DeviceRank(entry.path());
-    if (rank >= 0) found.push_back({rank, entry.path().filename().string()});
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return NaturalLess(a.second, b.second);
-  });
-  std::vector<std::string> devices;
-  for (const auto& [rank, name] : found) devices.push_back("/dev/" + name);
-  return devices;
+std::vector<std::string> ListSerialDevices(const DeviceRoots& roots) {
+  return DeviceTree(roots).SerialDevices();
 }
 
 ComPortMap BuildComPortMap(bool simulateAll, const SettingLookup& setting,
@@ -87,49 +41,28 @@ ComPortMap BuildComPortMap(bool simulateAll, const SettingLookup& setting,
   return map;
 }
 
-SerialDeviceInfo DescribeSerialDevice(const std::string& device, const std::string& sysRoot,
-                                      const std::string& devRoot) {
-  SerialDeviceInfo info;
-  std::error_code error;
-  fs::path path(device);
-  // A stable name or other link stands for the device it points at.
-  fs::path resolved = fs::canonical(path, error);
-  const std::string name = (error ? path : resolved).filename().string();
-  if (name.empty()) return info;
-
-  // The tty's device is an interface of the USB device that has the ids.
-  fs::path at = fs::canonical(fs::path(sysRoot) / "class" / "tty" / name / "device", error);
-  const fs::path top = fs::canonical(sysRoot, error);
-  for (int depth = 0; !error && depth < 8 && !at.empty() && at != top && at != at.root_path();
-       ++depth, at = at.parent_path()) {
-    if (!fs::exists(at / "idVendor")) continue;
-    auto field = [&](const char* file) {
-      std::ifstream in(at / file);
-      std::string value;
-      std::getline(in, value);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
-      return value;
-    };
-    info.vendorId = field("idVendor");
-    info.productId = field("idProduct");
-    info.manufacturer = field("manufacturer");
-    info.product = field("product");
-    info.serial = field("serial");
-    break;
-  }
-
-  const fs::path byId = fs::path(devRoot) / "serial" / "by-id";
-  for (const auto& entry : fs::directory_iterator(byId, error)) {
-    std::error_code linkError;
-    fs::path target = fs::read_symlink(entry.path(), linkError);
-    if (!linkError && target.filename() == name) info.byId.push_back(entry.path().string());
-  }
-  std::sort(info.byId.begin(), info.byId.end());
-  return info;
+SerialDeviceInfo DescribeSerialDevice(const std::string& device, const DeviceRoots& roots) {
+  return DeviceTree(roots).Describe(device);
 }
 
-std::vector<std::string> DescribeComPorts(const ComPortMap& map, const std::string& sysRoot,
-                                          const std::string& devRoot) {
+std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
+  const DeviceTree tree(survey.roots);
+  if (!tree.Exists(path)) return "not found";
+  bool mayOpen = survey.mayOpen ? survey.mayOpen(path) : tree.MayOpen(path);
+  if (!mayOpen) return "no permission (add yourself to the dialout group)";
+  long holder = LockFileHolder(survey.lockDirectory, path, tree);
+  if (holder == 0) {
+    std::optional<DeviceIdentity> identity = tree.IdentityOf(path);
+    std::vector<long> users =
+        identity ? tree.ProcessesWithOpen(identity->number) : std::vector<long>{};
+    if (!users.empty()) holder = users.front();
+  }
+  if (holder == 0) return "";
+  std::string name = tree.ProcessName(holder);
+  return "in use by " + (name.empty() ? "process" : name) + " (pid " + std::to_string(holder) + ")";
+}
+
+std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurvey& survey) {
   std::vector<std::string> lines;
   for (int i = 0; i < 4; ++i) {
     const std::string& device = map.devices[i];
@@ -144,7 +77,7 @@ std::vector<std::string> DescribeComPorts(const ComPortMap& map, const std::stri
       lines.push_back(line);
       continue;
     }
-    SerialDeviceInfo info = DescribeSerialDevice(device, sysRoot, devRoot);
+    SerialDeviceInfo info = DescribeSerialDevice(device, survey.roots);
     if (!info.vendorId.empty()) {
       line += " USB " + info.vendorId + ":" + info.productId;
       for (const std::string* text : {&info.manufacturer, &info.product}) {
@@ -152,6 +85,7 @@ std::vector<std::string> DescribeComPorts(const ComPortMap& map, const std::stri
       }
       if (!info.serial.empty()) line += " serial " + info.serial;
     }
+    if (std::string state = DevicePortState(device, survey); !state.empty()) line += " - " + state;
     lines.push_back(line);
     for (const std::string& name : info.byId) lines.push_back("     by-id " + name);
   }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_tree.h"
+#include "platform/serial_tty.h"
+
 namespace klvd {
 
 struct ComPortMap {
@@ -21,29 +24,35 @@ struct ComPortMap {
 using SettingLookup = std::function<const char*(const char*)>;
 
 // The serial devices of this machine, in COM order.
-std::vector<std::string> ListSerialDevices(const std::string& sysClassTty = "/sys/class/tty");
+std::vector<std::string> ListSerialDevices(const DeviceRoots& roots = SystemDeviceRoots());
 
 ComPortMap BuildComPortMap(bool simulateAll, const SettingLookup& setting,
                            const std::vector<std::string>& machineDevices);
 
-// What the system knows about a serial device: the USB device it belongs to
-// (empty fields where it is not a USB device or a field is not given) and
-// its stable names under /dev/serial/by-id.
-struct SerialDeviceInfo {
-  std::string vendorId, productId;  // four hex digits each
-  std::string manufacturer, product, serial;
-  std::vector<std::string> byId;  // full paths, sorted
+// Looks `device` (a path such as "/dev/ttyUSB0", or a link to one) up in
+// the device tree.
+SerialDeviceInfo DescribeSerialDevice(const std::string& device,
+                                      const DeviceRoots& roots = SystemDeviceRoots());
+
+// Where --list-ports looks.
+struct PortSurvey {
+  DeviceRoots roots = SystemDeviceRoots();
+  std::string lockDirectory = kLockDirectory;
+  // Whether this user may open a device; unset: the system's access check
+  // (which lets root open anything).
+  std::function<bool(const std::string&)> mayOpen;
 };
 
-// Looks `device` (a path such as "/dev/ttyUSB0", or a link to one) up in
-// the sysfs tree at `sysRoot` and the device tree at `devRoot`.
-SerialDeviceInfo DescribeSerialDevice(const std::string& device, const std::string& sysRoot = "/sys",
-                                      const std::string& devRoot = "/dev");
+// The state of the device at `path` for --list-ports: "" when it is there
+// and free, else "not found", "no permission (add yourself to the dialout
+// group)" or "in use by NAME (pid N)" (a live lock holder, or a process
+// with the device open).
+std::string DevicePortState(const std::string& path, const PortSurvey& survey);
 
 // For --list-ports: "COM1 (/dev/ttyUSB0)", followed on the same line by
 // " USB 0403:6001 FTDI FT232R USB UART serial A1B2C3" where the system knows
-// the adapter, and by one "     by-id PATH" line for each stable name.
-std::vector<std::string> DescribeComPorts(const ComPortMap& map, const std::string& sysRoot = "/sys",
-                                          const std::string& devRoot = "/dev");
+// the adapter and by " - STATE" where the device is not there or not free,
+// then one "     by-id PATH" line for each stable name.
+std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurvey& survey = {});
 
 }  // namespace klvd

@@ -1,6 +1,7 @@
 #include "drivelink/terminal_mode.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "drivelink/capture.h"
@@ -141,7 +142,14 @@ void ShowIncoming(Program& program) {
   }
   if (program.drive.Port != nullptr)
     for (const std::string& notice : program.drive.Port->TakeNotices())
-      TerminalAnnounce(program, notice);
+      TerminalAnnounce(program, DeviceNoticeText(program.comm.ComPortName, notice));
+}
+
+std::string DeviceNoticeText(const std::string& comPortName, const std::string& notice) {
+  static constexpr std::string_view kAs = " RECONNECTED AS ";
+  const std::size_t at = notice.find(kAs);
+  if (at == std::string::npos || comPortName.empty()) return notice;
+  return comPortName + notice.substr(at);
 }
 
 void ShowErrorHistory(Program& program) {

@@ -34,6 +34,11 @@ void EraseTypedLine(Program& program);
 // overrun notice, then the port's device notices.
 void ShowIncoming(Program& program);
 
+// A device notice as the terminal window shows it: one that the port came
+// back under another name is told by the COM port's name, since the path it
+// was opened by no longer says which device it is.
+std::string DeviceNoticeText(const std::string& comPortName, const std::string& notice);
+
 // Help > ERROR HISTORY: the drive's error list in a scrolling window.
 void ShowErrorHistory(Program& program);
 

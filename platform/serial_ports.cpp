@@ -61,7 +61,13 @@ SerialOpenResult Registered(RealClock& clock, SerialOpenResult opened,
 
 }  // namespace
 
-RealSerialPorts::RealSerialPorts(RealClock& clock) : clock_(clock) {}
+std::string LockDirectorySetting() {
+  const char* directory = std::getenv("KLVD_LOCK_DIR");
+  return directory != nullptr && *directory != '\0' ? directory : kLockDirectory;
+}
+
+RealSerialPorts::RealSerialPorts(RealClock& clock)
+    : clock_(clock), lockDirectory_(LockDirectorySetting()), roots_(SystemDeviceRoots()) {}
 
 RealSerialPorts::~RealSerialPorts() = default;
 
@@ -87,7 +93,8 @@ SerialOpenResult RealSerialPorts::Open(const std::string& device, int baud) {
     return Registered<Rfc2217SerialLink>(clock_, Rfc2217SerialLink::Open(device, baud));
   }
   if (IsTcpText(device)) return Registered<TcpSerialLink>(clock_, TcpSerialLink::Open(device, baud));
-  return Registered<TtySerialLink>(clock_, TtySerialLink::Open(device, baud));
+  return Registered<TtySerialLink>(clock_,
+                                   TtySerialLink::Open(device, baud, lockDirectory_, roots_));
 }
 
 }  // namespace klvd

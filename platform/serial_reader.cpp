@@ -96,6 +96,7 @@ void SerialReaderLink::RunReader() {
       if (ready > 0) return;
       if (ready < 0 && errno != EINTR) return;
       int fd = ReopenDevice();
+      reopenAttempts_.fetch_add(1);
       if (fd < 0) continue;
       {
         std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -106,7 +107,7 @@ void SerialReaderLink::RunReader() {
         std::lock_guard<std::mutex> lock(bufferMutex_);
         connected_ = true;
       }
-      Notice(name_ + " RECONNECTED");
+      Notice(ReconnectedNotice());
     }
   }
 }

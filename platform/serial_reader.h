@@ -9,6 +9,7 @@
 // public method is for the main thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -56,6 +57,10 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   // False while the device is gone (between the two notices).
   bool Connected();
 
+  // How many times the reader has looked for the vanished device since the
+  // open: shows that a device it must not take was looked at and left.
+  int ReopenAttempts() const { return reopenAttempts_.load(); }
+
  protected:
   // `name` begins the notices: "<name> DISCONNECTED", "<name> RECONNECTED".
   explicit SerialReaderLink(std::string name);
@@ -79,6 +84,11 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   // Called by the reader with deviceMutex_ held once a reopened fd is in
   // place, so settings changed meanwhile can be applied to it.
   virtual void AfterReopen(int /*fd*/) {}
+  // Called by the reader after a reopen: the notice that says so.
+  virtual std::string ReconnectedNotice() { return name_ + " RECONNECTED"; }
+
+  // Queues a notice for TakeNotices and wakes the main thread; any thread.
+  void Notice(std::string text);
 
   // Readable when the reader is asked to stop (for waits inside ReopenDevice).
   int StopFd() const { return stopFd_; }
@@ -92,13 +102,13 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   void RunReader();
   void Receive(const char* bytes, std::size_t n);
   void Lose();
-  void Notice(std::string text);
   void Wake();
 
   const std::string name_;
   int wakeFd_ = -1;
   int stopFd_ = -1;
   std::thread reader_;
+  std::atomic<int> reopenAttempts_{0};
 
   // The receive ring buffer, the overrun flag and the notices.
   std::mutex bufferMutex_;

@@ -1,9 +1,9 @@
 #include "platform/serial_tty.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace klvd {
 namespace {
@@ -81,17 +82,34 @@ long LockOwner(const std::string& lockFile) {
   return std::strtol(text, nullptr, 10);
 }
 
-bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+// Whether the process a lock file names holds the device `number` with it.
+// A pid counts only while it runs and has the device open: a lock outlives
+// a killed program, and its pid may be reused by an unrelated one. This
+// process never holds a lock it is asked about, since the device's flock
+// was ours to take.
+bool HoldsLock(const DeviceTree& tree, long pid, dev_t number) {
+  if (pid == static_cast<long>(getpid())) return false;
+  if (tree.StateOf(pid) != ProcessState::kRunning) return false;
+  return tree.HasOpen(pid, number).value_or(true);
+}
+
+std::string StaleLockNotice(long pid, const std::string& lockFile) {
+  if (pid <= 0) return "STALE LOCK " + lockFile + " REMOVED";  // names no process
+  return "STALE LOCK OF PROCESS " + std::to_string(pid) + " REMOVED";
+}
 
 struct LockResult {
   bool taken = false;
   long owner = 0;      // the live process holding it, when not taken
   std::string file;    // the lock file made, "" when none is used
+  std::vector<std::string> notices;  // stale locks taken over
 };
 
-// Takes the UUCP lock file: written under a temporary name and linked into
-// place, so another program never reads a half-written one.
-LockResult TakeLockFile(const std::string& directory, const std::string& path) {
+// Takes the UUCP lock file for the device `number` at `path`: written under
+// a temporary name and linked into place, so another program never reads a
+// half-written one.
+LockResult TakeLockFile(const std::string& directory, const std::string& path,
+                        const DeviceTree& tree, dev_t number) {
   LockResult result;
   if (directory.empty() || access(directory.c_str(), W_OK) != 0) {
     result.taken = true;
@@ -118,11 +136,11 @@ LockResult TakeLockFile(const std::string& directory, const std::string& path) {
     }
     if (!written || linkError != EEXIST) break;
     long owner = LockOwner(lockFile);
-    if (ProcessAlive(owner)) {
+    if (HoldsLock(tree, owner, number)) {
       result.owner = owner;
       return result;
     }
-    unlink(lockFile.c_str());  // stale: its process has ended
+    if (unlink(lockFile.c_str()) == 0) result.notices.push_back(StaleLockNotice(owner, lockFile));
   }
   // The lock directory would not take a file: the other locks still hold.
   result.taken = true;
@@ -137,10 +155,16 @@ void ReleaseLockFile(const std::string& lockFile) {
 struct OpenedTty {
   int fd = -1;
   std::string lockFile;
+  DeviceIdentity identity;
+  std::vector<std::string> notices;
   SerialOpenResult failure;
 };
 
-OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDirectory) {
+// Opens, locks and sets up the device at `path`. With `expected`, only the
+// device of that identity: the path may have changed between the look and
+// the open.
+OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDirectory,
+                  const DeviceTree& tree, const DeviceIdentity* expected = nullptr) {
   OpenedTty opened;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -148,9 +172,16 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
     return opened;
   }
   termios probe{};
-  if (tcgetattr(fd, &probe) != 0) {
+  struct stat status {};
+  if (tcgetattr(fd, &probe) != 0 || fstat(fd, &status) != 0) {
     close(fd);
     opened.failure = {54, path + " IS NOT A SERIAL DEVICE", nullptr};
+    return opened;
+  }
+  opened.identity = tree.IdentityOfNumber(status.st_rdev);
+  if (expected != nullptr && !SameDevice(*expected, opened.identity)) {
+    close(fd);
+    opened.failure = {54, path + " IS ANOTHER DEVICE", nullptr};
     return opened;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -158,10 +189,13 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
     opened.failure = {52, path + " IS IN USE BY ANOTHER PROGRAM", nullptr};
     return opened;
   }
-  LockResult lock = TakeLockFile(lockDirectory, path);
+  LockResult lock = TakeLockFile(lockDirectory, path, tree, status.st_rdev);
   if (!lock.taken) {
     close(fd);
-    opened.failure = {52, path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner), nullptr};
+    std::string holder = path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner);
+    std::string name = tree.ProcessName(lock.owner);
+    if (!name.empty()) holder += " (" + name + ")";
+    opened.failure = {52, holder, nullptr};
     return opened;
   }
   ioctl(fd, TIOCEXCL);  // refused by some drivers: the other locks still hold
@@ -175,6 +209,7 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
   tcflush(fd, TCIFLUSH);
   opened.fd = fd;
   opened.lockFile = lock.file;
+  opened.notices = std::move(lock.notices);
   return opened;
 }
 
@@ -200,23 +235,38 @@ SerialOpenResult TtyOpenFailure(int errnum, const std::string& path) {
   }
 }
 
+long LockFileHolder(const std::string& lockDirectory, const std::string& path,
+                    const DeviceTree& tree) {
+  struct stat status {};
+  if (lockDirectory.empty() || stat(path.c_str(), &status) != 0) return 0;
+  long owner = LockOwner(lockDirectory + "/" + LockName(path));
+  return HoldsLock(tree, owner, status.st_rdev) ? owner : 0;
+}
+
 SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
-                                     const std::string& lockDirectory, SerialTuning* tuning) {
+                                     const std::string& lockDirectory, const DeviceRoots& roots,
+                                     SerialTuning* tuning) {
   if (!IsStandardBaud(baud)) {
     return {5, path + " CANNOT RUN AT " + std::to_string(baud) + " BAUD", nullptr};
   }
-  OpenedTty opened = OpenTty(path, baud, lockDirectory);
+  DeviceTree tree(roots);
+  OpenedTty opened = OpenTty(path, baud, lockDirectory, tree);
   if (opened.fd < 0) return std::move(opened.failure);
-  std::unique_ptr<TtySerialLink> link(
-      new TtySerialLink(path, baud, lockDirectory, opened.fd, std::move(opened.lockFile), tuning));
+  std::unique_ptr<TtySerialLink> link(new TtySerialLink(path, baud, lockDirectory, std::move(tree),
+                                                        opened.identity, opened.fd,
+                                                        std::move(opened.lockFile), tuning));
+  for (std::string& notice : opened.notices) link->Notice(std::move(notice));
   return {0, "", std::move(link)};
 }
 
-TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd,
-                             std::string lockFile, SerialTuning* tuning)
+TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
+                             DeviceIdentity identity, int fd, std::string lockFile,
+                             SerialTuning* tuning)
     : SerialReaderLink(path),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
+      tree_(std::move(tree)),
+      identity_(std::move(identity)),
       baud_(baud),
       lockFile_(std::move(lockFile)),
       lowLatency_(tuning) {
@@ -249,6 +299,10 @@ void TtySerialLink::CloseDevice(int fd) {
   // failed device, whose close must not wait for it.
   tcflush(fd, TCOFLUSH);
   lowLatency_.GiveBack(fd);
+  // The exclusive mode belongs to the tty, not to this descriptor: it would
+  // outlive the close while another holds the device (a pty's far side), and
+  // refuse the next open.
+  ioctl(fd, TIOCNXCL);
   close(fd);
   ReleaseLockFile(lockFile_);
   lockFile_.clear();
@@ -259,16 +313,34 @@ int TtySerialLink::ReopenDevice() {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     reopenedBaud_ = baud_;
   }
-  OpenedTty opened = OpenTty(path_, reopenedBaud_, lockDirectory_);
+  std::string device = DeviceBack();
+  if (device.empty()) return -1;
+  OpenedTty opened = OpenTty(device, reopenedBaud_, lockDirectory_, tree_, &identity_);
+  if (opened.fd < 0) return -1;
+  for (std::string& notice : opened.notices) Notice(std::move(notice));
   reopenedLockFile_ = std::move(opened.lockFile);
+  reopenedAs_ = device == path_ ? "" : device;
   return opened.fd;
+}
+
+std::string TtySerialLink::DeviceBack() const {
+  if (identity_.pty && !identity_.Usb()) return "";
+  std::optional<DeviceIdentity> atPath = tree_.IdentityOf(path_);
+  if (atPath && SameDevice(identity_, *atPath)) return path_;
+  if (identity_.Usb()) return tree_.FindSerialDevice(identity_);
+  return "";
+}
+
+std::string TtySerialLink::ReconnectedNotice() {
+  if (reopenedAs_.empty()) return path_ + " RECONNECTED";
+  return path_ + " RECONNECTED AS " + reopenedAs_;
 }
 
 void TtySerialLink::AfterReopen(int fd) {
   lockFile_ = std::move(reopenedLockFile_);
   reopenedLockFile_.clear();
   if (baud_ != reopenedBaud_) SetLine(fd, baud_);
-  lowLatency_.Ask(fd, path_);
+  lowLatency_.Ask(fd, reopenedAs_.empty() ? path_ : reopenedAs_);
 }
 
 }  // namespace klvd

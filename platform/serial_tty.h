@@ -7,19 +7,25 @@
 // where that directory is writable (stops programs that only look at lock
 // files), and TIOCEXCL (stops other non-root opens). <name> is the resolved
 // device path below /dev with "/" turned into "_" (/dev/ttyUSB0 ->
-// LCK..ttyUSB0, /dev/pts/3 -> LCK..pts_3). A lock file whose process has
-// ended is removed.
+// LCK..ttyUSB0, /dev/pts/3 -> LCK..pts_3). A lock file is stale when its
+// process has ended, is a zombie, or does not have the device open (where
+// its descriptors can be read): it is then taken over with the notice
+// "STALE LOCK OF PROCESS <pid> REMOVED".
 //
 // Open failures: 54 "<path> NOT FOUND" (no such device) or "<path> IS NOT A
 // SERIAL DEVICE"; 52 "PERMISSION DENIED ON <path> - ADD YOUR USER TO THE
 // dialout GROUP", "<path> IS IN USE BY ANOTHER PROGRAM" or "<path> IS LOCKED
-// BY PROCESS <pid>"; 5 "<path> CANNOT RUN AT <baud> BAUD".
+// BY PROCESS <pid> (<name>)"; 5 "<path> CANNOT RUN AT <baud> BAUD".
 //
 // A device that goes away (read error, hang-up: a USB adapter pulled out,
 // the master side of a pty closed) is closed at once and gives the notice
 // "<path> DISCONNECTED"; the link then acts as a line with no drive on it.
-// The same path is tried again every kReopenInterval seconds; once it opens
-// with the same settings, "<path> RECONNECTED".
+// Every kReopenInterval seconds it looks for the same device again (see
+// DeviceIdentity): at the path, "<path> RECONNECTED" once it is open with
+// the same settings; a USB adapter back under another name is found among
+// the machine's serial devices, "<path> RECONNECTED AS <device>". A
+// pseudo-terminal is never reopened: its number, once free, belongs to the
+// next program that makes one.
 //
 // Every open of the device, the reopens too, asks for low latency once the
 // line is set up, and every close gives the old settings back
@@ -28,6 +34,7 @@
 
 #include <string>
 
+#include "platform/device_tree.h"
 #include "platform/serial_reader.h"
 #include "platform/serial_tuning.h"
 
@@ -38,15 +45,21 @@ inline constexpr const char* kLockDirectory = "/var/lock";
 // The open error number and detail line for an errno from open() of `path`.
 SerialOpenResult TtyOpenFailure(int errnum, const std::string& path);
 
+// The live process that holds `path` by its lock file in `lockDirectory`
+// (by the rules above), 0 when there is none or the lock is stale.
+long LockFileHolder(const std::string& lockDirectory, const std::string& path,
+                    const DeviceTree& tree);
+
 class TtySerialLink : public SerialReaderLink {
  public:
   // Opens `path` at `baud` (a standard rate, else 5) and starts reading.
-  // `lockDirectory` is where UUCP lock files go (tests use their own).
-  // `tuning` reaches the driver's settings for low latency (null: the
-  // system's); it must outlive the link.
+  // `lockDirectory` is where UUCP lock files go and `roots` the device tree
+  // the device's identity is read from (tests use their own). `tuning`
+  // reaches the driver's settings for low latency (null: the system's); it
+  // must outlive the link.
   static SerialOpenResult Open(const std::string& path, int baud,
                                const std::string& lockDirectory = kLockDirectory,
-                               SerialTuning* tuning = nullptr);
+                               const DeviceRoots& roots = {}, SerialTuning* tuning = nullptr);
   ~TtySerialLink() override;
 
   // Changes the rate of the open device; while it is gone, the rate it is
@@ -54,22 +67,33 @@ class TtySerialLink : public SerialReaderLink {
   bool SetBaud(int baud) override;
   std::vector<std::string> TakeLogNotes() override { return lowLatency_.TakeNotes(); }
 
+  // The device as it was when the link was opened; only that one is
+  // reopened.
+  const DeviceIdentity& Identity() const { return identity_; }
+
  private:
-  TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd, std::string lockFile,
+  TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
+                DeviceIdentity identity, int fd, std::string lockFile,
                 SerialTuning* tuning);
 
   bool WriteDevice(int fd, std::string_view bytes) override;
   void CloseDevice(int fd) override;
   int ReopenDevice() override;
   void AfterReopen(int fd) override;
+  std::string ReconnectedNotice() override;
+  // Where the device is now, "" while it is not back.
+  std::string DeviceBack() const;
 
   const std::string path_;
   const std::string lockDirectory_;
+  const DeviceTree tree_;
+  const DeviceIdentity identity_;
   int baud_;                       // under deviceMutex_
   std::string lockFile_;           // of the open device, "" when none; under deviceMutex_
   int reopenedBaud_ = 0;           // reader only
   std::string reopenedLockFile_;   // reader only
   LowLatencyRequest lowLatency_;
+  std::string reopenedAs_;         // reader only: the other path it came back at, or ""
 };
 
 }  // namespace klvd

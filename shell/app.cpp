@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "drivelink/port_map.h"
+#include "platform/serial_ports.h"
 #include "platform/terminal_probe.h"
 #include "scope/plot_export.h"
 #include "shell/automation.h"
@@ -49,7 +50,9 @@ int RunApplication(const ModernOptions& options) {
   if (options.listPorts) {
     ComPortMap map = BuildComPortMap(options.sim, [](const char* name) { return std::getenv(name); },
                                      ListSerialDevices());
-    for (const std::string& line : DescribeComPorts(map)) std::cout << line << '\n';
+    PortSurvey survey;
+    survey.lockDirectory = LockDirectorySetting();
+    for (const std::string& line : DescribeComPorts(map, survey)) std::cout << line << '\n';
     return kExitOk;
   }
   if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);

@@ -435,8 +435,9 @@ HeadlessSession::HeadlessSession(const ModernOptions& options, const std::string
   DetectVideo(program, NoColorSet());
   SetVideoDefaultColors(program);
   ComputeAttributes(program.colors, program.screen);
-  program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
-  program.config.SysfsRoot = SysfsRootSetting(std::getenv("KLVD_SYSFS"));
+  program.config.Devices = SystemDeviceRoots();
+  program.config.ComPorts =
+      BuildComPortMap(options.sim, std::getenv, ListSerialDevices(program.config.Devices));
   program.config.ProblemsToStandardError = true;
 }
 

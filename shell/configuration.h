@@ -30,7 +30,7 @@ struct ConfigState {
   ComPortMap ComPorts;
   // Where the USB adapters' details are read (KLVD_SYSFS; tests give a tree
   // of their own).
-  std::string SysfsRoot = "/sys";
+  DeviceRoots Devices;
 };
 
 // Sets BaudCode, BaudText, CharTimeMs and Offline from a baud code: "1".."7"

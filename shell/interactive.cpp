@@ -76,8 +76,9 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   DetectVideo(program, NoColorSet());
   SetVideoDefaultColors(program);
   ComputeAttributes(program.colors, program.screen);
-  program.config.ComPorts = BuildComPortMap(options.sim, std::getenv, ListSerialDevices());
-  program.config.SysfsRoot = SysfsRootSetting(std::getenv("KLVD_SYSFS"));
+  program.config.Devices = SystemDeviceRoots();
+  program.config.ComPorts =
+      BuildComPortMap(options.sim, std::getenv, ListSerialDevices(program.config.Devices));
 
   if (options.keys) {
     RunKeyScreen(program);

@@ -60,10 +60,6 @@ std::string LoadServiceWord(const char* setting) {
   return setting != nullptr ? std::string(setting) : std::string(kDefaultServiceWord);
 }
 
-std::string SysfsRootSetting(const char* setting) {
-  return setting != nullptr && *setting != '\0' ? std::string(setting) : std::string("/sys");
-}
-
 std::string CurrentHomeDir() {
   std::error_code error;
   std::string dir = std::filesystem::current_path(error).string();

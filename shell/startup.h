@@ -31,9 +31,6 @@ std::vector<std::string> UsageLines(const Branding& branding, const VideoState& 
 // The service word from KLVD_SERVICE_WORD (null: not set), else its default.
 std::string LoadServiceWord(const char* setting);
 
-// The sysfs root from KLVD_SYSFS (null or empty: not set), else "/sys".
-std::string SysfsRootSetting(const char* setting);
-
 // Start-up steps 2 to 4: command history, colours (then a cleared screen),
 // text cursor, HomeDir, mouse reset, editor store, file/type/baud/port and
 // prompt defaults; then, once the adapter is known, the video-dependent

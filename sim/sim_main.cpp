@@ -4,9 +4,13 @@
 // Prints the slave's path as the first line of standard output, then serves
 // it on the real clock until SIGTERM or SIGINT. Each new pty after a replug
 // prints its path on a new line; --link keeps a symlink on the current one.
+// --usb-identity makes each pty look like the same USB adapter plugged in
+// again, in a fake sysfs tree the program is given with KLVD_SYSFS.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,8 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -49,6 +56,8 @@ constexpr char kUsage[] =
     "  --unplug-after S    close the pty after S seconds (an unplugged adapter)\n"
     "  --replug-after S    open a new pty S seconds after the unplug\n"
     "  --link PATH         keep a symlink PATH to the current pty\n"
+    "  --usb-identity DIR  show each pty as the same USB adapter (vendor ffff, product\n"
+    "                      0001, serial KLVDSIM0001) in the fake sysfs tree DIR\n"
     "  --log FILE          append every byte received to FILE\n";
 
 struct Options {
@@ -61,6 +70,7 @@ struct Options {
   double unplugAfter = -1;
   double replugAfter = -1;
   std::string link;
+  std::string usbIdentity;
   std::string log;
 };
 
@@ -133,6 +143,8 @@ Options ParseOptions(int argc, char** argv) {
       options.replugAfter = Seconds(value(), "--replug-after");
     } else if (arg == "--link") {
       options.link = value();
+    } else if (arg == "--usb-identity") {
+      options.usbIdentity = value();
     } else if (arg == "--log") {
       options.log = value();
     } else {
@@ -204,6 +216,57 @@ void PointLink(const std::string& link, const std::string& target) {
   }
 }
 
+// The pty as a USB adapter in the fake sysfs tree `root`, in the real
+// tree's shape: dev/char/MAJ:MIN leads to the tty's folder, which sits below
+// the USB device that has the ids. Published only while the pty exists, so
+// the number is never an adapter once another program may have it.
+class UsbIdentity {
+ public:
+  explicit UsbIdentity(std::string root) : root_(std::move(root)) {}
+
+  bool Publish(const std::string& ptyPath) {
+    if (root_.empty()) return true;
+    namespace fs = std::filesystem;
+    struct stat status {};
+    if (stat(ptyPath.c_str(), &status) != 0) return false;
+    const std::string number =
+        std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev));
+    const fs::path usb = fs::path(root_) / "devices" / "klvd-sim" / "1-1";
+    tty_ = usb / "1-1:1.0" / "tty" / ("pts" + std::to_string(minor(status.st_rdev)));
+    entry_ = fs::path(root_) / "dev" / "char" / number;
+    std::error_code error;
+    fs::create_directories(tty_, error);
+    fs::create_directories(entry_.parent_path(), error);
+    if (error) return false;
+    const std::pair<const char*, std::string> attributes[] = {{"idVendor", "ffff"},
+                                                              {"idProduct", "0001"},
+                                                              {"manufacturer", "Kelvadrome"},
+                                                              {"product", "Simulated HX drive"},
+                                                              {"serial", "KLVDSIM0001"}};
+    for (const auto& [file, text] : attributes) std::ofstream(usb / file) << text << '\n';
+    std::ofstream(tty_ / "dev") << number << '\n';
+    std::ofstream(tty_ / "uevent")
+        << "MAJOR=" << major(status.st_rdev) << "\nMINOR=" << minor(status.st_rdev)
+        << "\nDEVNAME=" << ptyPath.substr(5) << '\n';
+    fs::remove(entry_, error);
+    fs::create_directory_symlink(fs::relative(tty_, entry_.parent_path()), entry_, error);
+    return !error;
+  }
+
+  // Before the pty is closed.
+  void Withdraw() {
+    if (root_.empty() || entry_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove(entry_, error);
+    std::filesystem::remove_all(tty_, error);
+    entry_.clear();
+  }
+
+ private:
+  std::string root_;
+  std::filesystem::path tty_, entry_;
+};
+
 void AnnouncePath(const std::string& path) {
   std::printf("%s\n", path.c_str());
   std::fflush(stdout);
@@ -259,6 +322,12 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return 1;
   }
+  UsbIdentity usb(options.usbIdentity);
+  if (!usb.Publish(pty.path)) {
+    std::fprintf(stderr, "kelvadrome-sim: cannot write the USB identity in %s\n",
+                 options.usbIdentity.c_str());
+    return 1;
+  }
   PointLink(options.link, pty.path);
   AnnouncePath(pty.path);
 
@@ -270,6 +339,7 @@ int main(int argc, char** argv) {
   while (!gStop) {
     double now = Now();
     if (now >= unplugAt && pty.master >= 0) {
+      usb.Withdraw();
       pty.Close();
       if (!options.link.empty()) unlink(options.link.c_str());
       line.DropPending();
@@ -282,6 +352,10 @@ int main(int argc, char** argv) {
       if (!pty.Open()) {
         std::fprintf(stderr, "kelvadrome-sim: cannot reopen a pseudo-terminal\n");
         break;
+      }
+      if (!usb.Publish(pty.path)) {
+        std::fprintf(stderr, "kelvadrome-sim: cannot write the USB identity in %s\n",
+                     options.usbIdentity.c_str());
       }
       PointLink(options.link, pty.path);
       AnnouncePath(pty.path);
@@ -333,6 +407,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.link.empty()) unlink(options.link.c_str());
+  usb.Withdraw();
   pty.Close();
   if (log != nullptr) std::fclose(log);
   return 0;

@@ -51,7 +51,7 @@ TEST_F(CommSetupTest, EachPortIsNamedByWhatItStandsFor) {
   fs::create_directories(sys / "devices/pnp/00:04/tty/ttyS0");
   fs::create_directories(sys / "class/tty/ttyS0");
   fs::create_directory_symlink(sys / "devices/pnp/00:04/tty", sys / "class/tty/ttyS0/device");
-  program.config.SysfsRoot = sys.string();
+  program.config.Devices.sys = sys.string();
 
   struct Case {
     const char* device;
@@ -99,7 +99,7 @@ TEST_F(CommSetupTest, StartOpensAutobaudsAndLeavesThePromptWaiting) {
 
 TEST_F(CommSetupTest, FailedOpenShowsBothBoxesAndStaysOnline) {
   program.config.ComPorts.devices[0] = "/dev/ttyUSB0";
-  program.config.SysfsRoot = "/nonexistent-sysfs";
+  program.config.Devices.sys = "/nonexistent-sysfs";
   bench.serial.openErrors["/dev/ttyUSB0"] = SerialOpenResult{52, "", nullptr};
   RecordScreens();
   KeysAfter(60, {13});

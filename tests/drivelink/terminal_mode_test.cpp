@@ -185,6 +185,22 @@ TEST_F(TerminalModeTest, IncomingTextOverrunAndDeviceNoticesAreShown) {
   EXPECT_EQ(fresh.Row(23).substr(0, 35), "** SIMULATED DRIVE DISCONNECTED ** ");
 }
 
+TEST(DeviceNoticeText, OnlyAReconnectUnderAnotherNameIsToldByTheComPort) {
+  struct Case {
+    const char* port;
+    const char* notice;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"COM1", "/dev/serial/by-id/usb-X RECONNECTED AS /dev/ttyUSB1", "COM1 RECONNECTED AS /dev/ttyUSB1"},
+      {"COM1", "/dev/ttyUSB0 RECONNECTED", "/dev/ttyUSB0 RECONNECTED"},
+      {"COM2", "/dev/ttyUSB0 DISCONNECTED", "/dev/ttyUSB0 DISCONNECTED"},
+      {"COM1", "STALE LOCK OF PROCESS 7514 REMOVED", "STALE LOCK OF PROCESS 7514 REMOVED"},
+      {"", "/dev/ttyUSB0 RECONNECTED AS /dev/ttyUSB1", "/dev/ttyUSB0 RECONNECTED AS /dev/ttyUSB1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeviceNoticeText(c.port, c.notice), c.shown) << c.notice;
+}
+
 class ErrorHistoryTest : public LinkTest {};
 
 TEST_F(ErrorHistoryTest, ListsTheDrivesEntriesNumbered) {

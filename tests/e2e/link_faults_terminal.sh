@@ -13,26 +13,39 @@ command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
 
 # A drive of our own on a pty behind $link: answers each CR with a prompt;
 # floods while $work/flood exists; while $work/unplug exists its pty is gone,
-# and it comes back on a new one.
-python3 - "$link" "$work" > "$work/drive.out" 2>&1 << 'PY' &
+# and it comes back on a new one as the same USB adapter (in $sysfs, as the
+# simulator's --usb-identity shows it).
+python3 - "$link" "$work" "$sysfs" > "$work/drive.out" 2>&1 << 'PY' &
 import os, pty, random, select, sys, time
-link, work = sys.argv[1], sys.argv[2]
+link, work, sysfs = sys.argv[1], sys.argv[2], sys.argv[3]
+def publish(name):
+    number = os.stat(name).st_rdev
+    usb = os.path.join(sysfs, "devices", "flood", "1-1")
+    tty = os.path.join(usb, "1-1:1.0", "tty")
+    os.makedirs(tty, exist_ok=True)
+    for attribute, value in (("idVendor", "ffff"), ("idProduct", "0002"), ("serial", "FLOOD1")):
+        with open(os.path.join(usb, attribute), "w") as f: f.write(value + "\n")
+    entry = os.path.join(sysfs, "dev", "char", "%d:%d" % (os.major(number), os.minor(number)))
+    os.makedirs(os.path.dirname(entry), exist_ok=True)
+    os.symlink(tty, entry)
+    return entry
 def plug():
     master, slave = pty.openpty()
     name = os.ttyname(slave)
+    entry = publish(name)
     tmp = link + ".new"
     if os.path.lexists(tmp): os.unlink(tmp)
     os.symlink(name, tmp)
     os.rename(tmp, link)
-    return master, slave
-master, slave = plug()
+    return master, slave, entry
+master, slave, entry = plug()
 rng = random.Random(7)
 sent = 0
 while True:
     if os.path.exists(os.path.join(work, "unplug")):
-        os.close(master); os.close(slave); os.unlink(link)
+        os.unlink(entry); os.close(master); os.close(slave); os.unlink(link)
         while os.path.exists(os.path.join(work, "unplug")): time.sleep(0.05)
-        master, slave = plug()
+        master, slave, entry = plug()
     flooding = os.path.exists(os.path.join(work, "flood"))
     r, w, _ = select.select([master], [master] if flooding else [], [], 0.05)
     if r:

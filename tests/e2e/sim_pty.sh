@@ -1,7 +1,8 @@
 #!/bin/bash
 # The stand-alone simulated drive on a pseudo-terminal: it prints the pty's
 # path, answers with echo, answer and prompt, keeps a --link to the current
-# pty across an unplug and replug, logs what it received, serves several
+# pty across an unplug and replug (shown as the same USB adapter in a fake
+# sysfs tree), logs what it received, serves several
 # axes on one line, autobauds after a rate change on the pty, and ends on
 # SIGTERM.
 set -u
@@ -121,15 +122,37 @@ b'READY\\r\\n0\\r\\n-->'"
 $answer"
 kill "$sim_pid"
 
-# Unplug and replug: the link follows the new pty.
+# usb_entry PTY: the fake sysfs entry of the pty's device number, "" when
+# there is none.
+usb_entry() {
+  local number
+  number=$(stat -L -c '%t %T' "$1" 2> /dev/null) || return 0
+  set -- $number
+  local entry="$work/sysfs/dev/char/$((16#$1)):$((16#$2))"
+  [ -e "$entry" ] && echo "$entry"
+}
+
+# Unplug and replug: the link follows the new pty, and the fake sysfs shows
+# each pty as the same USB adapter only while it exists.
 link="$work/ttyHX"
-start_sim --link "$link" --unplug-after 0.5 --replug-after 0.5
+start_sim --link "$link" --usb-identity "$work/sysfs" --unplug-after 2 --replug-after 1
 [ "$(readlink "$link")" = "$path" ] || fail "link does not point to $path"
 [ "$(talk "$link" 'READY\r')" = "b'READY\\r\\n0\\r\\n-->'" ] || fail "no answer through the link"
-sleep 0.7
-[ -e "$link" ] && fail "link still there while unplugged"
-for _ in $(seq 40); do [ -e "$link" ] && break; sleep 0.05; done
+entry=$(usb_entry "$path")
+[ -n "$entry" ] || fail "no sysfs entry for $path: $(find "$work/sysfs" 2> /dev/null)"
+ids=$(cd -P "$entry/../../.." && cat idVendor idProduct serial | tr '\n' ' ')
+[ "$ids" = "ffff 0001 KLVDSIM0001 " ] || fail "the adapter's ids are: $ids"
+program="${KLVD_BUILD_DIR:-build}/kelvadrome"
+ports=$(KLVD_SYSFS="$work/sysfs" KLVD_COM1="$link" "$program" --list-ports | head -n 1)
+[[ "$ports" == "COM1 ($link) USB ffff:0001 Kelvadrome Simulated HX drive serial KLVDSIM0001 - in use by kelvadrome-sim (pid $sim_pid)" ]] ||
+  fail "--list-ports shows: $ports"
+for _ in $(seq 200); do [ -e "$link" ] || break; sleep 0.05; done
+[ -e "$link" ] && fail "link still there after the unplug"
+[ -e "$entry" ] && fail "sysfs entry still there while unplugged"
+for _ in $(seq 200); do [ -e "$link" ] && break; sleep 0.05; done
 [ -e "$link" ] || fail "link not back after the replug"
+second=$(readlink "$link")
+[ -n "$(usb_entry "$second")" ] || fail "no sysfs entry for the new pty $second"
 [ "$(talk "$link" 'READY\r')" = "b'READY\\r\\n0\\r\\n-->'" ] || fail "no answer after the replug"
 kill "$sim_pid"
 

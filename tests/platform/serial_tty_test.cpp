@@ -1,7 +1,8 @@
 // The tty serial link on pseudo-terminals: the test holds the master side,
 // as the drive at the far end of the cable would. Paths go through a
-// symbolic link the test can re-point, so a vanished pty is never confused
-// with another program's pty that reuses its number.
+// symbolic link the test can re-point, as udev re-points a stable name. A
+// USB adapter is a pty whose device number a fake sysfs tree gives the
+// adapter's ids, so it can be unplugged and plugged in again.
 #include "platform/serial_tty.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "kit/device_holder.h"
+#include "kit/fake_device_tree.h"
 #include "platform/real_clock.h"
 
 namespace klvd {
@@ -264,24 +267,45 @@ TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
   EXPECT_EQ(OpenPort().error, 0);
 }
 
-TEST_F(TtyLinkTest, LockFileOfALiveProcessRefusesAndAStaleOneIsReplaced) {
+TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
   std::string lockFile = LockFileOf(pty_.slavePath);
-  std::ofstream(lockFile) << LockText(getppid());
+  DeviceHolder elsewhere("");  // a live process that has not got the device
+  pid_t zombie = MakeZombie();
+  auto notice = [](pid_t pid) {
+    return "STALE LOCK OF PROCESS " + std::to_string(pid) + " REMOVED";
+  };
+  pid_t ended = EndedPid();
+  struct Case {
+    const char* holder;
+    std::string content;
+    std::string notice;
+  } cases[] = {{"ended", LockText(ended), notice(ended)},
+               {"zombie", LockText(zombie), notice(zombie)},
+               {"without the device", LockText(elsewhere.Pid()), notice(elsewhere.Pid())},
+               {"no process", "", "STALE LOCK " + lockFile + " REMOVED"}};
+  for (const Case& c : cases) {
+    std::ofstream(lockFile) << c.content;
+    SerialOpenResult opened = OpenPort();
+    ASSERT_EQ(opened.error, 0) << c.holder << ": " << opened.detail;
+    link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
+    EXPECT_EQ(FileText(lockFile), LockText(getpid())) << c.holder;
+    EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{c.notice}) << c.holder;
+    link_.reset();
+    EXPECT_FALSE(fs::exists(lockFile)) << c.holder;
+  }
+  waitpid(zombie, nullptr, 0);
+}
+
+TEST_F(TtyLinkTest, ALockOfAProcessWithTheDeviceOpenRefusesWithItsName) {
+  std::string lockFile = LockFileOf(pty_.slavePath);
+  DeviceHolder holder(pty_.slavePath);
+  std::ofstream(lockFile) << LockText(holder.Pid());
   SerialOpenResult refused = OpenPort();
   EXPECT_EQ(refused.error, 52);
-  EXPECT_EQ(refused.detail, port_ + " IS LOCKED BY PROCESS " + std::to_string(getppid()));
-  EXPECT_EQ(FileText(lockFile), LockText(getppid()));
-
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  waitpid(child, nullptr, 0);
-  std::ofstream(lockFile) << LockText(child);
-  Opened();
-  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
-  // The refused open took nothing: flock and TIOCEXCL were released.
-  link_.reset();
-  EXPECT_FALSE(fs::exists(lockFile));
+  EXPECT_EQ(refused.detail,
+            port_ + " IS LOCKED BY PROCESS " + std::to_string(holder.Pid()) + " (sleep)");
+  EXPECT_EQ(FileText(lockFile), LockText(holder.Pid()));
+  EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()), holder.Pid());
 }
 
 TEST_F(TtyLinkTest, UnwritableLockDirectoryIsNoObstacle) {
@@ -354,21 +378,91 @@ TEST_F(TtyLinkTest, ClockWaitEndsWhenDataArrives) {
   EXPECT_LT(clock.Now() - start, 20) << "the wait ran to its deadline";
 }
 
-TEST_F(TtyLinkTest, UnpluggedDeviceGivesOneNoticeActsSilentAndComesBack) {
+TEST_F(TtyLinkTest, RecordsThePseudoTerminalsNumber) {
+  TtySerialLink& link = Opened();
+  struct stat status {};
+  ASSERT_EQ(stat(pty_.slavePath.c_str(), &status), 0);
+  EXPECT_EQ(link.Identity().number, status.st_rdev);
+  EXPECT_TRUE(link.Identity().pty);
+  EXPECT_FALSE(link.Identity().Usb());
+}
+
+// Waits until the link has looked for its device `more` more times.
+bool LookedAgain(TtySerialLink& link, int more) {
+  int target = link.ReopenAttempts() + more;
+  return Eventually([&] { return link.ReopenAttempts() >= target; }, 30);
+}
+
+TEST_F(TtyLinkTest, APseudoTerminalThatHungUpIsNotReopened) {
   TtySerialLink& link = Opened(9600);
+  const std::string first = pty_.slavePath;
+  pty_.Close();
+  ASSERT_TRUE(Eventually([&] { return !link.Connected(); }));
+  EXPECT_EQ(link.TakeNotices(), std::vector<std::string>{port_ + " DISCONNECTED"});
+
+  // Another program's terminal, often under the number just freed.
+  Pty other;
+  ASSERT_FALSE(other.slavePath.empty());
+  termios line{};
+  tcgetattr(other.slave, &line);
+  cfsetspeed(&line, B300);
+  tcsetattr(other.slave, TCSANOW, &line);
+  PointAt(other.slavePath);
+  ASSERT_TRUE(LookedAgain(link, 3));
+  EXPECT_TRUE(link.TakeNotices().empty()) << "first " << first << ", then " << other.slavePath;
+  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(other.Speed(), B300) << "its settings were changed";
+  EXPECT_FALSE(fs::exists(LockFileOf(other.slavePath)));
+}
+
+// The link on a USB adapter (a pty in a fake device tree).
+class UsbLinkTest : public TtyLinkTest {
+ protected:
+  void SetUp() override {
+    TtyLinkTest::SetUp();
+    tree_.PlugAdapter("ttyUSB0", pty_.slavePath, "A6008isP");
+  }
+  std::string Adapter(const std::string& name) const { return (tree_.Dev() / name).string(); }
+  TtySerialLink& OpenedAdapter(int baud = 19200) {
+    SerialOpenResult opened = TtySerialLink::Open(Adapter("ttyUSB0"), baud, locks_, tree_.Roots());
+    EXPECT_EQ(opened.error, 0) << opened.detail;
+    link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
+    return *link_;
+  }
+  // Pulls the adapter out: its entries go, then its device hangs up.
+  void Unplug() {
+    tree_.UnplugAdapter("ttyUSB0");
+    pty_.Close();
+    ASSERT_TRUE(Eventually([&] { return !link_->Connected(); }));
+  }
+
+  FakeDeviceTree tree_;
+};
+
+TEST_F(UsbLinkTest, RecordsTheAdaptersIds) {
+  TtySerialLink& link = OpenedAdapter();
+  struct stat status {};
+  ASSERT_EQ(stat(pty_.slavePath.c_str(), &status), 0);
+  EXPECT_EQ(link.Identity().number, status.st_rdev);
+  EXPECT_EQ(link.Identity().vendorId, "0403");
+  EXPECT_EQ(link.Identity().productId, "6001");
+  EXPECT_EQ(link.Identity().serial, "A6008isP");
+}
+
+TEST_F(UsbLinkTest, UnpluggedAdapterGivesOneNoticeActsSilentAndComesBack) {
+  TtySerialLink& link = OpenedAdapter(9600);
+  const std::string path = Adapter("ttyUSB0");
   std::string firstLock = LockFileOf(pty_.slavePath);
   pty_.Send("stale");
   ASSERT_TRUE(Eventually([&] { return link.Waiting() == 5; }));
 
-  // The cable is pulled: the path leads nowhere and the device hangs up.
-  PointAt(dir_ + "/gone");
-  pty_.Close();
+  Unplug();
   std::vector<std::string> notices;
   ASSERT_TRUE(Eventually([&] {
     for (std::string& n : link.TakeNotices()) notices.push_back(n);
     return !notices.empty();
   }));
-  EXPECT_EQ(notices, std::vector<std::string>{port_ + " DISCONNECTED"});
+  EXPECT_EQ(notices, std::vector<std::string>{path + " DISCONNECTED"});
   EXPECT_FALSE(link.Connected());
   EXPECT_EQ(link.Waiting(), 0u);
   EXPECT_EQ(link.Read(10), "");
@@ -376,18 +470,19 @@ TEST_F(TtyLinkTest, UnpluggedDeviceGivesOneNoticeActsSilentAndComesBack) {
   link.Flush();
   EXPECT_FALSE(fs::exists(firstLock));
   EXPECT_TRUE(link.SetBaud(4800)) << "kept for the reopen";
-  // Reopen attempts on the missing path stay silent.
-  std::this_thread::sleep_for(std::chrono::duration<double>(kReopenInterval * 2.5));
+  // Looking for the missing adapter stays silent.
+  ASSERT_TRUE(LookedAgain(link, 2));
   EXPECT_TRUE(link.TakeNotices().empty());
 
+  // Back under the same name, on another device number.
   Pty back;
   ASSERT_FALSE(back.slavePath.empty());
-  PointAt(back.slavePath);
+  tree_.PlugAdapter("ttyUSB0", back.slavePath, "A6008isP");
   ASSERT_TRUE(Eventually([&] {
     for (std::string& n : link.TakeNotices()) notices.push_back(n);
     return notices.size() >= 2;
   }));
-  EXPECT_EQ(notices, (std::vector<std::string>{port_ + " DISCONNECTED", port_ + " RECONNECTED"}));
+  EXPECT_EQ(notices, (std::vector<std::string>{path + " DISCONNECTED", path + " RECONNECTED"}));
   EXPECT_TRUE(link.Connected());
   EXPECT_EQ(back.Speed(), B4800);
   EXPECT_EQ(FileText(LockFileOf(back.slavePath)), LockText(getpid()));
@@ -401,6 +496,35 @@ TEST_F(TtyLinkTest, UnpluggedDeviceGivesOneNoticeActsSilentAndComesBack) {
   // Closing while connected again releases the new device's lock.
   link_.reset();
   EXPECT_FALSE(fs::exists(LockFileOf(back.slavePath)));
+}
+
+TEST_F(UsbLinkTest, AnotherAdapterUnderTheOldNameIsLeftAndTheOwnIsFoundUnderANewName) {
+  TtySerialLink& link = OpenedAdapter(9600);
+  Unplug();
+  EXPECT_EQ(link.TakeNotices(), std::vector<std::string>{Adapter("ttyUSB0") + " DISCONNECTED"});
+
+  Pty other;
+  ASSERT_FALSE(other.slavePath.empty());
+  tree_.PlugAdapter("ttyUSB0", other.slavePath, "FTXYZ123");
+  ASSERT_TRUE(LookedAgain(link, 3));
+  EXPECT_TRUE(link.TakeNotices().empty());
+  EXPECT_FALSE(link.Connected());
+  EXPECT_FALSE(fs::exists(LockFileOf(other.slavePath)));
+
+  Pty back;
+  ASSERT_FALSE(back.slavePath.empty());
+  tree_.PlugAdapter("ttyUSB1", back.slavePath, "A6008isP");
+  std::vector<std::string> notices;
+  ASSERT_TRUE(Eventually([&] {
+    for (std::string& n : link.TakeNotices()) notices.push_back(n);
+    return !notices.empty();
+  }));
+  EXPECT_EQ(notices,
+            std::vector<std::string>{Adapter("ttyUSB0") + " RECONNECTED AS " + Adapter("ttyUSB1")});
+  EXPECT_EQ(back.Speed(), B9600);
+  link.Write("VER\r");
+  EXPECT_EQ(back.Receive(4), "VER\r");
+  EXPECT_FALSE(fs::exists(LockFileOf(other.slavePath)));
 }
 
 TEST_F(TtyLinkTest, WakeDescriptorSignalsTheNotice) {

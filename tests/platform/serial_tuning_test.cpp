@@ -341,7 +341,7 @@ class TtyLowLatency : public TemporaryFolder {
    public:
     TtyPorts(std::string locks, SerialTuning* tuning) : locks_(std::move(locks)), tuning_(tuning) {}
     SerialOpenResult Open(const std::string& device, int baud) override {
-      return TtySerialLink::Open(device, baud, locks_, tuning_);
+      return TtySerialLink::Open(device, baud, locks_, {}, tuning_);
     }
 
    private:

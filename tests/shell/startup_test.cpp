@@ -246,7 +246,8 @@ TEST(ComPortMap, SettingsFirstThenMachineDevicesInOrder) {
   EXPECT_EQ(map.devices[1], "/dev/ttyUSB0");
   EXPECT_EQ(map.devices[2], "/dev/ttyS0");
   EXPECT_EQ(map.devices[3], "tcp:localhost:3333");
-  EXPECT_EQ(DescribeComPorts(map)[1], "COM2 (/dev/ttyUSB0)");
+  // What follows the device is its state on this machine.
+  EXPECT_TRUE(DescribeComPorts(map)[1].starts_with("COM2 (/dev/ttyUSB0)"));
 
   ComPortMap none = BuildComPortMap(false, nullptr, {});
   EXPECT_EQ(DescribeComPorts(none)[0], "COM1 (not available)");

@@ -78,12 +78,14 @@ stop_all() {
 }
 
 # unplug_drive: the drive's device goes away (the simulator ends, its pty
-# with it); replug_drive: a drive is back behind the same link on a new pty.
+# and its adapter's sysfs entries with it); replug_drive: the same adapter
+# is back behind the same link on a new pty.
 # SIGKILL: the simulator holds SIGTERM back while a write to a full pty
 # blocks, and a pulled plug gives no notice anyway.
 unplug_drive() {
   kill -KILL "$sim_pid" 2> /dev/null
   wait "$sim_pid" 2> /dev/null
   rm -f "$link"
+  rm -rf "$sysfs"
 }
 replug_drive() { start_sim "$@"; }

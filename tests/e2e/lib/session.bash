@@ -16,6 +16,10 @@ work=$(mktemp -d)
 home="$work/home"  # the program's current directory: no KLVD.CNF in it
 mkdir "$home"
 link="$work/ttyHX"
+# The simulator shows its pty as a USB adapter here, so a replugged drive is
+# the same device to the program; its lock files go to a folder of its own.
+sysfs="$work/sysfs"
+mkdir "$work/lock"
 log="$work/received.log"
 socket="klvd-e2e-${E2E_NAME:-session}-$$"
 sim_pid=""
@@ -96,10 +100,11 @@ type_command() {
 }
 
 
-# start_sim ARGS...: the simulator at 9600 baud behind the link $link, with
-# its log in $log; further arguments go to it.
+# start_sim ARGS...: the simulator at 9600 baud behind the link $link, as a
+# USB adapter in $sysfs, with its log in $log; further arguments go to it.
 start_sim() {
-  "$sim" --baud 9600 --link "$link" --log "$log" "$@" > "$work/sim.out" 2> "$work/sim.err" &
+  "$sim" --baud 9600 --link "$link" --usb-identity "$sysfs" --log "$log" "$@" \
+    > "$work/sim.out" 2> "$work/sim.err" &
   sim_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/sim.out" ] && break
@@ -113,7 +118,7 @@ start_sim() {
 # program writes it down.
 start_program() {
   tm new-session -d -x 80 -y 25 -c "$home" \
-    "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_COM1='$link' '$bin'; echo \$? > '$work/status'"
+    "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_COM1='$link' KLVD_SYSFS='$sysfs' KLVD_LOCK_DIR='$work/lock' '$bin'; echo \$? > '$work/status'"
   local shell_pid
   shell_pid=$(tm display-message -p '#{pane_pid}')
   for _ in $(seq 100); do
