@@ -26,6 +26,7 @@
 #include "platform/logging_serial.h"
 #include "platform/real_clock.h"
 #include "platform/serial_tty.h"
+#include "kit/fake_device_tree.h"
 
 namespace klvd {
 namespace {
@@ -291,8 +292,9 @@ TEST_F(SystemSerialTuningTest, ReachesSysfsBelowItsRootAndTheDriversFlags) {
 }
 
 // A tty link on a pty through the log: the test holds the master side, the
-// fake stands in for the adapter's driver. The port's path is a symbolic
-// link the test re-points, as udev does for a replugged adapter.
+// fake stands in for the adapter's driver, and a fake device tree makes the
+// pty a USB adapter, so it is reopened once it is back. The port's path is
+// a symbolic link the test re-points, as udev does for a replugged adapter.
 class TtyLowLatency : public TemporaryFolder {
  protected:
   void SetUp() override {
@@ -302,6 +304,7 @@ class TtyLowLatency : public TemporaryFolder {
     fs::create_directory(locks_);
     ASSERT_FALSE(pty_.slavePath.empty());
     PointAt(pty_.slavePath);
+    tree_.PlugAdapter("ttyUSB0", pty_.slavePath, "A6008isP");
     std::string error;
     log_ = SerialLog::Open((dir_ / "line.log").string(), &error);
     ASSERT_NE(log_, nullptr) << error;
@@ -339,18 +342,21 @@ class TtyLowLatency : public TemporaryFolder {
   // Opens the port as the program does: the tty link behind the log.
   class TtyPorts : public SerialPorts {
    public:
-    TtyPorts(std::string locks, SerialTuning* tuning) : locks_(std::move(locks)), tuning_(tuning) {}
+    TtyPorts(std::string locks, DeviceRoots roots, SerialTuning* tuning)
+        : locks_(std::move(locks)), roots_(std::move(roots)), tuning_(tuning) {}
     SerialOpenResult Open(const std::string& device, int baud) override {
-      return TtySerialLink::Open(device, baud, locks_, {}, tuning_);
+      return TtySerialLink::Open(device, baud, locks_, roots_, tuning_);
     }
 
    private:
     std::string locks_;
+    DeviceRoots roots_;
     SerialTuning* tuning_;
   };
 
   std::string port_, locks_;
   Pty pty_;
+  FakeDeviceTree tree_;
   std::unique_ptr<SerialLog> log_;
   std::vector<std::string> notices_;
 };
@@ -361,7 +367,7 @@ TEST_F(TtyLowLatency, EveryOpenAsksEveryCloseGivesBackAndOnlyTheLogSays) {
   Pty back;  // the adapter once it is plugged in again
   ASSERT_FALSE(back.slavePath.empty());
   tuning.AddFtdi(TtySysfsName(back.slavePath));
-  TtyPorts tty(locks_, &tuning);
+  TtyPorts tty(locks_, tree_.Roots(), &tuning);
   LoggingSerialPorts ports(tty, log_.get());
 
   SerialOpenResult opened = ports.Open(port_, 19200);
@@ -372,12 +378,14 @@ TEST_F(TtyLowLatency, EveryOpenAsksEveryCloseGivesBackAndOnlyTheLogSays) {
 
   // Unplugged: the close gives the settings back.
   PointAt((dir_ / "gone").string());
+  tree_.UnplugAdapter("ttyUSB0");
   pty_.Close();
   ASSERT_TRUE(NoticesReach(link, 1));
   EXPECT_EQ(tuning.Flags(), 0);
   EXPECT_EQ(tuning.Timer(TtySysfsName(pty_.slavePath)), "16");
 
   // Back: the reopened device is asked again.
+  tree_.PlugAdapter("ttyUSB0", back.slavePath, "A6008isP");
   PointAt(back.slavePath);
   ASSERT_TRUE(NoticesReach(link, 2));
   EXPECT_EQ(notices_, (std::vector<std::string>{port_ + " DISCONNECTED", port_ + " RECONNECTED"}))
@@ -403,7 +411,7 @@ TEST_F(TtyLowLatency, EveryOpenAsksEveryCloseGivesBackAndOnlyTheLogSays) {
 }
 
 TEST_F(TtyLowLatency, APseudoTerminalOpensAsBeforeAndTheLogSaysWhyNot) {
-  TtyPorts tty(locks_, nullptr);  // the machine's own ioctl and sysfs
+  TtyPorts tty(locks_, SystemDeviceRoots(), nullptr);  // the machine's own ioctl and sysfs
   LoggingSerialPorts ports(tty, log_.get());
   SerialOpenResult opened = ports.Open(port_, 9600);
   ASSERT_EQ(opened.error, 0) << opened.detail;
