@@ -86,7 +86,9 @@ SerialOpenResult RealSerialPorts::Open(const std::string& device, int baud) {
     return Registered<Rfc2217SerialLink>(clock_, Rfc2217SerialLink::Open(device, baud));
   }
   if (IsTcpText(device)) return Registered<TcpSerialLink>(clock_, TcpSerialLink::Open(device, baud));
-  return Registered<TtySerialLink>(clock_, TtySerialLink::Open(device, baud));
+  const char* lockDirectory = std::getenv("KLVD_LOCK_DIR");
+  return Registered<TtySerialLink>(
+      clock_, TtySerialLink::Open(device, baud, lockDirectory ? lockDirectory : kLockDirectory));
 }
 
 }  // namespace klvd

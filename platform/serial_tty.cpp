@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/termination.h"
+
 namespace klvd {
 namespace {
 
@@ -207,20 +209,20 @@ SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
   }
   OpenedTty opened = OpenTty(path, baud, lockDirectory);
   if (opened.fd < 0) return std::move(opened.failure);
+  RememberDevice(opened.fd, opened.lockFile);
   std::unique_ptr<TtySerialLink> link(
-      new TtySerialLink(path, baud, lockDirectory, opened.fd, std::move(opened.lockFile)));
+      new TtySerialLink(path, baud, lockDirectory, std::move(opened.lockFile)));
+  link->StartReader(opened.fd);
   return {0, "", std::move(link)};
 }
 
-TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd,
+TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory,
                              std::string lockFile)
     : SerialReaderLink(path),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
       baud_(baud),
-      lockFile_(std::move(lockFile)) {
-  StartReader(fd);
-}
+      lockFile_(std::move(lockFile)) {}
 
 TtySerialLink::~TtySerialLink() { StopReader(); }
 
@@ -246,6 +248,8 @@ void TtySerialLink::CloseDevice(int fd) {
   // Nothing can be waiting to go out after a write (it drains), except on a
   // failed device, whose close must not wait for it.
   tcflush(fd, TCOFLUSH);
+  ForgetDevice(fd);
+  ioctl(fd, TIOCNXCL);  // a pty keeps it past the close while its master is open
   close(fd);
   ReleaseLockFile(lockFile_);
   lockFile_.clear();
@@ -264,6 +268,7 @@ int TtySerialLink::ReopenDevice() {
 void TtySerialLink::AfterReopen(int fd) {
   lockFile_ = std::move(reopenedLockFile_);
   reopenedLockFile_.clear();
+  RememberDevice(fd, lockFile_);
   if (baud_ != reopenedBaud_) SetLine(fd, baud_);
 }
 

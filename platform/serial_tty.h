@@ -46,8 +46,8 @@ class TtySerialLink : public SerialReaderLink {
   bool SetBaud(int baud) override;
 
  private:
-  TtySerialLink(std::string path, int baud, std::string lockDirectory, int fd,
-                std::string lockFile);
+  // Not reading yet: Open starts the reader on the device.
+  TtySerialLink(std::string path, int baud, std::string lockDirectory, std::string lockFile);
 
   bool WriteDevice(int fd, std::string_view bytes) override;
   void CloseDevice(int fd) override;

@@ -31,6 +31,7 @@
 #include "shell/batch.h"
 #include "shell/configuration.h"
 #include "shell/program.h"
+#include "shell/rescue.h"
 #include "shell/runtime_error.h"
 #include "shell/startup.h"
 
@@ -418,6 +419,7 @@ struct HeadlessSession::Parts {
       : logged(serial, log),
         platform{display, keyboard, mouse, clock, logged},
         program(platform),
+        rescue(program),
         lines(std::move(sink)) {}
 
   HeadlessKeyboard keyboard;
@@ -428,6 +430,7 @@ struct HeadlessSession::Parts {
   LoggingSerialPorts logged;
   Platform platform;
   Program program;
+  RescueOnTerminate rescue;  // and the port given back on a terminate signal
   TerminalLinePrinter printer;
   std::function<void(const std::string&)> lines;
 };
