@@ -248,10 +248,10 @@ void TtySerialLink::CloseDevice(int fd) {
   // Nothing can be waiting to go out after a write (it drains), except on a
   // failed device, whose close must not wait for it.
   tcflush(fd, TCOFLUSH);
-  ForgetDevice(fd);
   ioctl(fd, TIOCNXCL);  // a pty keeps it past the close while its master is open
   close(fd);
   ReleaseLockFile(lockFile_);
+  ForgetDevice(fd);  // only now: a signal until here still finds the lock file
   lockFile_.clear();
 }
 

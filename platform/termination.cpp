@@ -82,7 +82,15 @@ void RestoreTerminal() {
 
 void OnTerminateSignal(int sig) {
   int saved = errno;
-  if (gSignal != 0) ExitFromHandler(gSignal);
+  // A second signal means the orderly exit is not wanted to wait; but a
+  // hang-up comes twice (from the kernel and from the shell that loses its
+  // terminal, and the terminal's reader raises one), so SIGHUP after SIGHUP
+  // leaves it to the alarm.
+  if (gSignal != 0 && !(sig == SIGHUP && gSignal == SIGHUP)) ExitFromHandler(gSignal);
+  if (gSignal != 0) {
+    errno = saved;
+    return;
+  }
   gSignal = sig;
   char byte = 't';
   [[maybe_unused]] ssize_t n = write(gWakePipe[1], &byte, 1);

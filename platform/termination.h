@@ -14,8 +14,10 @@
 //   4. calls the terminal's restore action,
 //   5. ends the process with 128 + signal.
 // When the process has not ended by the alarm (the main thread is stuck) or
-// a second terminate signal comes, the handler itself does 1, 3 and 4 with
-// async-signal-safe calls only, then _exit(128 + signal).
+// a second terminate signal comes (other than a second SIGHUP: a hang-up
+// arrives from the kernel and from the shell at once), the handler itself
+// does 1, 3 and 4 with async-signal-safe calls only, then _exit(128 +
+// signal).
 //
 // Crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) give the devices
 // back and restore the terminal, then take their default action.
@@ -78,8 +80,8 @@ class ExitStep {
 // UUCP lock file it holds ("" for none). False when the table is full or the
 // path too long (the device is then only given back by its own close).
 bool RememberDevice(int fd, const std::string& lockFile);
-// Takes the device of `fd` out of the table; before its descriptor is
-// closed.
+// Takes the device of `fd` out of the table; after its lock file is
+// removed (a signal until then still removes it).
 void ForgetDevice(int fd);
 // For every remembered device: its lock file removed while it names this
 // process, TIOCNXCL, close. Async-signal-safe; the table is empty after.
