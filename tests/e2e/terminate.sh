@@ -6,8 +6,9 @@
 # gone, the exit status is 0 or 128 + signal, the shell's prompt is back on
 # the normal screen and the terminal's modes are those it had before. The
 # pane closed under the program (a terminal window closed) removes the lock
-# too. Without a terminal, batch mode and --dump ended by SIGTERM remove it
-# and leave the drive an escape after the last line they sent.
+# too. Batch mode (with and without a terminal) and --dump that run to their
+# end remove it; ended by SIGTERM without a terminal they remove it too and
+# leave the drive an escape after the last line they sent.
 set -u
 E2E_NAME=terminate
 . "$(dirname "$0")/lib/session.bash"
@@ -104,6 +105,32 @@ while kill -0 "$pid" 2> /dev/null; do
 done
 program_pid=""
 [ -z "$(lock_files)" ] || fail "the closed terminal left the lock file: $(lock_files)"
+
+# Batch mode on the terminal, to its end.
+printf 'KP=25\r\nKV=310\r\n' > "$home/SHORT.DVA"
+rm -f "$work/status"
+tm new-session -d -x 80 -y 25 -c "$home" \
+  "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_LOCK_DIR='$locks' KLVD_COM1='$link' '$bin' /LSHORT.DVA; echo \$? > '$work/status'"
+wait_for 30 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES" > /dev/null ||
+  fail "batch mode on the terminal did not ask to transmit"
+tm send-keys y
+end=$((SECONDS + 60))
+until [ -s "$work/status" ]; do
+  [ "$SECONDS" -le "$end" ] || fail "batch mode on the terminal did not end"
+  sleep 0.1
+done
+[ "$(cat "$work/status")" = 0 ] || fail "batch mode on the terminal ended with status $(cat "$work/status")"
+[ -z "$(lock_files)" ] || fail "batch mode on the terminal left the lock file: $(lock_files)"
+tm kill-server
+
+# Without a terminal, to the end.
+for run in "/LSHORT.DVA" "--dump $work/short-dump.dva"; do
+  # shellcheck disable=SC2086 # the run's words
+  (cd "$home" && KLVD_LOCK_DIR="$locks" KLVD_COM1="$link" "$bin" $run < /dev/null > "$work/run.out" 2>&1)
+  status=$?
+  [ "$status" = 0 ] || fail "'$run' without a terminal ended with status $status: $(cat "$work/run.out")"
+  [ -z "$(lock_files)" ] || fail "'$run' without a terminal left the lock file: $(lock_files)"
+done
 
 # Without a terminal: ended mid-transfer by SIGTERM.
 kill -TERM "$sim_pid"
