@@ -232,6 +232,8 @@ TerminateSignalsBlocked::TerminateSignalsBlocked() {
   pthread_sigmask(SIG_BLOCK, &blocked, &saved_);
 }
 
-TerminateSignalsBlocked::~TerminateSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+TerminateSignalsBlocked::~TerminateSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
 
 }  // namespace klvd

@@ -166,8 +166,10 @@ TEST_F(TerminationTest, StuckMainThreadIsEndedByTheHandlerAfterTheGraceTime) {
     int closed = open(Path("LCK..closed").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     WriteLockFile(Path("LCK..closed"), getpid());
     RememberDevice(closed, Path("LCK..closed"));
-    ForgetDevice(closed);  // given back by its own close, which keeps this file
-    ExitStep step([] { Report('X'); });  // only the main thread runs steps
+    // Given back by its own close, which keeps this file.
+    ForgetDevice(closed);
+    // Only the main thread runs exit steps.
+    ExitStep step([] { Report('X'); });
     Report('R');
     for (;;) pause();
   });
