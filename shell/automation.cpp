@@ -419,7 +419,6 @@ struct HeadlessSession::Parts {
       : logged(serial, log),
         platform{display, keyboard, mouse, clock, logged},
         program(platform),
-        rescue(program),
         lines(std::move(sink)) {}
 
   HeadlessKeyboard keyboard;
@@ -430,7 +429,9 @@ struct HeadlessSession::Parts {
   LoggingSerialPorts logged;
   Platform platform;
   Program program;
-  RescueOnTerminate rescue;  // and the port given back on a terminate signal
+  // The editor here is no one's typing: a terminate signal rescues
+  // nothing, it only gives the port back.
+  ExitStep givePortBack{[this] { GivePortBack(program); }};
   TerminalLinePrinter printer;
   std::function<void(const std::string&)> lines;
 };

@@ -159,6 +159,7 @@ headless_ended_by_term() {
   local status=$?
   [ "$status" = 143 ] || fail "$name: SIGTERM ended it with status $status"
   [ -z "$(lock_files)" ] || fail "$name: SIGTERM left the lock file: $(lock_files)"
+  ls "$home" | grep -q RESCUE && fail "$name: a run without a terminal wrote a rescue file: $(ls "$home")"
   [ "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 1b ] ||
     fail "$name: the drive's last byte is not an escape: $(tail -c 20 "$log" | od -c)"
 }
