@@ -9,6 +9,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/termination.h"
+
 namespace klvd {
 
 std::string EscapeLogBytes(std::string_view bytes) {
@@ -78,6 +80,8 @@ std::unique_ptr<SerialLog> SerialLog::Open(const std::string& path, std::string*
 }
 
 SerialLog::SerialLog(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  // The terminate signals are the main thread's business.
+  TerminateSignalsBlocked blocked;
   writer_ = std::thread([this] { WriterLoop(); });
 }
 

@@ -19,8 +19,8 @@
 //
 // Threads: Sent, Received and Note only queue the line's bytes and time
 // under a mutex; one background thread formats and writes them, so the link
-// never waits for the disk. Close (or the destructor) writes what is queued
-// and ends the thread.
+// never waits for the disk. Close (or the destructor, or a terminate signal)
+// writes what is queued and ends the thread.
 #pragma once
 
 #include <chrono>
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "platform/termination.h"
 
 namespace klvd {
 
@@ -87,6 +88,8 @@ class SerialLog {
   bool closed_ = false;
   int error_ = 0;  // written by the writer thread, read after it ended
   std::thread writer_;
+  // A terminate signal still writes out every line queued.
+  ExitStep closeOnTerminate_{[this] { Close(); }};
 };
 
 // Opens through `inner` and, when `log` is set, wraps every link so that

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/termination.h"
+
 namespace klvd {
 
 double MonotonicSeconds() {
@@ -29,6 +31,9 @@ void RealClock::WaitUntil(double deadline) {
   std::vector<pollfd> fds;
   std::vector<WakeSource*> watched;
   for (;;) {
+    // Every wait is a point where no change is halfway through: a
+    // terminate signal is acted on here (and never returns).
+    ActOnTerminateSignal();
     double now = Now();
     // A source whose own time has come may have produced input: do its
     // work and let the caller look.
@@ -53,6 +58,12 @@ void RealClock::WaitUntil(double deadline) {
       fds.push_back(pollfd{fd, POLLIN, 0});
       watched.push_back(source);
     }
+    const bool sourcesWatched = !fds.empty();
+    const int terminateFd = TerminationWakeFd();
+    if (terminateFd >= 0) {
+      fds.push_back(pollfd{terminateFd, POLLIN, 0});
+      watched.push_back(nullptr);
+    }
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
     if (std::isfinite(wake)) {
@@ -64,7 +75,7 @@ void RealClock::WaitUntil(double deadline) {
         timeout.tv_nsec -= 1000000000L;
       }
       timeoutPtr = &timeout;
-    } else if (fds.empty()) {
+    } else if (!sourcesWatched) {
       return;  // nothing could ever end this wait
     }
     int ready = ppoll(fds.data(), fds.size(), timeoutPtr, nullptr);
@@ -84,8 +95,10 @@ void RealClock::WaitUntil(double deadline) {
       continue;
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].revents != 0) watched[i]->OnReadable();
+      if (fds[i].revents != 0 && watched[i] != nullptr) watched[i]->OnReadable();
     }
+    // A source's work may have raised a signal (the terminal hung up).
+    ActOnTerminateSignal();
     return;
   }
 }

@@ -1,5 +1,6 @@
 // The real clock: CLOCK_MONOTONIC time, and waits that sleep in poll() on
-// every input source until one has something or the deadline passes.
+// every input source until one has something or the deadline passes. Each
+// wait is also where a terminate signal ends the program (termination.h).
 #pragma once
 
 #include <vector>

@@ -202,15 +202,17 @@ SerialOpenResult Rfc2217SerialLink::Open(const std::string& text, int baud) {
   SerialOpenResult failure;
   const int fd = ConnectTo(host, port, &failure);
   if (fd < 0) return failure;
-  std::unique_ptr<Rfc2217SerialLink> link(new Rfc2217SerialLink(text, host, port, fd, baud));
+  std::unique_ptr<Rfc2217SerialLink> link(new Rfc2217SerialLink(text, host, port, baud));
+  // The offers go out before the reader runs, so a connection lost at once
+  // is reconnected (and offered again) by the reader alone. A failed send
+  // is that loss.
+  WriteFully(fd, link->telnet_.Start(baud), true);
+  link->StartReader(fd);
   return {0, "", std::move(link)};
 }
 
-Rfc2217SerialLink::Rfc2217SerialLink(std::string text, std::string host, std::string port, int fd,
-                                     int baud)
-    : TcpSerialLink(std::move(text), std::move(host), std::move(port), fd), baud_(baud) {
-  WriteRaw(telnet_.Start(baud));
-}
+Rfc2217SerialLink::Rfc2217SerialLink(std::string text, std::string host, std::string port, int baud)
+    : TcpSerialLink(std::move(text), std::move(host), std::move(port)), baud_(baud) {}
 
 Rfc2217SerialLink::~Rfc2217SerialLink() { StopReader(); }
 

@@ -95,7 +95,7 @@ class Rfc2217SerialLink : public TcpSerialLink {
   int ServerBaud();
 
  private:
-  Rfc2217SerialLink(std::string text, std::string host, std::string port, int fd, int baud);
+  Rfc2217SerialLink(std::string text, std::string host, std::string port, int baud);
 
   void AfterReopen(int fd) override;
   // Decodes what the reader has received and sends the answers it needs.

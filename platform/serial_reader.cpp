@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/termination.h"
+
 namespace klvd {
 
 bool IsStandardBaud(int baud) {
@@ -53,6 +55,8 @@ SerialReaderLink::~SerialReaderLink() {
 void SerialReaderLink::StartReader(int deviceFd) {
   deviceFd_ = deviceFd;
   connected_ = true;
+  // The terminate signals are the main thread's business.
+  TerminateSignalsBlocked blocked;
   reader_ = std::thread([this] { RunReader(); });
 }
 

@@ -65,8 +65,10 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   // `name` begins the notices: "<name> DISCONNECTED", "<name> RECONNECTED".
   explicit SerialReaderLink(std::string name);
 
-  // Starts the reader on an open device. Called once, by the constructor of
-  // the derived link.
+  // Starts the reader on an open device. Called once, by the derived link's
+  // factory after the link is fully constructed: the reader calls the
+  // virtual hooks below from then on. The thread blocks the terminate
+  // signals.
   void StartReader(int deviceFd);
   // Stops the reader and closes the device. The derived link's destructor
   // must call it, since the reader calls the hooks below.

@@ -136,7 +136,8 @@ SerialOpenResult TcpSerialLink::Open(const std::string& text, int baud) {
   }
   Connection connection = Connect(host, port, kTcpConnectSeconds, -1);
   if (connection.fd < 0) return std::move(connection.failure);
-  std::unique_ptr<TcpSerialLink> link(new TcpSerialLink(text, host, port, connection.fd));
+  std::unique_ptr<TcpSerialLink> link(new TcpSerialLink(text, host, port));
+  link->StartReader(connection.fd);
   return {0, "", std::move(link)};
 }
 
@@ -147,10 +148,8 @@ int TcpSerialLink::ConnectTo(const std::string& host, const std::string& port,
   return connection.fd;
 }
 
-TcpSerialLink::TcpSerialLink(std::string text, std::string host, std::string port, int fd)
-    : SerialReaderLink(std::move(text)), host_(std::move(host)), port_(std::move(port)) {
-  StartReader(fd);
-}
+TcpSerialLink::TcpSerialLink(std::string text, std::string host, std::string port)
+    : SerialReaderLink(std::move(text)), host_(std::move(host)), port_(std::move(port)) {}
 
 TcpSerialLink::~TcpSerialLink() { StopReader(); }
 

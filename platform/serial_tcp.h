@@ -46,7 +46,8 @@ class TcpSerialLink : public SerialReaderLink {
   static int ConnectTo(const std::string& host, const std::string& port,
                        SerialOpenResult* failure);
 
-  TcpSerialLink(std::string text, std::string host, std::string port, int fd);
+  // Not reading yet: the factory starts the reader on the connection.
+  TcpSerialLink(std::string text, std::string host, std::string port);
 
   bool WriteDevice(int fd, std::string_view bytes) override;
   void CloseDevice(int fd) override;

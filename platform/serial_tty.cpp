@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/termination.h"
+
 namespace klvd {
 namespace {
 
@@ -252,16 +254,18 @@ SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
   DeviceTree tree(roots);
   OpenedTty opened = OpenTty(path, baud, lockDirectory, tree);
   if (opened.fd < 0) return std::move(opened.failure);
+  RememberDevice(opened.fd, opened.lockFile);
   std::unique_ptr<TtySerialLink> link(new TtySerialLink(path, baud, lockDirectory, std::move(tree),
-                                                        opened.identity, opened.fd,
+                                                        opened.identity,
                                                         std::move(opened.lockFile), tuning));
+  link->lowLatency_.Ask(opened.fd, link->path_);
   for (std::string& notice : opened.notices) link->Notice(std::move(notice));
+  link->StartReader(opened.fd);
   return {0, "", std::move(link)};
 }
 
 TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
-                             DeviceIdentity identity, int fd, std::string lockFile,
-                             SerialTuning* tuning)
+                             DeviceIdentity identity, std::string lockFile, SerialTuning* tuning)
     : SerialReaderLink(path),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
@@ -269,10 +273,7 @@ TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirecto
       identity_(std::move(identity)),
       baud_(baud),
       lockFile_(std::move(lockFile)),
-      lowLatency_(tuning) {
-  lowLatency_.Ask(fd, path_);
-  StartReader(fd);
-}
+      lowLatency_(tuning) {}
 
 TtySerialLink::~TtySerialLink() { StopReader(); }
 
@@ -305,6 +306,7 @@ void TtySerialLink::CloseDevice(int fd) {
   ioctl(fd, TIOCNXCL);
   close(fd);
   ReleaseLockFile(lockFile_);
+  ForgetDevice(fd);  // only now: a signal until here still finds the lock file
   lockFile_.clear();
 }
 
@@ -339,6 +341,7 @@ std::string TtySerialLink::ReconnectedNotice() {
 void TtySerialLink::AfterReopen(int fd) {
   lockFile_ = std::move(reopenedLockFile_);
   reopenedLockFile_.clear();
+  RememberDevice(fd, lockFile_);
   if (baud_ != reopenedBaud_) SetLine(fd, baud_);
   lowLatency_.Ask(fd, reopenedAs_.empty() ? path_ : reopenedAs_);
 }

@@ -72,9 +72,9 @@ class TtySerialLink : public SerialReaderLink {
   const DeviceIdentity& Identity() const { return identity_; }
 
  private:
+  // Not reading yet: Open starts the reader on the device.
   TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
-                DeviceIdentity identity, int fd, std::string lockFile,
-                SerialTuning* tuning);
+                DeviceIdentity identity, std::string lockFile, SerialTuning* tuning);
 
   bool WriteDevice(int fd, std::string_view bytes) override;
   void CloseDevice(int fd) override;

@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/frame_buffer.h"
 #include "platform/sixel.h"
+#include "platform/termination.h"
 #include "screen/keys.h"
 
 // ncurses' function-like macros (clear, erase, move, timeout ...) would
@@ -55,9 +56,6 @@ volatile sig_atomic_t gResizeWriteFd = -1;
 // from its own copy then, which holds none of the cells.
 volatile sig_atomic_t gContinued = 0;
 
-constexpr std::array<int, 3> kTerminateSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
 void RestoreNow() {
   if (!gRestore.active) return;
   gRestore.active = 0;
@@ -68,21 +66,6 @@ void RestoreNow() {
     if (n > 0) done += static_cast<std::size_t>(n);
   }
   tcsetattr(gRestore.fd, TCSANOW, &gRestore.saved);
-}
-
-void (*volatile gTerminateHook)(int) = nullptr;
-
-void OnTerminateSignal(int sig) {
-  if (void (*hook)(int) = gTerminateHook) hook(sig);
-  RestoreNow();
-  _exit(128 + sig);
-}
-
-void OnCrashSignal(int sig) {
-  RestoreNow();
-  // The handler was installed with SA_RESETHAND: the default action (core
-  // dump) follows.
-  raise(sig);
 }
 
 void OnResizeSignal(int) {
@@ -739,8 +722,6 @@ std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
   return terminal;
 }
 
-void SetTerminateHook(void (*hook)(int signal)) { gTerminateHook = hook; }
-
 std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::string* error) {
   auto fail = [error](const std::string& why) -> std::unique_ptr<Terminal> {
     if (error != nullptr) *error = why;
@@ -772,13 +753,10 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   // Installed before ncurses starts, which then leaves these signals alone.
   if (signalHandlers) {
     impl.handlers = true;
+    InstallTermination();
+    SetTerminalRestoreAction(RestoreNow);
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    action.sa_handler = OnTerminateSignal;
-    for (int sig : kTerminateSignals) sigaction(sig, &action, &impl.previous[sig]);
-    action.sa_handler = OnCrashSignal;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : kCrashSignals) sigaction(sig, &action, &impl.previous[sig]);
     gResizeWriteFd = impl.resize.writeFd;
     action.sa_handler = OnResizeSignal;
     action.sa_flags = SA_RESTART;
@@ -874,8 +852,7 @@ Terminal::~Terminal() {
     }
   }
   if (impl.handlers) {
-    for (int sig : kTerminateSignals) sigaction(sig, &impl.previous[sig], nullptr);
-    for (int sig : kCrashSignals) sigaction(sig, &impl.previous[sig], nullptr);
+    SetTerminalRestoreAction(nullptr);
     sigaction(SIGWINCH, &impl.previous[SIGWINCH], nullptr);
     sigaction(SIGCONT, &impl.previous[SIGCONT], nullptr);
     gResizeWriteFd = -1;

@@ -6,9 +6,9 @@
 // While a Terminal is open the terminal is in raw mode (every control key,
 // ^C ^S ^Q ^Z included, reaches the program), on the alternate screen, with
 // xterm mouse reporting on. It is given back on every way out: the
-// destructor, std::exit, SIGINT/SIGTERM/SIGHUP (restore, then exit with
-// 128 + signal) and crashes (restore with async-signal-safe writes, then the
-// signal's default action). Only one Terminal can be open at a time.
+// destructor, std::exit, and the terminate and crash signals (its restore,
+// async-signal-safe writes and tcsetattr only, is the termination unit's
+// terminal action). Only one Terminal can be open at a time.
 #pragma once
 
 #include <deque>
@@ -29,11 +29,6 @@ namespace klvd {
 // terminal is touched. Returns how many were added (0 for an unknown type).
 int AddTerminfoKeys(KeyDecoder& decoder, const std::string& termName);
 
-// A function the SIGINT/SIGTERM/SIGHUP handler calls first, before the
-// terminal is given back and the process ends; it runs inside the signal
-// handler, so it may only use async-signal-safe calls. Null: none.
-void SetTerminateHook(void (*hook)(int signal));
-
 class Terminal : public Display, public Keyboard, public MouseDevice, public WakeSource {
  public:
   // The text shown while the terminal is smaller than the screen.
@@ -45,7 +40,8 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
 
   // Takes the terminal on an open descriptor (a pseudo-terminal in a
   // benchmark). `signalHandlers` false leaves the process's signal handling
-  // alone; the destructor still restores the terminal. The descriptor stays
+  // alone; the destructor still restores the terminal. True installs the
+  // termination unit's handlers, with this terminal's restore among them. The descriptor stays
   // the caller's.
   static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers, std::string* error);
 

@@ -7,6 +7,7 @@
 #include "drivelink/port_map.h"
 #include "platform/serial_ports.h"
 #include "platform/terminal_probe.h"
+#include "platform/termination.h"
 #include "scope/plot_export.h"
 #include "shell/automation.h"
 #include "shell/batch.h"
@@ -33,6 +34,9 @@ int PrintUsageScreen() {
 }  // namespace
 
 int RunApplication(const ModernOptions& options) {
+  // Every mode, before any thread starts: a terminate signal then gives
+  // back the port and the terminal wherever the program is.
+  InstallTermination();
   if (!options.errors.empty()) {
     for (const std::string& error : options.errors) std::cerr << "kelvadrome: " << error << '\n';
     std::cerr << "Try 'kelvadrome --help'.\n";

@@ -31,6 +31,7 @@
 #include "shell/batch.h"
 #include "shell/configuration.h"
 #include "shell/program.h"
+#include "shell/rescue.h"
 #include "shell/runtime_error.h"
 #include "shell/startup.h"
 
@@ -416,6 +417,9 @@ struct HeadlessSession::Parts {
   LoggingSerialPorts logged;
   Platform platform;
   Program program;
+  // The editor here is no one's typing: a terminate signal rescues
+  // nothing, it only gives the port back.
+  ExitStep givePortBack{[this] { GivePortBack(program); }};
   TerminalLinePrinter printer;
   std::function<void(const std::string&)> lines;
 };

@@ -10,15 +10,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "drivelink/serial.h"
 #include "drivelink/terminal_window.h"
-#include "platform/terminal.h"
 #include "shell/program.h"
 
 namespace klvd {
 
 namespace {
 
-// The program the terminate hook rescues; set once, read in the handler.
+// The program a terminate signal rescues. Read by the save action, which
+// the termination unit may call from a signal handler: only a global reaches
+// it there.
 Program* volatile gRescued = nullptr;
 
 // A path built without allocating; `ok` turns false once it would not fit.
@@ -65,7 +67,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t n) {
   return true;
 }
 
-void RescueOnSignal(int) {
+void RescueOnSignal() {
   int savedErrno = errno;
   if (Program* program = gRescued) WriteRescueFile(*program);
   errno = savedErrno;
@@ -73,14 +75,21 @@ void RescueOnSignal(int) {
 
 }  // namespace
 
-void InstallRescueOnTerminate(Program& program) {
+RescueOnTerminate::RescueOnTerminate(Program& program)
+    : givePortBack_([&program] { GivePortBack(program); }) {
   gRescued = &program;
-  SetTerminateHook(RescueOnSignal);
+  SetSaveActionOnTerminate(RescueOnSignal);
 }
 
-void RemoveRescueOnTerminate() {
-  SetTerminateHook(nullptr);
+RescueOnTerminate::~RescueOnTerminate() {
+  SetSaveActionOnTerminate(nullptr);
   gRescued = nullptr;
+}
+
+void GivePortBack(Program& program) {
+  if (program.drive.Port == nullptr) return;
+  ComWrite(program, std::string(1, '\x1b'));
+  ComClose(program);
 }
 
 std::string RescueFileName(const Program& program) {

@@ -1,5 +1,6 @@
 // The rescue of a modified editor buffer when the program is ended by a
-// signal (SIGHUP, SIGTERM, SIGINT).
+// terminate signal (SIGHUP, SIGTERM, SIGINT, SIGQUIT), and the drive's port
+// given back then (see platform/termination.h for the order of it all).
 //
 // The text goes to the current file's name with ".RESCUE" appended (a name
 // without a folder is taken in HomeDir; with no current name at all,
@@ -13,33 +14,39 @@
 #include <string>
 #include <vector>
 
+#include "platform/termination.h"
+
 namespace klvd {
 
 struct Program;
 
 inline constexpr const char* kRescueSuffix = ".RESCUE";
 
-// Makes the terminate hook write the rescue file of `program` while its
-// editor is modified.
-void InstallRescueOnTerminate(Program& program);
-
-// Takes the hook away again; before the program it points at is gone.
-void RemoveRescueOnTerminate();
-
-// Installs on construction, removes on destruction: declared right after
-// the Program, it goes first.
+// While it exists, a terminate signal writes the rescue file of `program`
+// (when its editor is modified), then abandons a line the drive may hold
+// half received and closes the port (GivePortBack). Declared right after
+// the Program, it goes first. One at a time.
 class RescueOnTerminate {
  public:
-  explicit RescueOnTerminate(Program& program) { InstallRescueOnTerminate(program); }
-  ~RescueOnTerminate() { RemoveRescueOnTerminate(); }
+  explicit RescueOnTerminate(Program& program);
+  ~RescueOnTerminate();
   RescueOnTerminate(const RescueOnTerminate&) = delete;
   RescueOnTerminate& operator=(const RescueOnTerminate&) = delete;
+
+ private:
+  ExitStep givePortBack_;
 };
+
+// Sends the drive an escape, which abandons whatever command line it holds
+// (a transfer stopped between two characters would otherwise be carried out
+// by the next start's autobaud return), then closes the port. Nothing when
+// no port is open.
+void GivePortBack(Program& program);
 
 // The rescue file's name for the program's current file.
 std::string RescueFileName(const Program& program);
 
-// What the hook does, callable from a signal handler: no allocation, only
+// What the rescue does, callable from a signal handler: no allocation, only
 // open, write, fsync, rename and close. Writes nothing and returns false
 // when the editor is not modified; false too when the file could not be
 // written completely (an earlier rescue file then stays as it was).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -277,6 +278,39 @@ TEST_F(Rfc2217LinkTest, ReconnectSendsTheCurrentSettingsAgain) {
   ASSERT_TRUE(Eventually([&] { return link.Waiting() == 3; }));
   EXPECT_EQ(link.Read(3), "-->");
   EXPECT_EQ(server_.ReceiveAll(), "");
+}
+
+// A server that drops every connection the moment it takes it: the reader
+// loses the connection right at open, and reconnects, while Open is still
+// running. Run under ThreadSanitizer this shows the link is complete before
+// its reader starts.
+TEST(Rfc2217LinkOpen, ServerThatDropsAtOnceMeetsACompleteLinkEveryTime) {
+  Server server("rfc2217");
+  ASSERT_TRUE(server.listening());
+  std::atomic<bool> stop{false};
+  std::thread dropper([&] {
+    while (!stop) {
+      if (server.Accept()) server.Drop();
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    SerialOpenResult opened = Rfc2217SerialLink::Open(server.Text(), 9600);
+    ASSERT_EQ(opened.error, 0) << "open " << i << ": " << opened.detail;
+    opened.link->Write("X");
+    opened.link->Waiting();
+  }
+  stop = true;
+  // The dropper's last wait ends with one more connection.
+  SerialOpenResult last = Rfc2217SerialLink::Open(server.Text(), 9600);
+  dropper.join();
+  ASSERT_EQ(last.error, 0) << last.detail;
+
+  // The connection after such a loss is negotiated in full.
+  ASSERT_TRUE(server.Accept());
+  ServerView view = Parse(server.ReceiveAll());
+  EXPECT_EQ(view.commands.size(), 5u);
+  ASSERT_FALSE(view.subcommands.empty());
+  EXPECT_EQ(view.subcommands.front(), (std::pair<int, std::string>{1, BaudValue(9600)}));
 }
 
 TEST(Rfc2217LinkOpen, MalformedTextOrRateIsError5) {
