@@ -160,8 +160,13 @@ headless_ended_by_term() {
   [ "$status" = 143 ] || fail "$name: SIGTERM ended it with status $status"
   [ -z "$(lock_files)" ] || fail "$name: SIGTERM left the lock file: $(lock_files)"
   ls "$home" | grep -q RESCUE && fail "$name: a run without a terminal wrote a rescue file: $(ls "$home")"
-  [ "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 1b ] ||
-    fail "$name: the drive's last byte is not an escape: $(tail -c 20 "$log" | od -c)"
+  # The simulator logs what it reads, maybe after the program has ended.
+  local until=$((SECONDS + 15))
+  until [ "$(tail -c 1 "$log" | od -An -tx1 | tr -d ' ')" = 1b ]; do
+    [ "$SECONDS" -le "$until" ] ||
+      fail "$name: the drive's last byte is not an escape: $(tail -c 20 "$log" | od -c)"
+    sleep 0.05
+  done
 }
 headless_ended_by_term batch "KP=30" /LLONG.DVA
 headless_ended_by_term dump "DUMP" --dump "$work/dump.dva"
