@@ -26,6 +26,7 @@ log="$work/received.log"
 socket="klvd-e2e-${E2E_NAME:-session}-$$"
 sim_pid=""
 program_pid=""
+fail_files=()
 # The pane stays after the program ends, so the last screen can be shown.
 echo "set -g remain-on-exit on" > "$work/tmux.conf"
 tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
@@ -49,6 +50,12 @@ fail() {
   cat "$work/sim.out" "$work/sim.err" 2> /dev/null
   echo "--- port locks:"
   ls -l "$KLVD_LOCK_DIR" 2> /dev/null
+  # A script's own peers' logs.
+  local file
+  for file in "${fail_files[@]}"; do
+    echo "--- $file:"
+    cat "$file" 2> /dev/null
+  done
   exit 1
 }
 
