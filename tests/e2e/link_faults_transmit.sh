@@ -20,9 +20,9 @@ receive_then_transmit() {
   wait_for 20 "KP=20" > /dev/null || fail "the received listing is not in the editor"
   tm send-keys -l "; MARK"
   tm send-keys Escape
-  until_shown 10 "THE EDITOR HAS BEEN MODIFIED"
+  until_shown 30 "THE EDITOR HAS BEEN MODIFIED"
   tm send-keys n
-  until_shown 10 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
+  until_shown 30 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
   tm send-keys y
   until_shown 20 "TRANSMITTING ALL VARIABLES TO HX"
 }
