@@ -68,7 +68,7 @@ start=$SECONDS
 until_shown 20 "$aborted"
 echo "unplugged mid-listing: aborted after $((SECONDS - start)) s"
 editor_open && fail "the receive of a listing cut off by an unplug opened the editor"
-sleep 3
+sleep 3  # the time the device is away
 replug_drive
 until_shown 20 "$link RECONNECTED"
 still_working

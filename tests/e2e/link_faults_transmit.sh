@@ -67,7 +67,7 @@ until_shown 20 "$link DISCONNECTED"
 start=$SECONDS
 until_shown 20 "$aborted"
 echo "unplugged mid-transmit: aborted after $((SECONDS - start)) s"
-sleep 3
+sleep 3  # the time the device is away
 replug_drive
 until_shown 20 "$link RECONNECTED"
 still_working

@@ -100,11 +100,9 @@ EOF
 "$cupsd_bin" -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" > "$cups/log/stdout" 2>&1 &
 cupsd_pid=$!
 export CUPS_SERVER="$cups/cups.sock"
-for _ in $(seq 100); do
-  [ -S "$cups/cups.sock" ] && break
-  kill -0 "$cupsd_pid" 2> /dev/null || break
-  sleep 0.1
-done
+# Listening, or ended (it cannot run here).
+cupsd_up() { [ -S "$cups/cups.sock" ] || ! kill -0 "$cupsd_pid" 2> /dev/null; }
+wait_until 60 cupsd_up
 if [ ! -S "$cups/cups.sock" ]; then
   echo "SKIP: cupsd cannot start here"
   cat "$cups/log/stdout" "$cups/log/error_log" 2> /dev/null | tail -5
