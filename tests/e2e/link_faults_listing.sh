@@ -80,9 +80,7 @@ stop_all
 for fault in silent no-echo garbled-echo no-prompt err; do
   start_sim --fault "$fault"
   start_program
-  until_shown 30 "** OPENING COM1 AT 9600 BAUD **" "START COMMUNICATIONS"
-  tm send-keys Enter
-  until_shown 30 "** OPENING COM1 AT 9600 BAUD **"
+  start_communications
   receive_when_taken
   start=$SECONDS
   end=$((SECONDS + 60))

@@ -138,10 +138,17 @@ find_program() {
   wait_until 30 program_found || fail "cannot find the program's process"
 }
 
-# open_communications: START COMMUNICATIONS on the start-up menu (pressed
-# again while the menu stays, in case the first press came before the menu
-# took keys), then the drive's first prompt.
+# open_communications: START COMMUNICATIONS, then the drive's first prompt.
 open_communications() {
+  start_communications
+  wait_for 30 "-->" > /dev/null || fail "no prompt from the drive after opening COM1"
+  screen_text | grep -qF "** ERROR" && fail "an error is shown after opening COM1"
+}
+
+# start_communications: START COMMUNICATIONS on the start-up menu (pressed
+# again while the menu stays, in case the first press came before the menu
+# took keys), until COM1 is being opened.
+start_communications() {
   local opened="** OPENING COM1 AT 9600 BAUD **" menu="START COMMUNICATIONS"
   local end=$((SECONDS + 60)) pressed=-10
   until screen_text | grep -qF -- "$opened"; do
@@ -153,8 +160,6 @@ open_communications() {
     fi
     sleep 0.1
   done
-  wait_for 30 "-->" > /dev/null || fail "no prompt from the drive after opening COM1"
-  screen_text | grep -qF "** ERROR" && fail "an error is shown after opening COM1"
 }
 
 # exit_program: Alt-X, "Y" to the question, and exit status 0.
