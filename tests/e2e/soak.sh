@@ -124,6 +124,11 @@ count_timeout() {
   fi
 }
 
+# listing_in_window: lines of the listing in the terminal window, where
+# only the rest of an aborted receive goes (its notice may have scrolled
+# away under them).
+listing_in_window() { ! editor_open && screen_text | grep -qE '^V[0-9]{4}='; }
+
 # Receives the variables, sets KP to $1 and transmits them; sets $complete
 # when the transmit ended with its notice.
 receive_edit_transmit() {
@@ -133,6 +138,7 @@ receive_edit_transmit() {
   local end=$((SECONDS + 60))
   until editor_open; do
     if screen_text | grep -qF "RECEIVE OPERATION ABORTED"; then count_timeout; return; fi
+    if listing_in_window; then timeouts=$((timeouts + 1)); return; fi
     [ "$SECONDS" -le "$end" ] || soak_fail "the receive did not end"
     # A capture before left the editor modified: its save question comes
     # first.

@@ -120,6 +120,12 @@ session() {
       fail "no colours are shown"
   fi
   tm send-keys Escape
+  # GNU screen holds a lone Esc back until the next key comes; elsewhere
+  # the menu is closed before Alt-X is pressed.
+  if [ "$reader" = pane ]; then
+    menu_closed() { ! shown | grep -qF -- "$side"; }
+    wait_until 30 menu_closed || fail "Esc did not close the Variables menu"
+  fi
 
   tm send-keys M-x
   wait_for 30 "ARE YOU SURE YOU WANT TO EXIT TO DOS ?" || fail "Alt-X asked nothing"
