@@ -7,6 +7,7 @@
 # alone without --disable-ok; a silent drive and a log file that cannot be
 # written give their exit statuses; --log writes its line format.
 set -u
+. "$(dirname "$0")/lib/wait.bash"
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
 source_dir="${KLVD_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 bin="$build/kelvadrome"
@@ -18,6 +19,8 @@ example="$source_dir/scripts/program-drives-example"
 command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
 
 work=$(mktemp -d)
+export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
+mkdir "$KLVD_LOCK_DIR"
 sim_pids=()
 cleanup() {
   for pid in "${sim_pids[@]}"; do kill -TERM "$pid" 2> /dev/null; done
@@ -27,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  for f in "$work"/out "$work"/err "$work"/example.out; do
+  for f in "$work"/out "$work"/err "$work"/example.out "$work"/*.sim.err; do
     [ -f "$f" ] && { echo "--- $f:"; cat "$f"; }
   done
   exit 1
@@ -38,14 +41,11 @@ fail() {
 start_sim() {
   local name=$1
   shift
+  rm -f "$work/$name" "$work/$name.sim.out"
   "$sim" --baud 9600 --link "$work/$name" --log "$work/$name.received" "$@" \
     > "$work/$name.sim.out" 2> "$work/$name.sim.err" &
   sim_pids+=($!)
-  for _ in $(seq 100); do
-    [ -L "$work/$name" ] && return
-    sleep 0.05
-  done
-  fail "the simulator made no link $name"
+  wait_until 30 linked "$work/$name" "$work/$name.sim.out" || fail "the simulator made no link $name"
 }
 
 # run DEVICE ARGS...: the program on COM1 = DEVICE, no terminal at all.
@@ -59,17 +59,20 @@ run() {
 
 # talk DEVICE TEXT...: types each text at the drive and waits for its prompt.
 talk() {
-  python3 - "$@" << 'PY' > /dev/null
+  python3 - "$@" << 'PY' > "$work/talk.out" || fail "no prompt from $1 after: $(cat "$work/talk.out")"
 import os, select, sys, time, tty
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
 tty.setraw(fd)
 for text in sys.argv[2:]:
     os.write(fd, text.encode('latin-1').decode('unicode_escape').encode('latin-1'))
     got = b''
-    end = time.time() + 3
+    end = time.time() + 30
     while time.time() < end and not got.endswith(b'-->'):
         if select.select([fd], [], [], 0.05)[0]:
             got += os.read(fd, 4096)
+    if not got.endswith(b'-->'):
+        print(repr(text), repr(got))
+        sys.exit(1)
 os.close(fd)
 PY
 }

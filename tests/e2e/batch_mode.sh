@@ -5,6 +5,7 @@
 # exits 0; against a drive that never answers it exits with the
 # no-communications status and says so.
 set -u
+. "$(dirname "$0")/lib/wait.bash"
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
 bin="$build/kelvadrome"
 sim="$build/kelvadrome-sim"
@@ -12,6 +13,8 @@ sim="$build/kelvadrome-sim"
 [ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
 
 work=$(mktemp -d)
+export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
+mkdir "$KLVD_LOCK_DIR"
 sim_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
@@ -26,20 +29,18 @@ fail() {
   echo "--- drive received:"
   cat -v "$work/received.log" 2> /dev/null
   echo
+  echo "--- simulator:"
+  cat "$work/sim.out" "$work/sim.err" 2> /dev/null
   exit 1
 }
 
 # start_sim ARGS...: the simulated drive at 9600 baud behind $work/ttyHX.
 start_sim() {
-  rm -f "$work/ttyHX" "$work/received.log"
+  rm -f "$work/ttyHX" "$work/received.log" "$work/sim.out"
   "$sim" --baud 9600 --link "$work/ttyHX" --log "$work/received.log" "$@" \
     > "$work/sim.out" 2> "$work/sim.err" &
   sim_pid=$!
-  for _ in $(seq 100); do
-    [ -L "$work/ttyHX" ] && return
-    sleep 0.05
-  done
-  fail "the simulator made no link"
+  wait_until 30 linked "$work/ttyHX" "$work/sim.out" || fail "the simulator made no link"
 }
 stop_sim() {
   kill -TERM "$sim_pid" 2> /dev/null

@@ -11,14 +11,41 @@ E2E_NAME=faults-listing
 
 aborted="RECEIVE OPERATION ABORTED"
 
+# mid_listing: the window's dots (one a line received) show that the
+# listing is coming in, so the fault that follows strikes in its middle.
+listing_dots() { screen_text | grep -qE '^[.]{20}'; }
+mid_listing() {
+  wait_until 60 listing_dots || fail "the listing did not get going"
+}
+# not_done: the listing had not ended before the fault.
+not_done() {
+  screen_text | grep -qF "ALL VARIABLES RECEIVED FROM HX" && fail "the listing was complete before the fault"
+  return 0
+}
+
+# receive_when_taken: F10 until the Variables menu is open (the opening's own
+# checks may still take the keys, or leave a box that the key closes), then
+# its RECEIVE.
+receive_when_taken() {
+  local end=$((SECONDS + 60))
+  until screen_text | grep -qF "RECEIVE (From HX)"; do
+    [ "$SECONDS" -le "$end" ] || fail "the Variables menu did not open with the fault $fault"
+    [ -s "$work/status" ] && fail "the program ended with the fault $fault"
+    tm send-keys F10
+    wait_until 2 eval 'screen_text | grep -qF "RECEIVE (From HX)"'
+  done
+  tm send-keys Down Down Down Enter
+}
+
 # Silent mid-listing: 500 extra variables take several seconds at 9600 baud.
 start_sim --variables 500
 start_program
 open_communications
 receive_menu
-wait_for 10 "RECEIVING ALL VARIABLES FROM HX" > /dev/null || fail "the receive did not start"
-sleep 1
+wait_for 30 "RECEIVING ALL VARIABLES FROM HX" > /dev/null || fail "the receive did not start"
+mid_listing
 freeze_drive
+not_done
 start=$SECONDS
 until_shown 20 "RESPONSE TIMEOUT - ALL VARIABLES $aborted"
 echo "silent mid-listing: aborted after $((SECONDS - start)) s"
@@ -32,15 +59,16 @@ start_sim --variables 500
 start_program
 open_communications
 receive_menu
-wait_for 10 "RECEIVING ALL VARIABLES FROM HX" > /dev/null || fail "the receive did not start"
-sleep 1
+wait_for 30 "RECEIVING ALL VARIABLES FROM HX" > /dev/null || fail "the receive did not start"
+mid_listing
 unplug_drive
+not_done
 until_shown 20 "$link DISCONNECTED"
 start=$SECONDS
 until_shown 20 "$aborted"
 echo "unplugged mid-listing: aborted after $((SECONDS - start)) s"
 editor_open && fail "the receive of a listing cut off by an unplug opened the editor"
-sleep 3
+sleep 3  # the time the device is away
 replug_drive
 until_shown 20 "$link RECONNECTED"
 still_working
@@ -52,14 +80,10 @@ stop_all
 for fault in silent no-echo garbled-echo no-prompt err; do
   start_sim --fault "$fault"
   start_program
-  until_shown 15 "** OPENING COM1 AT 9600 BAUD **" "START COMMUNICATIONS"
-  tm send-keys Enter
-  until_shown 20 "** OPENING COM1 AT 9600 BAUD **"
-  sleep 6  # the opening's own checks time out first
-  until_shown 20 "OFFLINE" "-->" "$aborted" "** "
-  receive_menu
+  start_communications
+  receive_when_taken
   start=$SECONDS
-  end=$((SECONDS + 30))
+  end=$((SECONDS + 60))
   until editor_open || screen_text | grep -qF "$aborted"; do
     [ "$SECONDS" -le "$end" ] || fail "the receive did not end with the fault $fault"
     close_box "$(screen_text)" && sleep 0.5
@@ -68,7 +92,7 @@ for fault in silent no-echo garbled-echo no-prompt err; do
   echo "fault $fault: $(editor_open && echo editor || echo aborted) after $((SECONDS - start)) s"
   if editor_open; then
     tm send-keys Escape
-    until_shown 10 "THE EDITOR HAS BEEN MODIFIED" "IS IT OK TO BEGIN" "-->"
+    until_shown 20 "THE EDITOR HAS BEEN MODIFIED" "IS IT OK TO BEGIN" "-->"
   fi
   kill -0 "$program_pid" 2> /dev/null || fail "the program ended after the fault $fault"
   stop_all

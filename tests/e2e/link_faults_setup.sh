@@ -12,12 +12,19 @@ E2E_NAME=faults-setup
 # the screen's title and a polled field.
 open_screen() {
   tm send-keys M-e
-  wait_for 10 "DRIVE FEEDBACK" > /dev/null || fail "the Setup menu did not open"
+  wait_for 20 "DRIVE FEEDBACK" > /dev/null || fail "the Setup menu did not open"
   local i
   for ((i = 0; i < $1; i++)); do tm send-keys Down; done
   tm send-keys Enter
-  wait_for 10 "$2" > /dev/null || fail "the screen$2did not open"
-  wait_for 10 "$3" > /dev/null || fail "no $3 field on$2"
+  wait_for 20 "$2" > /dev/null || fail "the screen$2did not open"
+  wait_for 20 "$3" > /dev/null || fail "no $3 field on$2"
+}
+
+# polling: the drive gets another poll after this moment, so the fault
+# that follows strikes mid-poll.
+log_grew() { [ "$(wc -c < "$log")" -gt "$1" ]; }
+polling() {
+  wait_until 30 log_grew "$(wc -c < "$log")" || fail "the screen$title does not poll the drive"
 }
 
 # leave_screen: Esc (again while boxes or the screen stay) until the main
@@ -38,10 +45,10 @@ for screen in "4| DRIVE FEEDBACK |PFB  =" "1| RESOLVER ZEROING TEST |PRD = "; do
     start_program
     open_communications
     open_screen "$downs" "$title" "$field"
-    sleep 1
+    polling
     start=$SECONDS
     if [ "$fault" = freeze ]; then freeze_drive; else unplug_drive; fi
-    wait_for 15 "COMMUNICATIONS LOSS OR" "LOOKING FOR SYSTEM PROMPT" > /dev/null ||
+    wait_for 30 "COMMUNICATIONS LOSS OR" "LOOKING FOR SYSTEM PROMPT" > /dev/null ||
       fail "no time-out box on$title after the $fault"
     echo "$title, $fault mid-poll: box after $((SECONDS - start)) s"
     if [ "$fault" = freeze ]; then

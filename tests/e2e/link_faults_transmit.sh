@@ -12,29 +12,41 @@ E2E_NAME=faults-transmit
 # editor and starts the transmit (500 extra lines: many seconds at 9600).
 receive_then_transmit() {
   receive_menu
-  local end=$((SECONDS + 30))
+  local end=$((SECONDS + 60))
   until editor_open; do
     [ "$SECONDS" -le "$end" ] || fail "the editor did not open on the received variables"
     sleep 0.1
   done
-  wait_for 5 "KP=20" > /dev/null || fail "the received listing is not in the editor"
+  wait_for 20 "KP=20" > /dev/null || fail "the received listing is not in the editor"
   tm send-keys -l "; MARK"
   tm send-keys Escape
-  until_shown 10 "THE EDITOR HAS BEEN MODIFIED"
+  until_shown 30 "THE EDITOR HAS BEEN MODIFIED"
   tm send-keys n
-  until_shown 10 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
+  until_shown 30 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
   tm send-keys y
-  until_shown 10 "TRANSMITTING ALL VARIABLES TO HX"
+  until_shown 20 "TRANSMITTING ALL VARIABLES TO HX"
 }
 
 aborted="ALL VARIABLES TRANSMIT OPERATION ABORTED"
+
+# mid_transmit: the drive has taken the first hundred lines of the
+# transmit, so the fault that follows strikes in its middle.
+mid_transmit() {
+  wait_until 60 grep -qaF $'V0100=100\r' "$log" || fail "the transmit did not get going"
+}
+# not_done: the transmit had not ended before the fault.
+not_done() {
+  grep -qaF $'V0500=500\r' "$log" && fail "the transmit was complete before the fault"
+  return 0
+}
 
 start_sim --variables 500
 start_program
 open_communications
 receive_then_transmit
-sleep 2
+mid_transmit
 freeze_drive
+not_done
 start=$SECONDS
 until_shown 20 "RESPONSE TIMEOUT - $aborted"
 echo "silent mid-transmit: aborted after $((SECONDS - start)) s"
@@ -48,13 +60,14 @@ start_sim --variables 500
 start_program
 open_communications
 receive_then_transmit
-sleep 2
+mid_transmit
 unplug_drive
+not_done
 until_shown 20 "$link DISCONNECTED"
 start=$SECONDS
 until_shown 20 "$aborted"
 echo "unplugged mid-transmit: aborted after $((SECONDS - start)) s"
-sleep 3
+sleep 3  # the time the device is away
 replug_drive
 until_shown 20 "$link RECONNECTED"
 still_working

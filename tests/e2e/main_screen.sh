@@ -10,26 +10,26 @@ E2E_NAME=main
 
 start_sim
 start_program
-wait_for 15 "** KLVD.CNF FILE NOT FOUND **" > /dev/null || fail "no missing-file notice at start-up"
+wait_for 30 "** KLVD.CNF FILE NOT FOUND **" > /dev/null || fail "no missing-file notice at start-up"
 open_communications
 type_command "READY" "0"
 
 # Through the six menus with F10 and Right; each shows an entry of its own.
 tm send-keys F10
 for entry in "NEW     (Clr Editor)" "STOP" "PLOT     (To Screen)" "DRIVE OPMODE" "SELECT AXIS" "ERROR HISTORY" "NEW     (Clr Editor)"; do
-  wait_for 10 "$entry" > /dev/null || fail "the menus did not show '$entry'"
+  wait_for 30 "$entry" > /dev/null || fail "the menus did not show '$entry'"
   tm send-keys Right
 done
 tm send-keys Escape
-wait_for 10 "Variables  Capture" > /dev/null || fail "Esc did not close the menus"
+wait_for 30 "Variables  Capture" > /dev/null || fail "Esc did not close the menus"
 
 # Options is menu 5: Left from Variables wraps to Help, then to Options.
 tm send-keys F10 Left Left
-wait_for 10 "SAVE CONFIGURATION" > /dev/null || fail "no Options menu"
+wait_for 30 "SAVE CONFIGURATION" > /dev/null || fail "no Options menu"
 tm send-keys Down Down Down Enter
-wait_for 10 "Press <Enter> to Save" > /dev/null || fail "no configuration box"
+wait_for 30 "Press <Enter> to Save" > /dev/null || fail "no configuration box"
 tm send-keys Enter
-wait_for 10 "** THE CONFIGURATION FILE IS SAVED **" > /dev/null || fail "no saved notice"
+wait_for 30 "** THE CONFIGURATION FILE IS SAVED **" > /dev/null || fail "no saved notice"
 [ -f "$home/KLVD.CNF" ] || fail "KLVD.CNF was not written"
 head -n 2 "$home/KLVD.CNF" | tr -d '\r' | grep -qx "COM PORT=1" || fail "KLVD.CNF holds no COM PORT line"
 

@@ -10,30 +10,28 @@ E2E_NAME=multidrop
 
 # select_axis A: Options (F10, Left twice from Variables), SELECT AXIS, A,
 # and the addressed drive's echo of the addressing command and its prompt.
+# The window is cleared first, so that every exchange seen afterwards,
+# this one's too, is new (the same command is asked of an axis twice).
 select_axis() {
+  clear_window
   tm send-keys F10 Left Left
-  wait_for 10 "SELECT AXIS" > /dev/null || fail "no Options menu"
+  wait_for 20 "SELECT AXIS" > /dev/null || fail "no Options menu"
   tm send-keys Enter
-  wait_for 10 "SELECT THE AXIS (0-9 A-F) AND PRESS <Enter>" > /dev/null || fail "no axis question"
+  wait_for 20 "SELECT THE AXIS (0-9 A-F) AND PRESS <Enter>" > /dev/null || fail "no axis question"
   tm send-keys "$1" Enter
-  local end=$((SECONDS + 15))
-  until screen_text | tail -n 24 | grep -qx -- "-->\\\\$1"; do
-    [ "$SECONDS" -le "$end" ] || fail "axis $1 did not echo its address"
-    sleep 0.1
-  done
-  wait_for 10 "-->" > /dev/null
-  sleep 0.3  # the prompt after the addressing command
+  wait_until 30 prompted "-->\\$1" || fail "axis $1 did not echo its address and prompt"
+}
+
+# prompted LINE: the window shows LINE and a prompt on the line after it.
+prompted() {
+  screen_text | tail -n 24 | grep -A1 -xF -- "$1" | tail -n 1 | grep -qx -- "-->"
 }
 
 # type_setting TEXT: a command the drive answers with its prompt alone.
 type_setting() {
   tm send-keys -l "$1"
   tm send-keys Enter
-  local end=$((SECONDS + 15))
-  until screen_text | tail -n 24 | grep -A1 -xF -- "-->$1" | tail -n 1 | grep -qx -- "-->"; do
-    [ "$SECONDS" -le "$end" ] || fail "no echo '$1' and prompt in the window"
-    sleep 0.1
-  done
+  wait_until 30 prompted "-->$1" || fail "no echo '$1' and prompt in the window"
 }
 
 start_sim --axes 0,1,2

@@ -100,11 +100,9 @@ EOF
 "$cupsd_bin" -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" > "$cups/log/stdout" 2>&1 &
 cupsd_pid=$!
 export CUPS_SERVER="$cups/cups.sock"
-for _ in $(seq 100); do
-  [ -S "$cups/cups.sock" ] && break
-  kill -0 "$cupsd_pid" 2> /dev/null || break
-  sleep 0.1
-done
+# Listening, or ended (it cannot run here).
+cupsd_up() { [ -S "$cups/cups.sock" ] || ! kill -0 "$cupsd_pid" 2> /dev/null; }
+wait_until 60 cupsd_up
 if [ ! -S "$cups/cups.sock" ]; then
   echo "SKIP: cupsd cannot start here"
   cat "$cups/log/stdout" "$cups/log/error_log" 2> /dev/null | tail -5
@@ -126,57 +124,52 @@ fi
 
 tm new-session -d -x 80 -y 25 -c "$home" \
   "env -u KLVD_PRINTER CUPS_SERVER='$CUPS_SERVER' LPDEST=klvdtest PRINTER=klvdtest TERM=tmux-256color '$bin' --sim; echo \$? > '$work/status'"
-shell_pid=$(tm display-message -p '#{pane_pid}')
-for _ in $(seq 100); do
-  program_pid=$(pgrep -P "$shell_pid" -x kelvadrome)
-  [ -n "$program_pid" ] && break
-  sleep 0.05
-done
-[ -n "$program_pid" ] || fail "cannot find the program's process"
+find_program
 open_communications
 
-# VARIABLES > OPEN (third entry), the file by name, then out of the editor.
+# VARIABLES > OPEN (third entry), the file by name, then out of the editor;
+# the file is not transmitted.
 tm send-keys M-v
-wait_for 10 "OPEN    (From Disk)" > /dev/null || fail "no Variables menu"
+wait_for 30 "OPEN    (From Disk)" > /dev/null || fail "no Variables menu"
 tm send-keys Down Down Enter
-wait_for 10 "Load File" > /dev/null || fail "no file dialog"
+wait_for 30 "Load File" > /dev/null || fail "no file dialog"
 tm send-keys -l "TEST.DVA"
 tm send-keys Enter
-wait_for 10 "FILENAME=<TEST.DVA>" > /dev/null || fail "the editor did not open TEST.DVA"
+wait_for 30 "FILENAME=<TEST.DVA>" > /dev/null || fail "the editor did not open TEST.DVA"
 tm send-keys Escape
-end=$((SECONDS + 15))
-until screen_text | grep -qF "ALL VARIABLES LOADED FROM DISK FILENAME -> TEST.DVA" &&
-  ! screen_text | grep -qF "FILENAME=<TEST.DVA>"; do
-  [ "$SECONDS" -le "$end" ] || fail "the editor did not close"
-  if screen_text | grep -qF "IS IT OK TO BEGIN TRANSMITTING"; then tm send-keys n; fi
-  sleep 0.1
-done
-if wait_for 2 "IS IT OK TO BEGIN TRANSMITTING" > /dev/null; then tm send-keys n; fi
+wait_for 30 "IS IT OK TO BEGIN TRANSMITTING" > /dev/null || fail "no transmit question after the editor"
+tm send-keys n
+closed() {
+  screen_text | grep -qF "ALL VARIABLES LOADED FROM DISK FILENAME -> TEST.DVA" &&
+    ! screen_text | grep -qF -e "FILENAME=<TEST.DVA>" -e "IS IT OK TO BEGIN TRANSMITTING"
+}
+wait_until 30 closed || fail "the editor and its question did not close"
 
 # VARIABLES > PRINT is the seventh entry, below the first separator.
 tm send-keys M-v
-wait_for 10 "OPEN    (From Disk)" > /dev/null || fail "no Variables menu"
+wait_for 30 "OPEN    (From Disk)" > /dev/null || fail "no Variables menu"
 tm send-keys Down Down Down Down Down Down Enter
-wait_for 10 "ENTER THE PRINTER WIDTH (40-132 Columns)" > /dev/null || fail "no width prompt"
+wait_for 30 "ENTER THE PRINTER WIDTH (40-132 Columns)" > /dev/null || fail "no width prompt"
 tm send-keys Enter
-wait_for 10 "DO YOU WANT THE PROGRAM LINES NUMBERED ?" > /dev/null || fail "no numbering question"
+wait_for 30 "DO YOU WANT THE PROGRAM LINES NUMBERED ?" > /dev/null || fail "no numbering question"
 tm send-keys y
-wait_for 10 "IGNORE COMMENTS WHEN NUMBERING LINES ?" > /dev/null || fail "no comments question"
+wait_for 30 "IGNORE COMMENTS WHEN NUMBERING LINES ?" > /dev/null || fail "no comments question"
 tm send-keys y
-wait_for 20 "** PRINTING OF EDITOR IS FINISHED **" "POSSIBLE PRINTER FAULT" "DEVICE I/O ERROR" \
+wait_for 60 "** PRINTING OF EDITOR IS FINISHED **" "POSSIBLE PRINTER FAULT" "DEVICE I/O ERROR" \
   > "$work/result" || fail "the listing did not finish"
 grep -qF "FINISHED" "$work/result" || fail "printing failed: $(cat "$work/result")"
 
-# cupsd hands the job to the queue's file on its own time.
-end=$((SECONDS + 20))
-until [ -s "$out/listing.prn" ] && [ "$(tr -cd '\f' < "$out/listing.prn" | wc -c)" -ge 2 ]; do
-  [ "$SECONDS" -le "$end" ] || {
-    tail -20 "$cups/log/error_log"
-    fail "the queue's file did not get the listing"
-  }
-  sleep 0.1
-done
-sleep 0.3  # the filter's last write
+# cupsd hands the job to the queue's file on its own time; the job is
+# done (no job left in the queue) once the filter's last write is in.
+printed() {
+  [ -s "$out/listing.prn" ] && [ "$(tr -cd '\f' < "$out/listing.prn" | wc -c)" -ge 2 ] &&
+    [ -z "$(lpstat -o 2> /dev/null)" ]
+}
+if ! wait_until 60 printed; then
+  tail -20 "$cups/log/error_log"
+  lpstat -o
+  fail "the queue's file did not get the listing"
+fi
 
 listing="$out/listing.prn"
 [ "$(tr -cd '\f' < "$listing" | wc -c)" = 2 ] || fail "not two form feeds"

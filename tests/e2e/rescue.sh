@@ -12,16 +12,16 @@ E2E_NAME=rescue
 open_modified_editor() {
   tm send-keys F10 Down Down Down Enter
   wait_for 30 " <ALL VARIABLES>" > /dev/null || fail "the editor did not open on the received variables"
-  wait_for 5 "KP=20" > /dev/null || fail "the editor does not show KP=20"
+  wait_for 20 "KP=20" > /dev/null || fail "the editor does not show KP=20"
   tm send-keys -l "RESCUED"
-  wait_for 5 "RESCUED" > /dev/null || fail "the typed text did not show"
+  wait_for 20 "RESCUED" > /dev/null || fail "the typed text did not show"
 }
 
 # ended_by SIGNAL STATUS: the program ends with STATUS, off the alternate
 # screen.
 ended_by() {
   kill "-$1" "$program_pid"
-  local end=$((SECONDS + 10))
+  local end=$((SECONDS + 30))
   until [ -s "$work/status" ]; do
     [ "$SECONDS" -le "$end" ] || fail "SIG$1 did not end the program"
     sleep 0.1
@@ -38,7 +38,6 @@ restart() {
   # A slow start (sanitizer builds on a loaded machine) must not eat the
   # time open_communications allows for the menu.
   wait_for 60 "START COMMUNICATIONS" > /dev/null || fail "the start-up menu did not come up again"
-  sleep 1
 }
 
 start_sim
@@ -55,7 +54,7 @@ for signal in HUP:129 TERM:143; do
 
   restart
   open_communications
-  wait_for 5 "THE EDITOR TEXT OF THE LAST RUN IS IN SAMPLE.RESCUE" > /dev/null ||
+  wait_for 20 "THE EDITOR TEXT OF THE LAST RUN IS IN SAMPLE.RESCUE" > /dev/null ||
     fail "the next start did not mention the rescue file"
   exit_program
   rm -f "$home/SAMPLE.RESCUE"

@@ -44,7 +44,7 @@ wait_line() {
 # scope_menu DOWNS: Alt-S, then that many Down keys and Enter.
 scope_menu() {
   tm send-keys M-s
-  wait_for 5 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
+  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
   local i
   for ((i = 0; i < $1; i++)); do tm send-keys Down; done
   tm send-keys Enter
@@ -56,8 +56,10 @@ open_communications
 
 tm send-keys -l 'RECORD 50,2,"PFB","VFB"'
 tm send-keys Enter
-wait_line 10 '-->RECORD 50,2,"PFB","VFB"' || fail "the RECORD command did not show"
-sleep 0.5
+wait_line 30 '-->RECORD 50,2,"PFB","VFB"' || fail "the RECORD command did not show"
+# The drive's prompt after the command, or its refusal.
+recorded() { screen_text | grep -A1 -xF -- '-->RECORD 50,2,"PFB","VFB"' | tail -n 1 | grep -qx -e "-->" -e "ERR.*"; }
+wait_until 30 recorded || fail "no prompt after the RECORD command"
 screen_text | grep -qF "ERR" && fail "the drive refused RECORD"
 
 # SCOPE > RECEIVE, plot it, grid off, leave the plot, do not save yet.
@@ -67,19 +69,22 @@ screen_text | grep -qxF "** RECEIVING SCOPE DATA FROM HX **" || fail "no receivi
 screen_text | grep -qxF "** SCOPE DATA RECEIVED FROM HX **" || fail "no received notice"
 screen_text | grep -qx '\.\{53\}' || fail "not one dot for each of the 53 lines received"
 tm send-keys y
-wait_plot 15 || fail "the plot did not appear as braille cells"
+wait_plot 30 || fail "the plot did not appear as braille cells"
+# F8 takes the grid away: the picture changes and stays a picture.
+with_grid=$(tm capture-pane -p)
+grid_gone() { [ "$(tm capture-pane -p)" != "$with_grid" ]; }
 tm send-keys F8
-sleep 0.5
+wait_until 30 grid_gone || fail "F8 did not change the plot"
 [ "$(braille_cells)" -ge 1000 ] || fail "F8 left the plot"
 tm send-keys Escape
-wait_text 10 || fail "Esc did not leave the plot"
-wait_for 10 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question after the plot"
+wait_text 30 || fail "Esc did not leave the plot"
+wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question after the plot"
 screen_text | grep -qx 'CONVERTING DATA \.\{51\}' || fail "no conversion progress line"
 tm send-keys n
 
 # SCOPE > SAVE as RUN1.CSV.
 scope_menu 4
-wait_for 10 "Save File" > /dev/null || fail "no save dialog"
+wait_for 30 "Save File" > /dev/null || fail "no save dialog"
 tm send-keys -l RUN1
 tm send-keys Enter
 wait_for 20 "** SCOPE DATA SAVED TO DISK FILENAME -> RUN1.CSV **" > /dev/null || fail "no saved notice"
@@ -104,29 +109,29 @@ done
 
 # SCOPE > OPEN of RUN1.CSV: stripped and plotted at once.
 scope_menu 1
-wait_for 10 "Load File" > /dev/null || fail "no load dialog"
-wait_for 5 "RUN1.CSV" > /dev/null || fail "the dialog does not list RUN1.CSV"
+wait_for 30 "Load File" > /dev/null || fail "no load dialog"
+wait_for 20 "RUN1.CSV" > /dev/null || fail "the dialog does not list RUN1.CSV"
 tm send-keys Enter
-wait_plot 15 || fail "OPEN did not plot the file"
+wait_plot 30 || fail "OPEN did not plot the file"
 tm send-keys Escape
-wait_text 10 || fail "Esc did not leave the plot after OPEN"
-wait_line 5 "** SCOPE DATA LOADED FROM DISK FILENAME -> RUN1.CSV **" || fail "no loaded notice"
+wait_text 30 || fail "Esc did not leave the plot after OPEN"
+wait_line 20 "** SCOPE DATA LOADED FROM DISK FILENAME -> RUN1.CSV **" || fail "no loaded notice"
 screen_text | grep -qxF "** LOADING SCOPE DATA FROM DISK **" || fail "no loading notice"
 # Lines 2 to 52 of the buffer lose their time.
 screen_text | grep -qx 'STRIPPING DATA \.\{52\}' || fail "no stripping progress line"
 
 # SCOPE > VIEW DATA: the buffer is the drive's recording again.
 scope_menu 3
-wait_for 10 "FILENAME=<RUN1.CSV>" > /dev/null || fail "VIEW DATA did not open the editor"
-wait_line 5 " HX RECORDING" || fail "the editor does not show the header"
-wait_line 5 " 50,2" || fail "the editor does not show the count line"
-wait_line 5 ' "PFB","VFB"' || fail "the names still carry TIME"
+wait_for 30 "FILENAME=<RUN1.CSV>" > /dev/null || fail "VIEW DATA did not open the editor"
+wait_line 20 " HX RECORDING" || fail "the editor does not show the header"
+wait_line 20 " 50,2" || fail "the editor does not show the count line"
+wait_line 20 ' "PFB","VFB"' || fail "the names still carry TIME"
 first_sample=" ${lines[3]#*,}"
-wait_line 5 "$first_sample" || fail "the first sample is not '$first_sample' without its time"
+wait_line 20 "$first_sample" || fail "the first sample is not '$first_sample' without its time"
 tm send-keys Escape
-wait_for 10 "PLOT TO THE SCREEN ?" > /dev/null || fail "no plot question after VIEW DATA"
+wait_for 30 "PLOT TO THE SCREEN ?" > /dev/null || fail "no plot question after VIEW DATA"
 tm send-keys n
-wait_for 10 "-->" > /dev/null || fail "no prompt after VIEW DATA"
+wait_for 30 "-->" > /dev/null || fail "no prompt after VIEW DATA"
 
 exit_program
 echo PASS

@@ -10,32 +10,32 @@ E2E_NAME=ser2net-raw
 . "$(dirname "$0")/lib/session.bash"
 
 ser2net_pid=""
+fail_files=("$work/ser2net.log")
 trap '[ -n "$ser2net_pid" ] && kill -TERM "$ser2net_pid" 2> /dev/null; cleanup' EXIT
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# start_ser2net PORT: raw accepter on PORT for the simulator's pty.
+# start_ser2net PORT: raw accepter on PORT for the simulator's pty $pty.
 start_ser2net() {
   cat > "$work/ser2net.yaml" << YAML
 connection: &drive
     accepter: tcp,127.0.0.1,$1
     options:
       kickolduser: true
-    connector: serialdev,$(readlink "$link"),9600n81,local
+    connector: serialdev,$pty,9600n81,local
 YAML
   ser2net -n -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" > "$work/ser2net.log" 2>&1 &
   ser2net_pid=$!
-  for _ in $(seq 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $1)).close()" 2> /dev/null && return 0
-    sleep 0.05
-  done
+  wait_until 30 python3 -c "import socket; socket.create_connection(('127.0.0.1', $1)).close()" 2> /dev/null &&
+    return 0
   cat "$work/ser2net.log"
   fail "ser2net did not listen on port $1"
 }
 
 start_sim
+pty=$(readlink "$link")
 port=$(free_port)
 start_ser2net "$port"
 # The connection check above was a client too; kickolduser lets ours in.
@@ -50,11 +50,13 @@ received=$(tr '\0' ' ' < "$log")
 kill -TERM "$ser2net_pid"
 wait "$ser2net_pid" 2> /dev/null
 ser2net_pid=""
-wait_for 15 "TCP:127.0.0.1:$port DISCONNECTED" "tcp:127.0.0.1:$port DISCONNECTED" > /dev/null ||
+wait_for 30 "TCP:127.0.0.1:$port DISCONNECTED" "tcp:127.0.0.1:$port DISCONNECTED" > /dev/null ||
   fail "no notice of the lost connection"
 start_ser2net "$port"
-wait_for 15 "TCP:127.0.0.1:$port RECONNECTED" "tcp:127.0.0.1:$port RECONNECTED" > /dev/null ||
+wait_for 30 "TCP:127.0.0.1:$port RECONNECTED" "tcp:127.0.0.1:$port RECONNECTED" > /dev/null ||
   fail "no notice of the connection coming back"
+# The first READY's exchange is still in the window: only a fresh one counts.
+clear_window
 type_command "READY" "0"
 
 exit_program

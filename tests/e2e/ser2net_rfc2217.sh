@@ -11,6 +11,7 @@ E2E_NAME=ser2net-rfc2217
 . "$(dirname "$0")/lib/session.bash"
 
 ser2net_pid=""
+fail_files=("$work/ser2net.log")
 trap '[ -n "$ser2net_pid" ] && kill -TERM "$ser2net_pid" 2> /dev/null; cleanup' EXIT
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -27,13 +28,8 @@ connection: &drive
 YAML
 ser2net -n -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" > "$work/ser2net.log" 2>&1 &
 ser2net_pid=$!
-listening=0
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2> /dev/null &&
-    { listening=1; break; }
-  sleep 0.05
-done
-[ "$listening" = 1 ] || { cat "$work/ser2net.log"; fail "ser2net did not listen on port $port"; }
+wait_until 30 python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2> /dev/null ||
+  { cat "$work/ser2net.log"; fail "ser2net did not listen on port $port"; }
 
 pty_speed() { stty -F "$pty" speed 2> /dev/null; }
 
@@ -45,20 +41,15 @@ type_command "READY" "0"
 
 # Options (F10, Left twice from Variables), COMMUNICATIONS, 19200, COM1.
 tm send-keys F10 Left Left
-wait_for 10 "COMMUNICATIONS" > /dev/null || fail "no Options menu"
+wait_for 20 "COMMUNICATIONS" > /dev/null || fail "no Options menu"
 tm send-keys Down Enter
-wait_for 10 "Offline" > /dev/null || fail "no rate list"
+wait_for 20 "Offline" > /dev/null || fail "no rate list"
 tm send-keys Up Enter
-wait_for 10 "** COMMUNICATIONS PORT **" > /dev/null || fail "no port list"
+wait_for 20 "** COMMUNICATIONS PORT **" > /dev/null || fail "no port list"
 tm send-keys Enter
-wait_for 15 "** OPENING COM1 AT 19200 BAUD **" > /dev/null || fail "COM1 was not opened again at 19200"
-speed=""
-for _ in $(seq 100); do
-  speed=$(pty_speed)
-  [ "$speed" = 19200 ] && break
-  sleep 0.05
-done
-[ "$speed" = 19200 ] || fail "the pty runs at '$speed' baud after choosing 19200"
+wait_for 30 "** OPENING COM1 AT 19200 BAUD **" > /dev/null || fail "COM1 was not opened again at 19200"
+at_19200() { [ "$(pty_speed)" = 19200 ]; }
+wait_until 30 at_19200 || fail "the pty runs at '$(pty_speed)' baud after choosing 19200"
 type_command "P VNUM" "           1"
 
 # Telnet commands never reach the drive, and 0xFF is not sent at all here.

@@ -23,27 +23,29 @@ type_command "VFB" "223685"
 before=$(tm capture-pane -p)
 
 tm send-keys M-e
-wait_for 10 "RESOLVER ZERO" > /dev/null || fail "the Setup menu did not open"
+wait_for 20 "RESOLVER ZERO" > /dev/null || fail "the Setup menu did not open"
 tm send-keys Down Enter
-wait_for 10 " RESOLVER ZEROING TEST " > /dev/null || fail "the resolver screen did not open"
-wait_for 10 "PRD = " > /dev/null || fail "no PRD field"
-end=$((SECONDS + 10))
+wait_for 20 " RESOLVER ZEROING TEST " > /dev/null || fail "the resolver screen did not open"
+wait_for 20 "PRD = " > /dev/null || fail "no PRD field"
+end=$((SECONDS + 30))
 until [ -n "$(prd)" ]; do
   [ "$SECONDS" -le "$end" ] || fail "no PRD value shown"
   sleep 0.1
 done
+# PRD moves: three changes seen, however slowly the screen polls.
 seen=$(prd)
 changes=0
-for _ in $(seq 20); do
-  sleep 0.2
+moved_thrice() {
+  local now
   now=$(prd)
   [ "$now" != "$seen" ] && changes=$((changes + 1))
   seen=$now
-done
-[ "$changes" -ge 3 ] || fail "PRD hardly moved while the motor jogged ($changes changes)"
+  [ "$changes" -ge 3 ]
+}
+wait_until 30 moved_thrice || fail "PRD hardly moved while the motor jogged ($changes changes)"
 
 tm send-keys Escape
-end=$((SECONDS + 10))
+end=$((SECONDS + 30))
 until [ "$(tm capture-pane -p)" = "$before" ]; do
   [ "$SECONDS" -le "$end" ] || {
     diff <(echo "$before") <(tm capture-pane -p)

@@ -6,8 +6,14 @@
 # axes on one line, autobauds after a rate change on the pty, and ends on
 # SIGTERM.
 set -u
+. "$(dirname "$0")/lib/wait.bash"
 bin="${KLVD_BUILD_DIR:-build}/kelvadrome-sim"
-fail() { echo "FAIL: $*"; exit 1; }
+out=""
+fail() {
+  echo "FAIL: $*"
+  [ -n "$out" ] && { echo "--- simulator:"; cat "$out"; }
+  exit 1
+}
 command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 0; }
 [ -x "$bin" ] || fail "no $bin"
 
@@ -20,23 +26,20 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts the simulator with the given options; its first output line, the
-# pty's path, ends up in $path.
+# pty's path, ends up in $path, its output file in $out.
+starts=0
 start_sim() {
-  local out="$work/out.$RANDOM"
+  starts=$((starts + 1))
+  out="$work/out.$starts"
   "$bin" "$@" > "$out" &
   pids+=($!)
   sim_pid=$!
-  path=""
-  for _ in $(seq 100); do
-    path=$(head -n 1 "$out" 2> /dev/null)
-    [ -n "$path" ] && return 0
-    sleep 0.05
-  done
-  fail "no path printed by $bin $*"
+  wait_until 30 test -s "$out" || fail "no path printed by $bin $*"
+  path=$(head -n 1 "$out")
 }
 
 # talk PATH TEXT...: writes each text to the pty, collects the answer until it
-# ends in the prompt (or 3 s pass), prints the answers as Python reprs.
+# ends in the prompt (or 30 s pass), prints the answers as Python reprs.
 talk() {
   python3 - "$@" << 'EOF'
 import os, select, sys, termios, time, tty
@@ -45,7 +48,7 @@ tty.setraw(fd)
 for text in sys.argv[2:]:
     os.write(fd, text.encode('latin-1').decode('unicode_escape').encode('latin-1'))
     got = b''
-    end = time.time() + 3
+    end = time.time() + 30
     while time.time() < end and not got.endswith(b'-->'):
         ready, _, _ = select.select([fd], [], [], 0.05)
         if ready:
@@ -67,8 +70,8 @@ b'P VNUM\\r\\n           1\\r\\n-->'"
 $answer"
 [ "$(cat "$work/received.log")" = "$(printf 'READY\rEN\rREADY\rP VNUM\r')" ] || fail "log holds: $(cat -v "$work/received.log")"
 kill -TERM "$sim_pid"
-for _ in $(seq 50); do kill -0 "$sim_pid" 2> /dev/null || break; sleep 0.05; done
-kill -0 "$sim_pid" 2> /dev/null && fail "did not end on SIGTERM"
+sim_gone() { ! kill -0 "$sim_pid" 2> /dev/null; }
+wait_until 30 sim_gone || fail "did not end on SIGTERM"
 
 # Several axes: only the addressed one answers.
 start_sim --axes 0,1
@@ -90,19 +93,29 @@ kill "$sim_pid"
 # Following the pty's rate: after the program side changes its rate, the
 # drive understands nothing until a carriage return lets it autobaud.
 start_sim --baud 9600 --follow-line-speed
-answer=$(python3 - "$path" << 'EOF'
+answer=$(python3 - "$path" "$sim_pid" << 'EOF'
 import os, select, sys, termios, time, tty
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
 tty.setraw(fd)
+def sleeps():
+    for line in open("/proc/%s/status" % sys.argv[2]):
+        if line.startswith("voluntary_ctxt_switches:"):
+            return int(line.split()[1])
 def rate(code):
     attrs = termios.tcgetattr(fd)
     attrs[4] = attrs[5] = code
+    before = sleeps()
     termios.tcsetattr(fd, termios.TCSANOW, attrs)
-    time.sleep(0.3)  # the simulator looks at the settings every 0.1 s
+    # The simulator looks at the settings each time round its loop, which
+    # ends in one wait: two more waits begun mean a whole round after the
+    # change.
+    end = time.time() + 30
+    while sleeps() < before + 2 and time.time() < end:
+        time.sleep(0.02)
 def talk(text):
     os.write(fd, text)
     got = b''
-    end = time.time() + 3
+    end = time.time() + 30
     while time.time() < end and not got.endswith(b'-->'):
         ready, _, _ = select.select([fd], [], [], 0.05)
         if ready:
@@ -132,10 +145,12 @@ usb_entry() {
   [ -e "$entry" ] && echo "$entry"
 }
 
-# Unplug and replug: the link follows the new pty, and the fake sysfs shows
-# each pty as the same USB adapter only while it exists.
+# Unplug and replug: the link goes with the pty and comes back on the new
+# one (the second path printed), and the fake sysfs shows each pty as the
+# same USB adapter only while it exists. The unplug comes late enough for
+# the first answer on a loaded machine, and lasts long enough to be seen.
 link="$work/ttyHX"
-start_sim --link "$link" --usb-identity "$work/sysfs" --unplug-after 2 --replug-after 1
+start_sim --link "$link" --usb-identity "$work/sysfs" --unplug-after 8 --replug-after 3
 [ "$(readlink "$link")" = "$path" ] || fail "link does not point to $path"
 [ "$(talk "$link" 'READY\r')" = "b'READY\\r\\n0\\r\\n-->'" ] || fail "no answer through the link"
 entry=$(usb_entry "$path")
@@ -146,13 +161,14 @@ program="${KLVD_BUILD_DIR:-build}/kelvadrome"
 ports=$(KLVD_SYSFS="$work/sysfs" KLVD_COM1="$link" "$program" --list-ports | head -n 1)
 [[ "$ports" == "COM1 ($link) USB ffff:0001 Kelvadrome Simulated HX drive serial KLVDSIM0001 - in use by kelvadrome-sim (pid $sim_pid)" ]] ||
   fail "--list-ports shows: $ports"
-for _ in $(seq 200); do [ -e "$link" ] || break; sleep 0.05; done
-[ -e "$link" ] && fail "link still there after the unplug"
+grep -q . <(sed -n 2p "$out") && fail "replugged before the first answer was checked: the unplug came too soon"
+unlinked() { [ ! -e "$link" ] && [ ! -L "$link" ]; }
+wait_until 30 unlinked || fail "the link stayed while unplugged"
 [ -e "$entry" ] && fail "sysfs entry still there while unplugged"
-for _ in $(seq 200); do [ -e "$link" ] && break; sleep 0.05; done
-[ -e "$link" ] || fail "link not back after the replug"
-second=$(readlink "$link")
-[ -n "$(usb_entry "$second")" ] || fail "no sysfs entry for the new pty $second"
+replugged() { [ -n "$(sed -n 2p "$out")" ]; }
+wait_until 30 replugged || fail "no new pty after the replug"
+[ "$(readlink "$link")" = "$(sed -n 2p "$out")" ] || fail "the link does not point to the new pty"
+[ -n "$(usb_entry "$(readlink "$link")")" ] || fail "no sysfs entry for the new pty"
 [ "$(talk "$link" 'READY\r')" = "b'READY\\r\\n0\\r\\n-->'" ] || fail "no answer after the replug"
 kill "$sim_pid"
 

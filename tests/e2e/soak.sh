@@ -8,6 +8,10 @@
 # beside the program are intact and nothing half-written is left, and the
 # program's resident memory has not grown. The figures go to
 # $KLVD_BUILD_DIR/soak-results.txt and are printed.
+#
+# The seed of the run is printed at the start and on a failure; the same
+# seed in KLVD_SOAK_SEED gives the same operations, faults and fault
+# moments again.
 set -u
 E2E_NAME=soak
 . "$(dirname "$0")/lib/session.bash"
@@ -18,6 +22,8 @@ seconds=${KLVD_SOAK_SECONDS:-120}
 seed=${KLVD_SOAK_SEED:-$$}
 RANDOM=$seed
 results="$build/soak-results.txt"
+echo "soak seed: $seed"
+fail_note="soak seed: $seed (KLVD_SOAK_SEED=$seed runs the same sequence again)"
 
 faults=0 operations=0 timeouts=0 crashes=0 hangs=0 files_lost=0 rss_start=0 rss_end=0
 report() {
@@ -53,51 +59,62 @@ start_program
 open_communications
 
 # with_fault: maybe arms a fault that strikes at a random moment of the
-# next operation, in the background.
+# next operation, in the background. The kind and the moment are drawn
+# here, from the seeded sequence (a subshell's RANDOM is seeded afresh).
 fault_pid=""
 fault_kind=none
 with_fault() {
   fault_kind=none
   [ $((RANDOM % 2)) = 0 ] && return
   faults=$((faults + 1))
-  local delay="0.$((RANDOM % 10))" pid=$sim_pid
-  if [ $((RANDOM % 2)) = 0 ]; then
+  local tenths=$((RANDOM % 10)) kind=$((RANDOM % 2)) whole=$((RANDOM % 3)) pid=$sim_pid
+  local moment="$whole.$tenths"
+  if [ "$kind" = 0 ]; then
     fault_kind=freeze
-    (sleep "$((RANDOM % 3))$delay"; kill -STOP "$pid"; sleep 6; kill -CONT "$pid") 2> /dev/null &
+    (sleep "$moment"; kill -STOP "$pid"; sleep 6; kill -CONT "$pid") 2> /dev/null &
   else
     fault_kind=unplug
-    (sleep "$((RANDOM % 3))$delay"; kill -KILL "$pid") 2> /dev/null &
+    # The names go with the device (see unplug_drive).
+    (sleep "$moment"; rm -f "$link"; rm -rf "$sysfs"; kill -KILL "$pid") 2> /dev/null &
   fi
   fault_pid=$!
 }
 # after_fault: lets the fault finish, plugs the drive back when it was
-# unplugged, and waits for its prompt.
+# unplugged, and comes back to the terminal window.
 after_fault() {
   [ -n "$fault_pid" ] && wait "$fault_pid" 2> /dev/null
   fault_pid=""
   kill -CONT "$sim_pid" 2> /dev/null
   if [ "$fault_kind" = unplug ]; then
     wait "$sim_pid" 2> /dev/null  # the simulator is a child: this waits for its end
-    until_shown 20 "$link DISCONNECTED"
-    rm -f "$link"
-    sleep 2
+    until_shown 30 "$link DISCONNECTED"
+    sleep 2  # the time the drive is away
     replug_drive --variables 100
-    until_shown 20 "$link RECONNECTED"
+    until_shown 30 "$link RECONNECTED"
   fi
   fault_kind=none
-  sleep 1
-  # Back to the terminal window with a fresh prompt.
-  local tries
-  for tries in 1 2 3 4; do
-    # A plot (braille cells) is left with Esc.
-    screen_text | grep -qF $'\u2800' && tm send-keys Escape && sleep 1
-    editor_open && tm send-keys Escape && sleep 1 && close_box "$(screen_text)"
-    screen_text | grep -qF "THE EDITOR HAS BEEN MODIFIED" && tm send-keys n && sleep 1
-    screen_text | grep -qF "IS IT OK TO BEGIN TRANSMITTING" && tm send-keys n && sleep 1
-    tm send-keys Enter
-    wait_for 8 "-->" > /dev/null && return 0
+  back_to_terminal
+}
+# back_to_terminal: whatever the last operation left (a plot, the editor,
+# its questions, a fault's box) is closed, one step at a time as the screen
+# shows it, until the terminal window holds only the drive's fresh prompts:
+# every notice seen after this is the next operation's.
+back_to_terminal() {
+  local end=$((SECONDS + 90)) shown
+  until window_clear; do
+    [ "$SECONDS" -le "$end" ] || soak_fail "the terminal window with the drive's prompts did not come back"
+    shown=$(screen_text)
+    if LC_ALL=C grep -q $'\xe2[\xa0-\xa3]' <<< "$shown"; then
+      tm send-keys Escape  # a plot, braille cells
+    elif editor_open; then
+      tm send-keys Escape
+    elif grep -qF -e "THE EDITOR HAS BEEN MODIFIED" -e "IS IT OK TO BEGIN TRANSMITTING" <<< "$shown"; then
+      tm send-keys n
+    elif ! close_box "$shown"; then
+      tm send-keys Enter Enter Enter Enter Enter
+    fi
+    sleep 0.5
   done
-  soak_fail "no prompt after the fault"
 }
 
 # A notice that a time-out ended the operation.
@@ -107,15 +124,21 @@ count_timeout() {
   fi
 }
 
+# listing_in_window: lines of the listing in the terminal window, where
+# only the rest of an aborted receive goes (its notice may have scrolled
+# away under them).
+listing_in_window() { ! editor_open && screen_text | grep -qE '^V[0-9]{4}='; }
+
 # Receives the variables, sets KP to $1 and transmits them; sets $complete
 # when the transmit ended with its notice.
 receive_edit_transmit() {
   complete=0
   operations=$((operations + 1))
   receive_menu
-  local end=$((SECONDS + 40))
+  local end=$((SECONDS + 60))
   until editor_open; do
     if screen_text | grep -qF "RECEIVE OPERATION ABORTED"; then count_timeout; return; fi
+    if listing_in_window; then timeouts=$((timeouts + 1)); return; fi
     [ "$SECONDS" -le "$end" ] || soak_fail "the receive did not end"
     # A capture before left the editor modified: its save question comes
     # first.
@@ -123,58 +146,65 @@ receive_edit_transmit() {
     close_box "$(screen_text)" && sleep 0.5
     sleep 0.2
   done
-  wait_for 10 " KP=" > /dev/null || { count_timeout; return; }
+  wait_for 20 " KP=" > /dev/null || { count_timeout; return; }
   local line
   line=$(screen_text | grep -m1 '^ KP=' | sed 's/^ //')
   tm send-keys Down Down Down Down Down Down Down End
   local i
   for ((i = 0; i < ${#line}; i++)); do tm send-keys BSpace; done
   tm send-keys -l "KP=$1"
-  wait_for 5 " KP=$1" > /dev/null || soak_fail "the edit of KP did not show"
+  wait_for 30 " KP=$1" > /dev/null || soak_fail "the edit of KP did not show"
   tm send-keys Escape
-  until_shown 10 "THE EDITOR HAS BEEN MODIFIED"
+  until_shown 30 "THE EDITOR HAS BEEN MODIFIED"
   tm send-keys n
-  until_shown 10 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
+  until_shown 30 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?"
   tm send-keys y
-  until_shown 60 "ALL VARIABLES TRANSMITTED TO THE HX" "TRANSMIT OPERATION ABORTED"
+  until_shown 90 "ALL VARIABLES TRANSMITTED TO THE HX" "TRANSMIT OPERATION ABORTED"
   if [ "$shown_text" = "ALL VARIABLES TRANSMITTED TO THE HX" ]; then complete=1; else count_timeout; fi
 }
 
 capture() {
   operations=$((operations + 1))
   tm send-keys M-c Down Enter
-  until_shown 10 "IS IT OK TO START COMMUNICATIONS CAPTURE ?"
+  until_shown 30 "IS IT OK TO START COMMUNICATIONS CAPTURE ?"
   tm send-keys y
-  until_shown 10 "COMMUNICATIONS CAPTURE TO EDITOR"
+  until_shown 30 "COMMUNICATIONS CAPTURE TO EDITOR"
   tm send-keys -l "P VNUM"
   tm send-keys Enter
-  sleep 1
+  # A drive that a fault keeps from answering leaves the capture empty.
+  wait_until 15 shows_exchange "P VNUM" "           1"
   tm send-keys M-c Down Down Enter
-  local end=$((SECONDS + 20))
+  local end=$((SECONDS + 30))
   until editor_open; do
     [ "$SECONDS" -le "$end" ] || soak_fail "the capture did not open in the editor"
     close_box "$(screen_text)" && sleep 0.5
     sleep 0.2
   done
   tm send-keys Escape
-  until_shown 10 "THE EDITOR HAS BEEN MODIFIED" "DATA CAPTURE TO EDITOR STOPPED"
+  until_shown 30 "THE EDITOR HAS BEEN MODIFIED" "DATA CAPTURE TO EDITOR STOPPED"
   [ "$shown_text" = "THE EDITOR HAS BEEN MODIFIED" ] && tm send-keys n
-  until_shown 10 "DATA CAPTURE TO EDITOR STOPPED"
+  until_shown 30 "DATA CAPTURE TO EDITOR STOPPED"
 }
 
+# recorded: the window shows the RECORD command's echo and the prompt after
+# it.
+recorded() {
+  screen_text | grep -A1 -xF -- '-->RECORD 50,2,"PFB","VFB"' | tail -n 1 | grep -qx -- "-->"
+}
 scope_upload() {
   operations=$((operations + 1))
   tm send-keys -l 'RECORD 50,2,"PFB","VFB"'
   tm send-keys Enter
-  sleep 1
+  # The recording's prompt, unless a fault keeps the drive from answering.
+  wait_until 15 recorded
   tm send-keys M-s
-  until_shown 5 "RECEIVE  (From HX)"
+  until_shown 30 "RECEIVE  (From HX)"
   tm send-keys Down Down Enter
-  until_shown 30 "PLOT TO THE SCREEN ?" "RECEIVE OPERATION ABORTED"
+  until_shown 60 "PLOT TO THE SCREEN ?" "RECEIVE OPERATION ABORTED"
   if [ "$shown_text" = "PLOT TO THE SCREEN ?" ]; then
     tm send-keys n
-    sleep 1
-    screen_text | grep -qF "THE EDITOR HAS BEEN MODIFIED" && tm send-keys n
+    until_shown 30 "THE EDITOR HAS BEEN MODIFIED"
+    tm send-keys n
   else
     count_timeout
   fi
@@ -207,7 +237,7 @@ value=$((1000 + RANDOM % 9000))
 for attempt in 1 2 3; do
   receive_edit_transmit "$value"
   [ "$complete" = 1 ] && break
-  sleep 3
+  back_to_terminal
 done
 [ "$complete" = 1 ] || soak_fail "the last, fault-free transmit did not complete in three attempts"
 after_fault

@@ -2,6 +2,7 @@
 # The real terminal in tmux: keys arrive as PC codes on the interim key
 # screen, Alt-X ends the program, and kill -TERM gives the terminal back.
 set -u
+. "$(dirname "$0")/lib/wait.bash"
 bin="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)/kelvadrome"
 if ! command -v tmux > /dev/null; then
   echo "SKIP: tmux is not installed"
@@ -26,21 +27,16 @@ fail() {
   exit 1
 }
 
-# Waits until the pane shows the text (a fixed string), up to 5 seconds.
-wait_for() {
-  for _ in $(seq 50); do
-    tm capture-pane -p | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# Waits until the pane shows the text (a fixed string), up to 30 seconds.
+shows() { tm capture-pane -p | grep -qF -- "$1"; }
+wait_for() { wait_until 30 shows "$1"; }
 
 for term in tmux-256color screen-256color; do
   socket="klvd-e2e-$$-$term"  # a server of its own for each terminal type
   tm new-session -d -x 80 -y 25 "env TERM=$term PS1='$ ' bash --norc --noprofile"
-  sleep 0.3
+  wait_for '$' || fail "no shell prompt"
   tm send-keys "stty -g > $work/before; clear" Enter
-  sleep 0.3
+  wait_until 30 test -s "$work/before" || fail "the shell did not save the terminal modes"
   tm send-keys "$bin --keys; echo EXIT=\$?" Enter
   wait_for "Press keys to see their codes - Alt-X ends" || fail "the key screen did not come up"
   tm capture-pane -p | head -1 | grep -q "HX Kelvadrome 2.10" || fail "no title bar"
@@ -74,7 +70,7 @@ for term in tmux-256color screen-256color; do
   wait_for "EXIT=143" || fail "kill -TERM did not end the program with 143"
   tm capture-pane -p | grep -qF "Press keys" && fail "the key screen is still shown after kill -TERM"
   tm send-keys "stty -g > $work/after" Enter
-  for _ in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
+  wait_until 30 test -s "$work/after"
   cmp -s "$work/before" "$work/after" || fail "terminal modes not restored: $(cat "$work/before") vs $(cat "$work/after")"
   rm -f "$work/before" "$work/after"
 done

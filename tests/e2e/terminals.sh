@@ -6,6 +6,7 @@
 # C locale), colours only where the terminal has them, no escape sequence
 # shown as text, and Alt-X ending the program with status 0.
 set -u
+. "$(dirname "$0")/lib/wait.bash"
 command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
 bin="$build/kelvadrome"
@@ -13,6 +14,8 @@ bin="$build/kelvadrome"
 
 work=$(mktemp -d)
 mkdir "$work/home"
+export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
+mkdir "$KLVD_LOCK_DIR"
 socket="klvd-e2e-terminals-$$"
 screen_session="klvd-e2e-terminals-$$"
 echo "set -g remain-on-exit on" > "$work/tmux.conf"
@@ -38,10 +41,7 @@ shown() {
   if [ "$reader" = hardcopy ]; then
     rm -f "$work/hardcopy"
     screen -S "$screen_session" -X hardcopy "$work/hardcopy" > /dev/null 2>&1
-    for _ in $(seq 50); do
-      [ -s "$work/hardcopy" ] && break
-      sleep 0.02
-    done
+    wait_until 30 test -s "$work/hardcopy"
     tr -d '\0' < "$work/hardcopy" 2> /dev/null
   else
     tm capture-pane -p
@@ -79,12 +79,12 @@ session() {
   tm new-session -d -x 80 -y 25 -c "$work/home" "$command; echo \$? > '$work/status'"
   local adapter="VGA  w/ COLOR MONITOR"
   [ "$colour" = mono ] && adapter="VGA  w/ MONOCHROME MONITOR"
-  wait_for 15 "START COMMUNICATIONS" || fail "no start-up menu"
-  wait_for 5 "$adapter" || fail "the start-up screen does not say '$adapter'"
+  wait_for 30 "START COMMUNICATIONS" || fail "no start-up menu"
+  wait_for 30 "$adapter" || fail "the start-up screen does not say '$adapter'"
   no_stray_sequences
 
   # START COMMUNICATIONS (pressed again in case the first press came early).
-  local end=$((SECONDS + 15))
+  local end=$((SECONDS + 60))
   until shown | grep -qF -- "-->"; do
     [ "$SECONDS" -le "$end" ] || fail "the main screen did not come up"
     tm send-keys Enter
@@ -108,8 +108,8 @@ session() {
   # The box is checked on the pane, which shows what the terminal shows.
   local saved=$reader
   reader=pane
-  wait_for 10 "$top" || fail "the Variables menu has no top border '$top'"
-  wait_for 2 "$side" || fail "the Variables menu has no side '$side'"
+  wait_for 30 "$top" || fail "the Variables menu has no top border '$top'"
+  wait_for 30 "$side" || fail "the Variables menu has no side '$side'"
   reader=$saved
   no_stray_sequences
   if [ "$colour" = mono ]; then
@@ -120,11 +120,17 @@ session() {
       fail "no colours are shown"
   fi
   tm send-keys Escape
+  # GNU screen holds a lone Esc back until the next key comes; elsewhere
+  # the menu is closed before Alt-X is pressed.
+  if [ "$reader" = pane ]; then
+    menu_closed() { ! shown | grep -qF -- "$side"; }
+    wait_until 30 menu_closed || fail "Esc did not close the Variables menu"
+  fi
 
   tm send-keys M-x
-  wait_for 10 "ARE YOU SURE YOU WANT TO EXIT TO DOS ?" || fail "Alt-X asked nothing"
+  wait_for 30 "ARE YOU SURE YOU WANT TO EXIT TO DOS ?" || fail "Alt-X asked nothing"
   tm send-keys y
-  end=$((SECONDS + 15))
+  end=$((SECONDS + 60))
   until [ -s "$work/status" ]; do
     [ "$SECONDS" -le "$end" ] || fail "the program did not end"
     sleep 0.1

@@ -25,20 +25,20 @@ tm send-keys F10 Down Down Down Enter
 wait_for 30 " <ALL VARIABLES>" > /dev/null || fail "the editor did not open on the received variables"
 screen_text | sed -n 2p | grep -qF "LINE=" || fail "no LINE= on the editor's border"
 for line in " ACC=1000" " ADDR=0" " KP=20"; do
-  wait_line 5 "$line" || fail "the editor does not show '$line'"
+  wait_line 20 "$line" || fail "the editor does not show '$line'"
 done
 
 # ACC, ADDR, DEC, ECHO, ENCOUT, ICONT, ILIM, KP: KP=20 becomes KP=25.
 tm send-keys Down Down Down Down Down Down Down End BSpace 5
-wait_line 5 " KP=25" || fail "the edit of KP did not show"
+wait_line 20 " KP=25" || fail "the edit of KP did not show"
 tm send-keys Escape
-wait_for 10 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question after Esc"
+wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question after Esc"
 tm send-keys n
-wait_for 10 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?" > /dev/null ||
+wait_for 30 "IS IT OK TO BEGIN TRANSMITTING ALL VARIABLES TO THE HX ?" > /dev/null ||
   fail "no question before transmitting"
 tm send-keys y
 wait_for 60 "** ALL VARIABLES TRANSMITTED TO THE HX **" > /dev/null || fail "the transmission did not end"
-wait_for 10 "-->" > /dev/null || fail "no prompt after the transmission"
+wait_for 30 "-->" > /dev/null || fail "no prompt after the transmission"
 type_command "KP" "25"
 
 received=$(tr '\0' ' ' < "$log")
@@ -48,18 +48,18 @@ received=$(tr '\0' ' ' < "$log")
 
 # CAPTURE > START, a command, CAPTURE > STOP: the capture opens in the editor.
 tm send-keys M-c Down Enter
-wait_for 10 "IS IT OK TO START COMMUNICATIONS CAPTURE ?" > /dev/null || fail "no capture question"
+wait_for 30 "IS IT OK TO START COMMUNICATIONS CAPTURE ?" > /dev/null || fail "no capture question"
 tm send-keys y
-wait_for 10 "** HX COMMUNICATIONS CAPTURE TO EDITOR **" > /dev/null || fail "the capture did not start"
+wait_for 30 "** HX COMMUNICATIONS CAPTURE TO EDITOR **" > /dev/null || fail "the capture did not start"
 type_command "READY" "0"
 tm send-keys M-c Down Down Enter
-wait_for 10 " <CAPTURE DATA>" > /dev/null || fail "the editor did not open on the capture"
-wait_line 5 " -->READY" || fail "the capture lacks the command line"
-wait_line 5 " 0" || fail "the capture lacks the answer"
+wait_for 30 " <CAPTURE DATA>" > /dev/null || fail "the editor did not open on the capture"
+wait_line 20 " -->READY" || fail "the capture lacks the command line"
+wait_line 20 " 0" || fail "the capture lacks the answer"
 tm send-keys Escape
-wait_for 10 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question after the capture"
+wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question after the capture"
 tm send-keys n
-wait_for 10 "** DATA CAPTURE TO EDITOR STOPPED **" > /dev/null || fail "no notice of the stopped capture"
+wait_for 30 "** DATA CAPTURE TO EDITOR STOPPED **" > /dev/null || fail "no notice of the stopped capture"
 
 exit_program
 echo PASS

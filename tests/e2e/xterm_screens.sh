@@ -10,6 +10,7 @@
 # xterm and the program, which also records what the program writes, so
 # the script can wait for a screen instead of guessing.
 set -u
+. "$(dirname "$0")/lib/wait.bash"
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
 source_dir="$(cd "${KLVD_SOURCE_DIR:-$(dirname "$0")/../..}" && pwd)"
 bin="$build/kelvadrome"
@@ -21,6 +22,8 @@ done
 work=$(mktemp -d)
 home="$work/home"
 mkdir "$home"
+export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
+mkdir "$KLVD_LOCK_DIR"
 cp "$source_dir"/help/*.TXT "$home/"
 cp "$source_dir/tests/scope/golden/PLOT3.CSV" "$home/"
 shots="$build/screenshots"
@@ -85,10 +88,7 @@ mkfifo "$work/keys"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.err" &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
+wait_until 30 test -s "$work/display"
 [ -s "$work/display" ] || { echo "SKIP: Xvfb did not start"; exit 77; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
@@ -107,7 +107,8 @@ done
 xterm_pid=$!
 
 # wait_output SECONDS TEXT: until the program has written TEXT (a fixed
-# string, as sent) since the last mark.
+# string, as sent) since the last mark, and the rest of its screen has been
+# written and drawn.
 mark=0
 wait_output() {
   local end=$((SECONDS + $1))
@@ -116,7 +117,19 @@ wait_output() {
     kill -0 "$xterm_pid" 2> /dev/null || return 1
     sleep 0.1
   done
-  sleep 0.5  # the rest of the screen, and xterm's drawing of it
+  drawn_size=-1 drawn_picture=""
+  wait_until 30 drawn
+}
+# drawn: the program has written nothing more, and xterm's window looks the
+# same, since a moment ago.
+drawn() {
+  local size picture
+  size=$(stat -c %s "$work/out.log")
+  picture=$(xwd -name klvd-e2e -silent 2> /dev/null | md5sum)
+  [ "$size" = "$drawn_size" ] && [ "$picture" = "$drawn_picture" ] && return 0
+  drawn_size=$size drawn_picture=$picture
+  sleep 0.3
+  return 1
 }
 type_keys() {
   mark=$(stat -c %s "$work/out.log")

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "editor/editor_buffer.h"
+#include "kit/failing_sync.h"
 #include "kit/test_platform.h"
 #include "shell/runtime_error.h"
 
@@ -260,6 +261,79 @@ TEST_F(EditorFilesTest, SaveWritesCrLfLinesAsTheyAre) {
   EXPECT_EQ(bench.Row(10, 5, 6), "..");
 }
 
+// The saver gathers short lines into blocks of 64 KiB and writes a line of
+// 64 KiB or more on its own; the loader reads 64 KiB at a time. Lines on
+// either side of long ones, and line ends on those boundaries, must all come
+// back from a save and a load.
+TEST_F(EditorFilesTest, LinesAroundVeryLongLinesAreSavedAndLoadedBack) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  auto longLine = [](std::size_t length, char c) { return std::string(length, c); };
+  // `count` numbered short lines of `bytes` bytes each with their CR LF.
+  auto shortLines = [](int count, std::size_t bytes = 10) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+      std::string number = std::to_string(i);
+      lines.push_back("S" + std::string(bytes - 3 - number.size(), '0') + number);
+    }
+    return lines;
+  };
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const auto& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"short lines, 64 KiB, short lines",
+       join({shortLines(3), {longLine(kChunk, 'L')}, shortLines(3)})},
+      {"one byte short of 64 KiB between short lines",
+       join({shortLines(3), {longLine(kChunk - 1, 'L')}, shortLines(3)})},
+      {"one byte past 64 KiB between short lines",
+       join({shortLines(3), {longLine(kChunk + 1, 'L')}, shortLines(3)})},
+      {"several long lines in a row", join({shortLines(2),
+                                            {longLine(kChunk, 'A'), longLine(3 * kChunk + 7, 'B')},
+                                            shortLines(2),
+                                            {longLine(kChunk + 5, 'C')}})},
+      {"a long line last", join({shortLines(5), {longLine(200000, 'L')}})},
+      // 655 lines of 100 bytes are 65500: with a line of 34 the block is
+      // 64 KiB exactly, with one of 33 a byte short, when the long line comes.
+      {"a block of 64 KiB before a long line",
+       join({shortLines(655, 100), {std::string(34, 'x')}, {longLine(kChunk, 'L')}, {"T"}})},
+      {"a block just short of 64 KiB before a long line",
+       join({shortLines(655, 100), {std::string(33, 'x')}, {longLine(kChunk, 'L')}, {"T"}})},
+      // After "AB\r\n" a line of 64 KiB - 6 ends its CR LF at the end of the
+      // first read, one of - 5 splits its CR LF across two reads, one of - 4
+      // starts the second read with its CR LF.
+      {"a CR LF ending the first read", join({{"AB"}, {longLine(kChunk - 6, 'L')}, shortLines(2)})},
+      {"a CR LF split across two reads",
+       join({{"AB"}, {longLine(kChunk - 5, 'L')}, shortLines(2)})},
+      {"a CR LF starting the second read",
+       join({{"AB"}, {longLine(kChunk - 4, 'L')}, shortLines(2)})},
+      {"a long line after a nearly full block",
+       join({shortLines(650, 100), {longLine(kChunk * 2, 'L')}, {"T"}})},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LE(c.lines.size(), std::size_t{EditorBuffer::EditorMaxLines}) << c.name;
+    SetText(c.lines);
+    const int last = static_cast<int>(c.lines.size()) - 1;
+    ASSERT_TRUE(SaveEditorFile(bench.program, path.string(), 0, last)) << c.name;
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\r\n";
+    const std::string saved = ReadBytes(path);
+    EXPECT_EQ(saved.size(), expected.size()) << c.name;
+    EXPECT_TRUE(saved == expected) << c.name;
+
+    ClearEditor(bench.program.editor);
+    ASSERT_TRUE(LoadEditorFile(bench.program, path.string())) << c.name;
+    const std::vector<std::string> loaded = TextOf(bench.program.editor);
+    EXPECT_EQ(loaded.size(), c.lines.size()) << c.name;
+    EXPECT_TRUE(loaded == c.lines) << c.name;
+  }
+}
+
 TEST_F(EditorFilesTest, SaveThroughALinkReplacesItsFileAndKeepsPermissions) {
   fs::path real = dir / "REAL.DVA";
   WriteBytes(real, "OLD\r\n");
@@ -299,6 +373,24 @@ TEST_F(EditorFilesTest, FailedSaveRaisesTheErrorAndLeavesTheOldFile) {
   bench.Key(27);
   EXPECT_THROW(SaveEditorFile(bench.program, (dir / "NO" / "X.DVA").string(), 0, 0), CommandAbandoned);
   EXPECT_FALSE(fs::exists(dir / "NO"));
+}
+
+// Every byte written, but the sync fails (the disk lost the write): the
+// save is reported as failed and the old file stays.
+TEST_F(EditorFilesTest, SaveWhoseSyncFailsRaisesTheErrorAndLeavesTheOldFile) {
+  const fs::path target = dir / (std::string("MOTOR-") + test::kSyncFails + ".DVA");
+  const std::string old = "OLD\r\nFILE\r\n";
+  WriteBytes(target, old);
+  SetText({"KP=100", "KV=300"});
+  bench.display.Watch(RuntimeErrorLines(bench.program.branding, rte::kDiskMediaError)[1]);
+  bench.Key(13);
+  EXPECT_FALSE(SaveEditorFile(bench.program, target.string(), 0, 1));
+  EXPECT_EQ(
+      bench.display.TimesShown(RuntimeErrorLines(bench.program.branding, rte::kDiskMediaError)[1]),
+      1);
+  EXPECT_EQ(bench.keyboard.Remaining(), 0u);
+  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(Entries(), std::vector<fs::path>{target.filename()});
 }
 
 TEST_F(EditorFilesTest, BlockBytesAndTheTextStore) {

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "kit/failing_sync.h"
 
 namespace klvd {
 namespace {
@@ -106,6 +109,22 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(nowhere.Error(), ENOENT);
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_EQ(nowhere.Commit(), ENOENT);
+}
+
+TEST_F(FilesTest, ASyncThatFailsIsReportedAndKeepsTheOldFile) {
+  // The bytes are written in full: only the sync tells that they are not on
+  // the disk, and the rename must not go ahead without it.
+  fs::path target = dir / (std::string("KLVD-") + test::kSyncFails + ".CNF");
+  Write(target, "old");
+  int error = 0;
+  {
+    AtomicFile file(target.string());
+    EXPECT_TRUE(file.Write("new bytes"));
+    error = file.Commit();
+  }
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(EntryCount(), 1);
 }
 
 }  // namespace

@@ -330,6 +330,28 @@ TEST_F(ConfigFileTest, SavedFileReadsBackWithTheSameValues) {
   EXPECT_TRUE(again.program.comm.Offline);
 }
 
+// Every rate's code, read from the file and written back: the code read
+// gives its rate, and the rate is saved as the same code.
+TEST_F(ConfigFileTest, EveryBaudCodeReadsAsItsRateAndIsSavedAsItself) {
+  const std::pair<const char*, const char*> rates[] = {
+      {"1", "19200"}, {"2", "9600"}, {"3", "4800"}, {"4", "2400"},
+      {"5", "1200"},  {"6", "600"},  {"7", "300"},  {"L", "OFFLINE"},
+  };
+  for (const auto& [code, rate] : rates) {
+    WriteBytes(path, std::string("BAUD RATE=") + code + "\r\nCOM PORT=1\r\n");
+    test::TestBench reader;
+    Prepare(reader);
+    ReadConfiguration(reader.program, path.string());
+    EXPECT_EQ(reader.program.comm.BaudCode, code) << code;
+    EXPECT_EQ(reader.program.comm.BaudText, rate) << code;
+
+    fs::remove(path);
+    reader.Key(13);
+    ASSERT_TRUE(SaveConfiguration(reader.program, path.string()).saved) << code;
+    EXPECT_EQ(ReadBytes(path).substr(0, 13), std::string("BAUD RATE=") + code + "\r\n") << code;
+  }
+}
+
 TEST_F(ConfigFileTest, SaveShowsTheSettingsThenAnnouncesProgressAndResult) {
   std::string code = "1";
   MapBaudCode(code, program.comm);

@@ -43,13 +43,11 @@ until_shown() {
 freeze_drive() { kill -STOP "$sim_pid"; }
 thaw_drive() { kill -CONT "$sim_pid"; }
 
-# still_working: the drive answers a typed command again (a second try after
-# a fresh prompt, as the first may meet the rest of an aborted listing).
+# still_working: the drive answers a typed command again, in a window its
+# prompts have cleared (the rest of an aborted listing goes by first).
 still_working() {
   kill -0 "$program_pid" 2> /dev/null || fail "the program ended"
-  sleep 1
-  tm send-keys Enter
-  wait_for 10 "-->" > /dev/null || fail "no prompt after the fault"
+  clear_window
   type_command "P VNUM" "           1"
 }
 
@@ -64,10 +62,8 @@ receive_menu() { tm send-keys F10 Down Down Down Enter; }
 stop_all() {
   if [ -n "$program_pid" ]; then
     kill -TERM "$program_pid" 2> /dev/null
-    for _ in $(seq 100); do
-      kill -0 "$program_pid" 2> /dev/null || break
-      sleep 0.05
-    done
+    program_gone() { ! kill -0 "$program_pid" 2> /dev/null; }
+    wait_until 30 program_gone || fail "the program did not end on SIGTERM"
   fi
   program_pid=""
   tm kill-server 2> /dev/null
@@ -82,10 +78,14 @@ stop_all() {
 # is back behind the same link on a new pty.
 # SIGKILL: the simulator holds SIGTERM back while a write to a full pty
 # blocks, and a pulled plug gives no notice anyway.
+# The device's names go first, as the kernel takes them away with the
+# device: a simulator killed first would leave its sysfs entry, and the
+# program would take the next pty of that number, another test's, for its
+# adapter.
 unplug_drive() {
-  kill -KILL "$sim_pid" 2> /dev/null
-  wait "$sim_pid" 2> /dev/null
   rm -f "$link"
   rm -rf "$sysfs"
+  kill -KILL "$sim_pid" 2> /dev/null
+  wait "$sim_pid" 2> /dev/null
 }
 replug_drive() { start_sim "$@"; }

@@ -1,7 +1,11 @@
 # Shared by the end-to-end scripts: the program in a tmux pane of its own,
 # on the simulated drive's pseudo-terminal, and waits on what the pane shows.
 # A script sets E2E_NAME, sources this file, then calls start_sim and
-# start_program; everything started is stopped on exit.
+# start_program; everything started is stopped on exit. Each script has
+# its own folder: its own device link (gone when its simulator stops, so a
+# pty number used again elsewhere is never taken for it) and its own folder
+# of port locks.
+. "$(dirname "${BASH_SOURCE[0]}")/wait.bash"
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
 bin="$build/kelvadrome"
 sim="$build/kelvadrome-sim"
@@ -15,15 +19,17 @@ fi
 work=$(mktemp -d)
 home="$work/home"  # the program's current directory: no KLVD.CNF in it
 mkdir "$home"
+export KLVD_LOCK_DIR="$work/lock"
+mkdir "$KLVD_LOCK_DIR"
 link="$work/ttyHX"
 # The simulator shows its pty as a USB adapter here, so a replugged drive is
 # the same device to the program; its lock files go to a folder of its own.
 sysfs="$work/sysfs"
-mkdir "$work/lock"
 log="$work/received.log"
 socket="klvd-e2e-${E2E_NAME:-session}-$$"
 sim_pid=""
 program_pid=""
+fail_files=()
 # The pane stays after the program ends, so the last screen can be shown.
 echo "set -g remain-on-exit on" > "$work/tmux.conf"
 tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
@@ -37,6 +43,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
+  [ -n "${fail_note:-}" ] && echo "$fail_note"
   echo "--- pane:"
   tm capture-pane -p 2> /dev/null
   echo "--- drive received:"
@@ -44,6 +51,14 @@ fail() {
   echo
   echo "--- simulator:"
   cat "$work/sim.out" "$work/sim.err" 2> /dev/null
+  echo "--- port locks:"
+  ls -l "$KLVD_LOCK_DIR" 2> /dev/null
+  # A script's own peers' logs.
+  local file
+  for file in "${fail_files[@]}"; do
+    echo "--- $file:"
+    cat "$file" 2> /dev/null
+  done
   exit 1
 }
 
@@ -92,7 +107,7 @@ shows_exchange() {
 type_command() {
   tm send-keys -l "$1"
   tm send-keys Enter
-  local end=$((SECONDS + 15))
+  local end=$((SECONDS + 30))
   while ! shows_exchange "$1" "$2"; do
     [ "$SECONDS" -le "$end" ] || fail "no echo '$1', answer '$2' and prompt in the window"
     sleep 0.1
@@ -103,14 +118,11 @@ type_command() {
 # start_sim ARGS...: the simulator at 9600 baud behind the link $link, as a
 # USB adapter in $sysfs, with its log in $log; further arguments go to it.
 start_sim() {
+  rm -f "$work/sim.out" "$link"
   "$sim" --baud 9600 --link "$link" --usb-identity "$sysfs" --log "$log" "$@" \
     > "$work/sim.out" 2> "$work/sim.err" &
   sim_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/sim.out" ] && break
-    sleep 0.05
-  done
-  [ -L "$link" ] || fail "the simulator made no link"
+  wait_until 30 linked "$link" "$work/sim.out" || fail "the simulator made no link"
 }
 
 # start_program: the program in an 80 x 25 pane, COM1 on the link, in $home.
@@ -118,23 +130,31 @@ start_sim() {
 # program writes it down.
 start_program() {
   tm new-session -d -x 80 -y 25 -c "$home" \
-    "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_COM1='$link' KLVD_SYSFS='$sysfs' KLVD_LOCK_DIR='$work/lock' '$bin'; echo \$? > '$work/status'"
-  local shell_pid
-  shell_pid=$(tm display-message -p '#{pane_pid}')
-  for _ in $(seq 100); do
-    program_pid=$(pgrep -P "$shell_pid" -x kelvadrome)
-    [ -n "$program_pid" ] && break
-    sleep 0.05
-  done
-  [ -n "$program_pid" ] || fail "cannot find the program's process"
+    "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_COM1='$link' KLVD_SYSFS='$sysfs' KLVD_LOCK_DIR='$KLVD_LOCK_DIR' '$bin'; echo \$? > '$work/status'"
+  find_program
 }
 
-# open_communications: START COMMUNICATIONS on the start-up menu (pressed
-# again while the menu stays, in case the first press came before the menu
-# took keys), then the drive's first prompt.
+# find_program: the program's process, the child of the pane's shell.
+find_program() {
+  local shell_pid
+  shell_pid=$(tm display-message -p '#{pane_pid}')
+  program_found() { program_pid=$(pgrep -P "$shell_pid" -x kelvadrome); }
+  wait_until 30 program_found || fail "cannot find the program's process"
+}
+
+# open_communications: START COMMUNICATIONS, then the drive's first prompt.
 open_communications() {
+  start_communications
+  wait_for 30 "-->" > /dev/null || fail "no prompt from the drive after opening COM1"
+  screen_text | grep -qF "** ERROR" && fail "an error is shown after opening COM1"
+}
+
+# start_communications: START COMMUNICATIONS on the start-up menu (pressed
+# again while the menu stays, in case the first press came before the menu
+# took keys), until COM1 is being opened.
+start_communications() {
   local opened="** OPENING COM1 AT 9600 BAUD **" menu="START COMMUNICATIONS"
-  local end=$((SECONDS + 15)) pressed=-10
+  local end=$((SECONDS + 60)) pressed=-10
   until screen_text | grep -qF -- "$opened"; do
     [ "$SECONDS" -le "$end" ] || fail "neither '$opened' nor the start-up menu came up"
     [ -s "$work/status" ] && fail "the program ended during start-up"
@@ -144,14 +164,12 @@ open_communications() {
     fi
     sleep 0.1
   done
-  wait_for 15 "-->" > /dev/null || fail "no prompt from the drive after opening COM1"
-  screen_text | grep -qF "** ERROR" && fail "an error is shown after opening COM1"
 }
 
 # exit_program: Alt-X, "Y" to the question, and exit status 0.
 exit_program() {
   tm send-keys M-x
-  local asked=0 end=$((SECONDS + 15))
+  local asked=0 end=$((SECONDS + 30))
   until [ -s "$work/status" ]; do
     [ "$SECONDS" -le "$end" ] || fail "Alt-X did not end the program"
     if [ "$asked" = 0 ] && screen_text | grep -qF "ARE YOU SURE YOU WANT TO EXIT TO DOS ?"; then
@@ -164,4 +182,24 @@ exit_program() {
   local status
   status=$(cat "$work/status")
   [ "$status" = 0 ] || fail "the program ended with status $status"
+}
+
+# window_clear: the terminal window (rows 2 to 24) holds the drive's prompts
+# and nothing else: no box, no notice of an earlier operation.
+window_clear() {
+  local rows
+  rows=$(screen_text | sed -n 2,24p)
+  grep -qx -- "-->" <<< "$rows" && ! grep -qvx -e "" -e "-->" <<< "$rows"
+}
+
+# clear_window: Enter until the drive's prompts have pushed everything else
+# out of the terminal window, so that what the window shows next is new.
+# Proves the drive answers, too.
+clear_window() {
+  local end=$((SECONDS + 60))
+  until window_clear; do
+    [ "$SECONDS" -le "$end" ] || fail "the drive's prompts did not clear the terminal window"
+    tm send-keys Enter Enter Enter Enter Enter
+    sleep 0.5
+  done
 }
