@@ -40,8 +40,9 @@ reader=pane
 shown() {
   if [ "$reader" = hardcopy ]; then
     rm -f "$work/hardcopy"
-    screen -S "$screen_session" -X hardcopy "$work/hardcopy" > /dev/null 2>&1
-    wait_until 30 test -s "$work/hardcopy"
+    # No copy until the session is up: the caller's wait asks again.
+    screen -S "$screen_session" -X hardcopy "$work/hardcopy" > /dev/null 2>&1 &&
+      wait_until 5 test -s "$work/hardcopy"
     tr -d '\0' < "$work/hardcopy" 2> /dev/null
   else
     tm capture-pane -p
