@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "drivelink/exchange.h"
-#include "drivelink/transmit.h"
-#include "editor/editor_buffer.h"
-#include "headless_program.h"
-#include "shell/configuration.h"
 #include "sim/paced_link.h"
 #include "sim/sim_link.h"
+#include "transfer_kit.h"
 
 namespace {
 
@@ -39,71 +35,19 @@ class DriveClock : public klvd::Clock {
   klvd::PacedDrive& drive_;
 };
 
-// What the drive's DUMP would give back: writable variables at their values.
-std::vector<std::string> VariablesFile() {
-  static const char* const kVars[] = {"ACC=1000", "DEC=1000",  "ICONT=50", "ILIM=100",
-                                      "KP=20",    "KV=150",    "KVI=10",   "MSPEED=3000",
-                                      "VLIM=4000", "ENCOUT=1024"};
-  std::vector<std::string> lines;
-  for (int i = 0; i < kLines; ++i) lines.push_back(kVars[i % std::size(kVars)]);
-  return lines;
-}
-
 // Seconds the program's TransmitEditor takes, READY check included.
 double ProgramTransfer(int baud, const char* baudCode, const std::vector<std::string>& lines,
                        klvd::TransmitResult& result) {
   klvd::PacedDrive drive(baud);
   DriveClock clock(drive);
-  klvd::bench::NullDisplay display;
-  klvd::bench::NoKeys keyboard;
-  klvd::bench::NoMouse mouse;
-  klvd::NoSerialPorts serial;
-  klvd::Platform platform{display, keyboard, mouse, clock, serial};
-  auto program = std::make_unique<klvd::Program>(platform);
-  std::string code = baudCode;
-  klvd::MapBaudCode(code, program->comm);
-  program->drive.Port = std::make_unique<klvd::SimLink>(clock, drive, baud);
-  klvd::EditorBuffer& editor = program->editor;
-  editor.EditorLineCount = static_cast<int>(lines.size());
-  std::copy(lines.begin(), lines.end(), editor.Lines.begin());
-  klvd::TransmitOptions options;
-  options.unattended = true;
   const double start = clock.now;
-  result = klvd::TransmitEditor(*program, options);
+  std::unique_ptr<klvd::SerialLink> port = std::make_unique<klvd::SimLink>(clock, drive, baud);
+  result = klvd::bench::ProgramTransmit(clock, port, baudCode, lines);
   return clock.now - start;
 }
 
-// Reads from the drive until `done` holds for what was read; returns the time.
-template <typename Done>
-double ReadUntil(klvd::PacedDrive& drive, double now, std::string& got, Done done) {
-  while (!done(got)) {
-    if (drive.Available(now) == 0) now = std::max(now, drive.NextByteTime());
-    got += drive.Read(drive.Available(now), now);
-  }
-  return now;
-}
-
-// The ideal echo-paced client on the same line, READY included.
-double IdealTransfer(int baud, const std::vector<std::string>& lines) {
-  klvd::PacedDrive drive(baud);
-  auto prompt = [](const std::string& s) { return klvd::HasPrompt(s); };
-  double now = 0;
-  std::string got;
-  drive.Write("READY\r", now);
-  now = ReadUntil(drive, now, got, prompt);
-  for (const std::string& line : lines) {
-    got.clear();
-    drive.Write(line, now);
-    now = ReadUntil(drive, now, got, [&](const std::string& s) { return s.size() >= line.size(); });
-    got.clear();
-    drive.Write("\r", now);
-    now = ReadUntil(drive, now, got, prompt);
-  }
-  return now;
-}
-
 void BM_TransmitVariables(benchmark::State& state, int baud, const char* baudCode) {
-  const std::vector<std::string> lines = VariablesFile();
+  const std::vector<std::string> lines = klvd::bench::VariablesFile(kLines);
   double programSeconds = 0;
   klvd::TransmitResult result = klvd::TransmitResult::Completed;
   for (auto _ : state) programSeconds = ProgramTransfer(baud, baudCode, lines, result);
@@ -111,7 +55,7 @@ void BM_TransmitVariables(benchmark::State& state, int baud, const char* baudCod
     state.SkipWithError("the transfer did not complete");
     return;
   }
-  const double ideal = IdealTransfer(baud, lines);
+  const double ideal = klvd::bench::StopAndWaitTransfer(baud, lines);
   state.counters["virtual_s"] = programSeconds;
   state.counters["ideal_s"] = ideal;
   state.counters["ratio_to_ideal"] = programSeconds / ideal;

@@ -13,14 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "drivelink/exchange.h"
-#include "drivelink/transmit.h"
-#include "editor/editor_buffer.h"
-#include "headless_program.h"
 #include "platform/serial_tuning.h"
-#include "shell/configuration.h"
 #include "sim/paced_link.h"
 #include "sim/usb_adapter_link.h"
+#include "transfer_kit.h"
 
 namespace {
 
@@ -80,15 +76,6 @@ class AdapterDriver : public klvd::SerialTuning {
   int flags_ = 0;
 };
 
-std::vector<std::string> VariablesFile() {
-  static const char* const kVars[] = {"ACC=1000",  "DEC=1000",   "ICONT=50", "ILIM=100",
-                                      "KP=20",     "KV=150",     "KVI=10",   "MSPEED=3000",
-                                      "VLIM=4000", "ENCOUT=1024"};
-  std::vector<std::string> lines;
-  for (int i = 0; i < kLines; ++i) lines.push_back(kVars[i % std::size(kVars)]);
-  return lines;
-}
-
 struct Transfer {
   double seconds = 0;
   double timerMs = 0;      // the adapter's latency timer during the transfer
@@ -109,66 +96,24 @@ Transfer ProgramTransfer(bool askForLowLatency, const std::vector<std::string>& 
   }
   Transfer transfer;
   transfer.timerMs = adapter->Latency() * 1000;
-  klvd::UsbAdapterLink& link = *adapter;
-
-  klvd::bench::NullDisplay display;
-  klvd::bench::NoKeys keyboard;
-  klvd::bench::NoMouse mouse;
-  klvd::NoSerialPorts serial;
-  klvd::Platform platform{display, keyboard, mouse, clock, serial};
-  auto program = std::make_unique<klvd::Program>(platform);
-  std::string code = "1";
-  klvd::MapBaudCode(code, program->comm);
-  program->drive.Port = std::move(adapter);
-  klvd::EditorBuffer& editor = program->editor;
-  editor.EditorLineCount = static_cast<int>(lines.size());
-  std::copy(lines.begin(), lines.end(), editor.Lines.begin());
-  klvd::TransmitOptions options;
-  options.unattended = true;
   const double start = clock.now;
-  transfer.result = klvd::TransmitEditor(*program, options);
+  std::unique_ptr<klvd::SerialLink> port = std::move(adapter);
+  transfer.result = klvd::bench::ProgramTransmit(clock, port, "1", lines);
   transfer.seconds = clock.now - start;
+  const auto& link = static_cast<const klvd::UsbAdapterLink&>(*port);
   transfer.wireSeconds = static_cast<double>(link.Delivered()) * 10.0 / kBaud;
   return transfer;
 }
 
-template <typename Done>
-double ReadUntil(klvd::PacedDrive& drive, double now, std::string& got, Done done) {
-  while (!done(got)) {
-    if (drive.Available(now) == 0) now = std::max(now, drive.NextByteTime());
-    got += drive.Read(drive.Available(now), now);
-  }
-  return now;
-}
-
-// The strict stop-and-wait client on the line without an adapter.
-double StopAndWaitTransfer(const std::vector<std::string>& lines) {
-  klvd::PacedDrive drive(kBaud);
-  auto prompt = [](const std::string& s) { return klvd::HasPrompt(s); };
-  double now = 0;
-  std::string got;
-  drive.Write("READY\r", now);
-  now = ReadUntil(drive, now, got, prompt);
-  for (const std::string& line : lines) {
-    got.clear();
-    drive.Write(line, now);
-    now = ReadUntil(drive, now, got, [&](const std::string& s) { return s.size() >= line.size(); });
-    got.clear();
-    drive.Write("\r", now);
-    now = ReadUntil(drive, now, got, prompt);
-  }
-  return now;
-}
-
 void BM_TransmitThroughUsbAdapter(benchmark::State& state, bool askForLowLatency) {
-  const std::vector<std::string> lines = VariablesFile();
+  const std::vector<std::string> lines = klvd::bench::VariablesFile(kLines);
   Transfer transfer;
   for (auto _ : state) transfer = ProgramTransfer(askForLowLatency, lines);
   if (transfer.result != klvd::TransmitResult::Completed) {
     state.SkipWithError("the transfer did not complete");
     return;
   }
-  const double stopAndWait = StopAndWaitTransfer(lines);
+  const double stopAndWait = klvd::bench::StopAndWaitTransfer(kBaud, lines);
   state.counters["virtual_s"] = transfer.seconds;
   state.counters["timer_ms"] = transfer.timerMs;
   state.counters["wire_s"] = transfer.wireSeconds;

@@ -27,6 +27,7 @@
 
 #include "kit/device_holder.h"
 #include "kit/fake_device_tree.h"
+#include "kit/pty_pair.h"
 #include "platform/real_clock.h"
 
 namespace klvd {
@@ -45,48 +46,6 @@ bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
   return true;
 }
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string slavePath;
-
-  Pty() {
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) slavePath = name;
-  }
-  ~Pty() { Close(); }
-  void Close() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-    slave = master = -1;
-  }
-  speed_t Speed() const {
-    termios line{};
-    tcgetattr(slave, &line);
-    return cfgetospeed(&line);
-  }
-  void Send(const std::string& bytes) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  // Reads until n bytes came or nothing more comes for 5 s.
-  std::string Receive(std::size_t n) const {
-    std::string got;
-    char buffer[4096];
-    while (got.size() < n) {
-      pollfd pfd{master, POLLIN, 0};
-      if (poll(&pfd, 1, 5000) <= 0) break;
-      ssize_t r = read(master, buffer, std::min(sizeof buffer, n - got.size()));
-      if (r <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(r));
-    }
-    return got;
-  }
-};
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path);

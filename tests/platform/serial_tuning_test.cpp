@@ -27,6 +27,7 @@
 #include "platform/real_clock.h"
 #include "platform/serial_tty.h"
 #include "kit/fake_device_tree.h"
+#include "kit/pty_pair.h"
 
 namespace klvd {
 namespace {
@@ -238,21 +239,6 @@ class TemporaryFolder : public ::testing::Test {
   fs::path dir_;
 };
 
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string slavePath;
-  Pty() {
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) slavePath = name;
-  }
-  ~Pty() { Close(); }
-  void Close() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-    slave = master = -1;
-  }
-};
 
 using SystemSerialTuningTest = TemporaryFolder;
 
