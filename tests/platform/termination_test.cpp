@@ -36,6 +36,14 @@ void Report(char letter) { [[maybe_unused]] ssize_t n = write(gReport, &letter, 
 void SaveAction() { Report('S'); }
 void RestoreAction() { Report('T'); }
 
+// A main thread that never comes to a wait of the clock. It sleeps in short
+// slices rather than in pause(): ThreadSanitizer hands a signal on to the
+// program at a system call, and one that came just before pause() would
+// wait there for good.
+[[noreturn]] void StayStuck() {
+  for (;;) usleep(20000);
+}
+
 // A lock file as the tty link writes it, naming `pid`.
 void WriteLockFile(const std::string& path, long pid) {
   std::ofstream(path) << std::string(10 - std::to_string(pid).size(), ' ') << pid << '\n';
@@ -171,7 +179,7 @@ TEST_F(TerminationTest, StuckMainThreadIsEndedByTheHandlerAfterTheGraceTime) {
     // Only the main thread runs exit steps.
     ExitStep step([] { Report('X'); });
     Report('R');
-    for (;;) pause();
+    StayStuck();
   });
   ASSERT_EQ(ReadReport(1), "R");
   kill(child_, SIGTERM);
@@ -196,7 +204,7 @@ TEST_F(TerminationTest, SecondSignalEndsAStuckMainThreadWithoutTheAlarm) {
     while (poll(&pfd, 1, -1) != 1) {
     }
     Report('P');  // the first signal is noted; nothing acts on it
-    for (;;) pause();
+    StayStuck();
   });
   ASSERT_EQ(ReadReport(1), "R");
   kill(child_, SIGTERM);
@@ -235,7 +243,7 @@ TEST_F(TerminationTest, TtyLinkLockFileIsRemovedByTheHandlersOwnPath) {
     SerialOpenResult opened = TtySerialLink::Open(slavePath, 9600, dir_);
     if (opened.link == nullptr) Report('E');
     Report('R');
-    for (;;) pause();
+    StayStuck();
   });
   ASSERT_EQ(ReadReport(1), "R");
   bool locked = false;
