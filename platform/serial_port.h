@@ -44,8 +44,9 @@ class SerialLink {
   virtual bool SetBaud(int baud) = 0;
 
   // What happened to the device since the last call, oldest first, each
-  // reported once: it vanished ("... disconnected"), it is back and open
-  // again with the same settings ("... reconnected").
+  // reported once: it vanished ("... disconnected"), the same device is
+  // back and open again with the same settings ("... reconnected", for a
+  // tty maybe under another name), a stale lock was taken over.
   virtual std::vector<std::string> TakeNotices() = 0;
 
   // Lines for the --log file only, never shown: how the device was set up
