@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "drivelink/exchange.h"
+#include "platform/termination.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
@@ -110,7 +111,12 @@ void RunDriveTest(Program& program) {
     return;
   }
   // From here every step runs even when the one before it failed, so the
-  // motor is always stopped and the drive disabled again.
+  // motor is always stopped and the drive disabled again; a signal that
+  // ends the program during the jog stops it too.
+  const ExitStep stopOnExit([&program] {
+    CommandExchange(program, "J 0", 3, 1.0);
+    CommandExchange(program, "DIS", 4, 1.0);
+  });
   CommandExchange(program, "EN", 3, 1.0);
   CommandLine shown(program);
   const std::string jogCommand = "J " + RealText(std::floor(static_cast<double>(jog)));

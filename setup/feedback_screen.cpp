@@ -3,6 +3,7 @@
 #include <string>
 
 #include "drivelink/exchange.h"
+#include "platform/termination.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
@@ -31,6 +32,9 @@ class FeedbackScreen {
     program_.screen.ShowCursor(false);
     const SavedScreen saved = SaveWholeScreen(program_);
     if (program_.JogSpeed.empty()) program_.JogSpeed = "10";
+    // Ended by a signal at a wait of this screen: the motor is stopped and
+    // the drive disabled first, as leaving the screen would.
+    const ExitStep stopOnExit([this] { StopDrive(); });
     Draw();
     for (;;) {
       if (KeyIsWaiting(program_)) {
@@ -45,6 +49,11 @@ class FeedbackScreen {
       enabled_ = false;
     }
     RestoreWholeScreen(program_, saved);
+  }
+
+  void StopDrive() {
+    CommandExchange(program_, "J 0", 3, kCharSeconds);
+    if (enabled_) CommandExchange(program_, "DIS", 4, kCharSeconds);
   }
 
  private:

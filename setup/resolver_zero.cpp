@@ -1,6 +1,7 @@
 #include "setup/resolver_zero.h"
 
 #include "drivelink/exchange.h"
+#include "platform/termination.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
@@ -27,6 +28,9 @@ class ResolverScreen {
     program_.screen.ShowCursor(false);
     if (program_.ZeroingCurrent.empty()) program_.ZeroingCurrent = "25";
     const SavedScreen saved = SaveWholeScreen(program_);
+    // Ended by a signal at a wait of this screen: the drive is disabled and
+    // out of its zero mode first, as leaving the screen would.
+    const ExitStep stopOnExit([this] { StopDrive(); });
     Draw();
     for (;;) {
       if (KeyIsWaiting(program_)) {
@@ -43,6 +47,11 @@ class ResolverScreen {
     // The zero mode never outlives the screen.
     CommandExchange(program_, "ZERO 0", 9, kCharSeconds);
     RestoreWholeScreen(program_, saved);
+  }
+
+  void StopDrive() {
+    if (enabled_) CommandExchange(program_, "DIS", 4, kCharSeconds);
+    CommandExchange(program_, "ZERO 0", 9, kCharSeconds);
   }
 
  private:
