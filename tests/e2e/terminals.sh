@@ -20,7 +20,13 @@ socket="klvd-e2e-terminals-$$"
 screen_session="klvd-e2e-terminals-$$"
 echo "set -g remain-on-exit on" > "$work/tmux.conf"
 # tmux reads and prints the pane as UTF-8 whatever the program's locale.
-tm() { LC_ALL=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+tm() {
+  if [ "$1" = new-session ]; then
+    LC_ALL=C.UTF-8 tmux_retrying -L "$socket" -f "$work/tmux.conf" "$@"
+  else
+    LC_ALL=C.UTF-8 tmux -L "$socket" -f "$work/tmux.conf" "$@"
+  fi
+}
 cleanup() {
   screen -S "$screen_session" -X quit > /dev/null 2>&1
   tm kill-server 2> /dev/null

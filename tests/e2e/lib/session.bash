@@ -32,7 +32,13 @@ program_pid=""
 fail_files=()
 # The pane stays after the program ends, so the last screen can be shown.
 echo "set -g remain-on-exit on" > "$work/tmux.conf"
-tm() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+tm() {
+  if [ "$1" = new-session ]; then
+    tmux_retrying -L "$socket" -f "$work/tmux.conf" "$@"
+  else
+    tmux -L "$socket" -f "$work/tmux.conf" "$@"
+  fi
+}
 cleanup() {
   [ -n "$program_pid" ] && kill -TERM "$program_pid" 2> /dev/null
   tm kill-server 2> /dev/null

@@ -20,3 +20,17 @@ wait_until() {
 linked() {
   [ -s "$2" ] && [ -L "$1" ] && [ "$(readlink "$1")" = "$(head -n 1 "$2")" ]
 }
+
+# tmux_retrying ARGS...: tmux ARGS, asked again while a new session meets
+# the last server of the socket still shutting down ("server exited
+# unexpectedly"); anything else is left to the caller.
+tmux_retrying() {
+  local error tries
+  for tries in $(seq 100); do
+    error=$(tmux "$@" 2>&1 > /dev/null) && return 0
+    grep -qF "server exited unexpectedly" <<< "$error" || break
+    sleep 0.1
+  done
+  [ -n "$error" ] && echo "$error" >&2
+  return 1
+}
