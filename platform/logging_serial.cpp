@@ -228,7 +228,9 @@ class LoggingLink : public SerialLink {
     std::vector<std::string> notices = link_->TakeNotices();
     for (const std::string& notice : notices) log_.Note(notice);
     // After the notices: a reconnect's set-up is noted after "RECONNECTED".
-    NoteSetUp();
+    // The reader sets a reopened device up before it gives that notice, so
+    // set-up lines taken without a notice wait for it.
+    if (!notices.empty()) NoteSetUp();
     return notices;
   }
   // The set-up lines of the link's latest open, for the log alone.
