@@ -54,12 +54,8 @@ TEST_F(AxisTest, InvalidAddressesAskAgainWithTheErrorTone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     double at = fresh.clock.now;
     for (int k : c.keys) fresh.Key(k, at += 60);
     SelectAxis(fresh.program);

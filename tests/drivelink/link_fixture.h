@@ -111,6 +111,17 @@ class ScriptedLink : public SerialLink {
   Clock& clock_;
 };
 
+// COM1 of `bench` open on its simulated drive at 9600 baud, no autobaud,
+// with every write logged in `log`; for cases that need a bench each.
+inline void OpenLoggedSim(TestBench& bench, std::shared_ptr<WireLog>& log) {
+  std::string code = "2";
+  MapBaudCode(code, bench.program.comm);
+  ASSERT_EQ(ComOpen(bench.program, PortOpenText(bench.program)), 0);
+  log = std::make_shared<WireLog>();
+  bench.program.drive.Port =
+      std::make_unique<LoggingLink>(std::move(bench.program.drive.Port), log, bench.clock);
+}
+
 class LinkTest : public ::testing::Test {
  protected:
   // Settings for a baud code ("1".."7", "L") on COM1.

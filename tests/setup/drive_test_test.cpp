@@ -58,12 +58,8 @@ TEST_F(DriveTestTest, JogCommandIsTheValueFor100RpmRoundedDown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jog);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     fresh.serial.drive.Drive().SetVariable("VNUM", c.vnum);
     fresh.serial.drive.Drive().SetVariable("VDEN", c.vden);
     fresh.Type("Y");
@@ -123,12 +119,8 @@ TEST_F(DriveTestTest, NothingMovesWithoutUsableUnitsOrConsent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     fresh.serial.drive.Drive().SetVariable("VNUM", c.vnum);
     fresh.serial.drive.Drive().SetVariable("VDEN", c.vden);
     FillWithPattern(fresh.program, 7, 9, true);
@@ -190,12 +182,8 @@ TEST_F(DriveTuneTest, OnlyListedBandwidthsAreSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     for (int key : c.keys) fresh.Key(key);
     RunDriveTune(fresh.program);
     EXPECT_EQ(Texts(*log), c.sent);
@@ -245,12 +233,8 @@ TEST(DriveBoxesTest, LeaveTheCursorOnAndThePointerHidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     // At every wait: was the cursor on, and had the command gone out?
     bool seen = false;
     bool cursorOn = false;

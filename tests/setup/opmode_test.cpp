@@ -107,12 +107,8 @@ TEST_F(OpmodeTest, ANewModeIsSentAfterTheEnableCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     if (c.enabled) fresh.serial.drive.Drive().Receive("EN\r", fresh.clock.now);
     fresh.Keys({-scan::Down, -scan::Down, 13});
     for (int key : c.answer) fresh.Key(key);

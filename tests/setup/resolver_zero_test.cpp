@@ -93,12 +93,8 @@ TEST_F(ResolverTest, KeysSendTheirCommandsAndLeavingAlwaysEndsTheZeroMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     double at = fresh.clock.now;
     for (int key : c.keys) fresh.Key(key, at += 0.5);
     RunResolverZeroing(fresh.program, kWord);
@@ -133,12 +129,8 @@ TEST_F(ResolverTest, ZeroingCurrentFrom0To100IsWrittenBetweenUnlockAndLock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    std::shared_ptr<WireLog> log;
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
     fresh.Key(-scan::F5, fresh.clock.now + 0.5);
     fresh.Type(c.typed);
     fresh.Key(27, fresh.clock.now + 1);
