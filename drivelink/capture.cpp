@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_files.h"
 #include "screen/dialogs.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -17,4 +17,10 @@ struct CommSettings {
   std::string OfflinePrompt = "Offline>";
 };
 
+// Sets BaudCode, BaudText, CharTimeMs and Offline from a baud code: "1".."7"
+// for 19200..300 baud, "L" or "l" for offline (stored as "L"); any other
+// code silently becomes "2" (9600). `code` receives the stored code too.
+// `code` may be comm.BaudCode itself.
+void MapBaudCode(std::string& code, CommSettings& comm);
+
 }  // namespace klvd

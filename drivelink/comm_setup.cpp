@@ -7,11 +7,11 @@
 #include "drivelink/exchange.h"
 #include "drivelink/port_map.h"
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/configuration.h"
-#include "shell/numbers.h"
+#include "drivelink/comm_settings.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -4,7 +4,7 @@
 
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "shell/program.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "screen/keys.h"
 #include "shell/program.h"
 

@@ -7,10 +7,10 @@
 #include "drivelink/capture.h"
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

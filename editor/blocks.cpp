@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "screen/dialogs.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <limits>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 

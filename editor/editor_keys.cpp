@@ -8,8 +8,8 @@
 #include "editor/find_goto.h"
 #include "editor/listing.h"
 #include "screen/keys.h"
+#include "screen/help_viewer.h"
 #include "shell/program.h"
-#include "shell/utility_screens.h"
 
 namespace klvd {
 

@@ -4,7 +4,7 @@
 
 #include "editor/editor_keys.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -20,9 +20,9 @@
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 

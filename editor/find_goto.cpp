@@ -7,7 +7,7 @@
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -4,16 +4,16 @@
 #include <ctime>
 #include <memory>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "editor/find_goto.h"
 #include "platform/printer.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 

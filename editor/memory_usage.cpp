@@ -5,7 +5,7 @@
 #include "editor/editor_buffer.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

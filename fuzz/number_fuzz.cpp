@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_kit.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 
 using klvd::fuzz::Require;
 

@@ -9,7 +9,7 @@
 #include "drivelink/receive.h"
 #include "editor/editor_buffer.h"
 #include "fuzz/fuzz_kit.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 using klvd::fuzz::Require;
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -1,7 +1,7 @@
 #include "scope/scope_file.h"
 
 #include "editor/editor_buffer.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 
 namespace klvd {
 

@@ -2,15 +2,15 @@
 
 #include "drivelink/exchange.h"
 #include "drivelink/receive.h"
-#include "drivelink/save_to_disk.h"
-#include "drivelink/terminal_window.h"
+#include "scope/save_to_disk.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_view.h"
+#include "editor/open_file.h"
 #include "scope/scope_data.h"
 #include "scope/scope_plot.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/editor_commands.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -5,7 +5,7 @@
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {
@@ -395,6 +395,11 @@ void ScrollList(Program& program, const std::vector<std::string>& lines,
   screen.RestoreAll(saved);
   screen.Cursor() = cursor;
   MouseControl(program, pointerWasShown ? 1 : 0);
+}
+
+void ShowMessage(Program& program, const std::string& text, int width) {
+  std::string key;
+  MessageBox(program, text, key, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
 }
 
 }  // namespace klvd

@@ -81,4 +81,7 @@ void ScrollList(Program& program, const std::vector<std::string>& lines,
                 int count, int height, int top, int left, int width,
                 int normalAttr, int boxAttr);
 
+// A message box of `width` in the normal colours, closed by any key.
+void ShowMessage(Program& program, const std::string& text, int width);
+
 }  // namespace klvd

@@ -8,7 +8,7 @@
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "setup/setup_screen.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

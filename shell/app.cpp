@@ -8,10 +8,10 @@
 #include "platform/serial_ports.h"
 #include "platform/terminal_probe.h"
 #include "platform/termination.h"
-#include "scope/plot_export.h"
+#include "shell/plot_export.h"
 #include "shell/automation.h"
 #include "shell/batch.h"
-#include "shell/branding.h"
+#include "base/branding.h"
 #include "shell/startup.h"
 
 namespace klvd {

@@ -16,7 +16,7 @@
 #include "drivelink/port_map.h"
 #include "drivelink/receive.h"
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "drivelink/transmit.h"
 #include "drivelink/variable_diff.h"
 #include "editor/editor_buffer.h"
@@ -32,7 +32,7 @@
 #include "shell/configuration.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 #include "shell/startup.h"
 
 namespace klvd {

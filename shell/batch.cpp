@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "drivelink/transmit.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
@@ -21,7 +21,7 @@
 #include "shell/app.h"
 #include "shell/automation.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 #include "shell/startup.h"
 
 namespace klvd {

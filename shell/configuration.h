@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "drivelink/port_map.h"
+#include "drivelink/comm_settings.h"
+#include "drivelink/config_state.h"
 
 namespace klvd {
 
@@ -14,30 +15,6 @@ struct CommSettings;
 
 inline constexpr const char* kConfigFileName = "KLVD.CNF";
 
-struct ConfigState {
-  // 0 no file, 1 read, 2 baud or port line missing or invalid
-  int ConfigStatus = 0;
-  // The configuration file that exists but could not be read (a directory,
-  // no permission, an I/O error) and the system's reason; empty when it was
-  // read or is missing.
-  std::string UnreadableFile;
-  std::string UnreadableReason;
-  // Set by the runs without a terminal: such a file is reported on standard
-  // error, not in the terminal window.
-  bool ProblemsToStandardError = false;
-  // Which COM ports have a device. The start-up fills it from the
-  // environment and the machine's serial devices; tests give their own.
-  ComPortMap ComPorts;
-  // Where the USB adapters' details are read (KLVD_SYSFS; tests give a tree
-  // of their own).
-  DeviceRoots Devices;
-};
-
-// Sets BaudCode, BaudText, CharTimeMs and Offline from a baud code: "1".."7"
-// for 19200..300 baud, "L" or "l" for offline (stored as "L"); any other
-// code silently becomes "2" (9600). `code` receives the stored code too.
-// `code` may be comm.BaudCode itself.
-void MapBaudCode(std::string& code, CommSettings& comm);
 
 // The COM port check. For "1".."4": when the port has a device, ComPortName
 // becomes "COM1".."COM4"; when not, the code becomes "0", and the error tone

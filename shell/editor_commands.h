@@ -1,22 +1,14 @@
-// The steps the menu commands share around the editor: the save-changes
-// question, opening a file into the editor, the TL editor step and the TL
-// file viewer.
+// The steps the menu commands share around the editor: opening a file into
+// the editor, the TL editor step and the TL file viewer (the save-changes
+// question is save_to_disk's).
 #pragma once
+
+#include "editor/open_file.h"
+#include "scope/save_to_disk.h"
 
 namespace klvd {
 
 struct Program;
-
-// Asks "THE EDITOR HAS BEEN MODIFIED - DO YOU WANT TO SAVE IT TO DISK ?"
-// while EditorModified is set: Y saves (SaveToDisk), N drops the changes
-// (the flag is cleared), Esc keeps everything. An empty editor only gets
-// "SORRY - THE BUFFER IS EMPTY !". The calling command goes on in every case.
-void CheckEditorModified(Program& program);
-
-// The file dialog on the document type's mask with CurrentFileName
-// proposed; a chosen file is loaded into the editor. Returns true when a
-// file was loaded.
-bool OpenFromDisk(Program& program);
 
 // After TL variables were loaded or received: only when the command line
 // holds the service word, the editor shows them, and a save-changes

@@ -7,7 +7,7 @@
 #include "shell/commands.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 #include "shell/utility_screens.h"
 
 namespace klvd {

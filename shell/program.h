@@ -10,7 +10,7 @@
 #include "drivelink/command_history.h"
 #include "drivelink/comm_settings.h"
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "platform/frame_buffer.h"
 #include "platform/platform.h"
@@ -18,7 +18,7 @@
 #include "screen/mouse.h"
 #include "screen/text_screen.h"
 #include "screen/video.h"
-#include "shell/branding.h"
+#include "base/branding.h"
 #include "shell/configuration.h"
 
 namespace klvd {

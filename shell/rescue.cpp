@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "drivelink/serial.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "screen/video.h"
-#include "shell/branding.h"
+#include "base/branding.h"
 #include "shell/options.h"
 
 namespace klvd {

@@ -7,7 +7,7 @@
 #include "screen/keys.h"
 #include "screen/menus.h"
 #include "screen/mouse.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 #include "shell/utility_screens.h"
 

@@ -13,13 +13,13 @@
 #include <functional>
 #include <sstream>
 
-#include "drivelink/save_to_disk.h"
-#include "drivelink/terminal_window.h"
+#include "scope/save_to_disk.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "kit/test_platform.h"
 #include "shell/configuration.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 namespace {

@@ -14,7 +14,7 @@
 #include "editor/editor_buffer.h"
 #include "kit/failing_sync.h"
 #include "kit/test_platform.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "drivelink/terminal_mode.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
 #include "platform/terminal.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/frame_buffer.h"
 #include "platform/png_file.h"
-#include "scope/plot_export.h"
+#include "shell/plot_export.h"
 
 namespace klvd {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "kit/test_platform.h"
 

@@ -11,7 +11,7 @@
 
 #include "drivelink/exchange.h"
 #include "drivelink/link_fixture.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "scope/scope_data.h"
 

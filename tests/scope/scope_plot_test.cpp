@@ -13,7 +13,7 @@
 #include "kit/test_platform.h"
 #include "platform/png_file.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 
 namespace klvd {
 namespace {

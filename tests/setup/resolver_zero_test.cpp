@@ -7,7 +7,7 @@
 
 #include "../drivelink/link_fixture.h"
 #include "screen/keys.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 
 namespace klvd::test {
 namespace {

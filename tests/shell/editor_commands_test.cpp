@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "drivelink/save_to_disk.h"
-#include "drivelink/terminal_window.h"
+#include "scope/save_to_disk.h"
+#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 

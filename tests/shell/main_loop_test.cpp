@@ -7,7 +7,7 @@
 #include <string>
 
 #include "drivelink/comm_setup.h"
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 #include "shell/commands.h"

@@ -17,7 +17,7 @@
 #include "screen/text_screen.h"
 #include "shell/color_chooser.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
 #include "shell/program.h"
 

@@ -1,15 +1,15 @@
-#include "drivelink/save_to_disk.h"
+#include "scope/save_to_disk.h"
 
 #include <string>
 #include <vector>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "scope/scope_file.h"
 #include "screen/dialogs.h"
 #include "shell/program.h"
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 namespace klvd {
 
@@ -77,6 +77,23 @@ bool SaveToDisk(Program& program) {
   TerminalAnnounce(program, editor.TypeDescription + " SAVED TO DISK FILENAME -> " + current);
   editor.DisplayName = current;
   return true;
+}
+
+void CheckEditorModified(Program& program) {
+  EditorBuffer& editor = program.editor;
+  if (!editor.EditorModified) return;
+  if (IsEditorEmpty(editor)) {
+    ShowMessage(program, "SORRY - THE BUFFER IS EMPTY !", 35);
+    return;
+  }
+  std::string answer = "Y";
+  AskYesNo(program, "THE EDITOR HAS BEEN MODIFIED - DO YOU WANT TO SAVE IT TO DISK ?", answer,
+           program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  if (answer == "Y") {
+    SaveToDisk(program);
+  } else if (answer == "N") {
+    editor.EditorModified = false;
+  }
 }
 
 }  // namespace klvd

@@ -1,4 +1,4 @@
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 
 #include <gtest/gtest.h>
 

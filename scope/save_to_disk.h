@@ -1,5 +1,5 @@
 // Saving the editor buffer to a file chosen in the file dialog, in the
-// layout its document type needs.
+// layout its document type needs, and the question before changes are lost.
 #pragma once
 
 namespace klvd {
@@ -13,5 +13,11 @@ struct Program;
 // becomes CurrentFileName and DisplayName. Returns true when saved. Disk
 // failures go through the run-time error handler; the old file stays.
 bool SaveToDisk(Program& program);
+
+// Asks "THE EDITOR HAS BEEN MODIFIED - DO YOU WANT TO SAVE IT TO DISK ?"
+// while EditorModified is set: Y saves (SaveToDisk), N drops the changes
+// (the flag is cleared), Esc keeps everything. An empty editor only gets
+// "SORRY - THE BUFFER IS EMPTY !". The calling command goes on in every case.
+void CheckEditorModified(Program& program);
 
 }  // namespace klvd

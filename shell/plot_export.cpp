@@ -1,4 +1,4 @@
-#include "scope/plot_export.h"
+#include "shell/plot_export.h"
 
 #include <iostream>
 

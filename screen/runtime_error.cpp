@@ -1,12 +1,12 @@
-#include "shell/runtime_error.h"
+#include "screen/runtime_error.h"
 
 #include <cerrno>
 
-#include "drivelink/terminal_window.h"
+#include "screen/terminal_window.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "shell/numbers.h"
+#include "base/numbers.h"
 #include "shell/program.h"
 
 namespace klvd {

@@ -1,0 +1,19 @@
+// Opening a file into the editor through the file dialog.
+#pragma once
+
+#include <string>
+
+namespace klvd {
+
+struct Program;
+
+// The dialog in load mode with the screen and cursor saved around it;
+// returns the chosen file name, or "" when cancelled.
+std::string ChooseFileToLoad(Program& program, const std::string& mask, bool anyFile);
+
+// The file dialog on the document type's mask with CurrentFileName
+// proposed; a chosen file is loaded into the editor. Returns true when a
+// file was loaded.
+bool OpenFromDisk(Program& program);
+
+}  // namespace klvd
