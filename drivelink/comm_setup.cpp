@@ -277,4 +277,25 @@ void SelectCommunications(Program& program) {
   StartCommunications(program, true);
 }
 
+void MapPortCode(Program& program, std::string& code) {
+  if (code.size() != 1 || code[0] < '1' || code[0] > '4') {
+    code = "0";
+    return;
+  }
+  std::size_t index = static_cast<std::size_t>(code[0] - '1');
+  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  if (index < devices.size() && !devices[index].empty()) {
+    program.comm.ComPortName = "COM" + code;
+  } else {
+    code = "0";
+  }
+  program.comm.ComPortCode = code;
+  if (code == "0") {
+    ErrorTone(program);
+    std::string key;
+    MessageBox(program, "Sorry - This COM Port is not avaliable on your system.", key, 35,
+               program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  }
+}
+
 }  // namespace klvd

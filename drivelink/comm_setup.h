@@ -48,4 +48,10 @@ void ShowCommunicationsHelp(Program& program);
 // Options-COMMUNICATIONS: the rate list, then the port list, then a reopen.
 void SelectCommunications(Program& program);
 
+// The COM port check. For "1".."4": when the port has a device, ComPortName
+// becomes "COM1".."COM4"; when not, the code becomes "0", and the error tone
+// and a message follow. Either way the code is copied to ComPortCode. Any
+// other code becomes "0" and nothing else changes.
+void MapPortCode(Program& program, std::string& code);
+
 }  // namespace klvd

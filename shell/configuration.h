@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drivelink/comm_settings.h"
+#include "drivelink/comm_setup.h"
 #include "drivelink/config_state.h"
 
 namespace klvd {
@@ -15,12 +16,6 @@ struct CommSettings;
 
 inline constexpr const char* kConfigFileName = "KLVD.CNF";
 
-
-// The COM port check. For "1".."4": when the port has a device, ComPortName
-// becomes "COM1".."COM4"; when not, the code becomes "0", and the error tone
-// and a message follow. Either way the code is copied to ComPortCode. Any
-// other code becomes "0" and nothing else changes.
-void MapPortCode(Program& program, std::string& code);
 
 // Bounds of what ReadConfiguration reads, whatever the file holds: the
 // characters kept of one line (the rest of a longer line is skipped) and the
