@@ -5,11 +5,11 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 // Asks for an axis address (0-9, A-F) over a shaded screen and sends
 // "\" + address + CR; Esc leaves without sending. The screen and the cursor
 // come back as they were.
-void SelectAxis(Program& program);
+void SelectAxis(Comms& comms);
 
 }  // namespace klvd

@@ -12,21 +12,21 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 // Announces the capture, empties the editor and sets CaptureActive.
-void StartCapture(Program& program);
+void StartCapture(Comms& comms);
 
 // One batch of received characters: printable ones (32 and above) go to the
 // line being filled, CR moves to the next line (wrapping after line
 // EditorMaxLines), LF and other control characters are dropped. When the
 // editor's text store has no more than 5000 bytes free the batch is not
 // stored: a box says so and the capture stops.
-void CaptureText(Program& program, std::string_view text);
+void CaptureText(Comms& comms, std::string_view text);
 
 // Announces the end (and, after a wrap, that the first lines were
 // overwritten), sets the editor's line count and EditorModified, clears
 // CaptureActive and CaptureWrapped. Returns 1.
-int StopCapture(Program& program);
+int StopCapture(Comms& comms);
 
 }  // namespace klvd

@@ -12,7 +12,7 @@
 #include "screen/keys.h"
 #include "drivelink/comm_settings.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "drivelink/comms.h"
 
 namespace klvd {
 
@@ -25,9 +25,9 @@ constexpr std::array<int, 4> kStandardAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 const char* const kOpenFailure = "ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT";
 
-void ShowBox(Program& program, const std::string& text) {
+void ShowBox(Comms& comms, const std::string& text) {
   std::string key;
-  MessageBox(program, text, key, 35, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  MessageBox(comms, text, key, 35, comms.colors.NormalAttr, comms.colors.ReverseAttr, 2);
 }
 
 int PromptsIn(std::string_view text) {
@@ -45,17 +45,17 @@ int PromptsIn(std::string_view text) {
 // would take that late prompt for its own answer. So wait, without reading,
 // until every carriage return sent has its prompt or the line has been quiet
 // for a few character times.
-void LetAnswerFinish(Program& program, int noted, int returnsSent) {
-  const double quiet = std::max(5 * program.comm.CharTimeMs, 20) / 1000.0;
-  const double limit = ClockSeconds(program) + kSettleLimitSeconds;
-  int lastCount = ComWaiting(program);
-  double lastChange = ClockSeconds(program);
+void LetAnswerFinish(Comms& comms, int noted, int returnsSent) {
+  const double quiet = std::max(5 * comms.comm.CharTimeMs, 20) / 1000.0;
+  const double limit = ClockSeconds(comms) + kSettleLimitSeconds;
+  int lastCount = ComWaiting(comms);
+  double lastChange = ClockSeconds(comms);
   for (;;) {
-    std::string_view waiting = ComPeek(program);
+    std::string_view waiting = ComPeek(comms);
     if (static_cast<int>(waiting.size()) >= noted &&
         PromptsIn(waiting.substr(static_cast<std::size_t>(noted))) >= returnsSent)
       return;
-    const double now = ClockSeconds(program);
+    const double now = ClockSeconds(comms);
     const int count = static_cast<int>(waiting.size());
     if (count != lastCount) {
       lastCount = count;
@@ -63,7 +63,7 @@ void LetAnswerFinish(Program& program, int noted, int returnsSent) {
     }
     const double until = std::min(limit, lastChange + quiet);
     if (now >= until) return;
-    ComWaitUntil(program, until);
+    ComWaitUntil(comms, until);
   }
 }
 
@@ -79,20 +79,20 @@ std::size_t PortIndex(const std::string& name) {
   return 4;
 }
 
-void WriteDeviceNotice(Program& program) {
-  const std::string notice = ComDeviceNotice(program);
-  if (!notice.empty()) TerminalWrite(program, "** " + notice + " **\r\n");
+void WriteDeviceNotice(Comms& comms) {
+  const std::string notice = ComDeviceNotice(comms);
+  if (!notice.empty()) TerminalWrite(comms, "** " + notice + " **\r\n");
 }
 
 }  // namespace
 
-std::string ComDeviceText(const Program& program, std::size_t index) {
-  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+std::string ComDeviceText(const Comms& comms, std::size_t index) {
+  const std::vector<std::string>& devices = comms.config.ComPorts.devices;
   if (index >= devices.size() || devices[index].empty()) return {};
   const std::string& device = devices[index];
   if (device == "sim") return "THE SIMULATED DRIVE";
   if (device.front() != '/') return device;
-  const SerialDeviceInfo info = DescribeSerialDevice(device, program.config.Devices);
+  const SerialDeviceInfo info = DescribeSerialDevice(device, comms.config.Devices);
   std::string adapter;
   for (const std::string* part : {&info.manufacturer, &info.product, &info.serial}) {
     if (part->empty()) continue;
@@ -102,93 +102,93 @@ std::string ComDeviceText(const Program& program, std::size_t index) {
   return adapter.empty() ? device : device + " - " + adapter;
 }
 
-std::string ComDeviceNotice(const Program& program) {
-  const std::string& name = program.comm.ComPortName;
-  const std::string device = ComDeviceText(program, PortIndex(name));
+std::string ComDeviceNotice(const Comms& comms) {
+  const std::string& name = comms.comm.ComPortName;
+  const std::string device = ComDeviceText(comms, PortIndex(name));
   return device.empty() ? std::string() : name + " IS " + device;
 }
 
-std::string PortOpenText(const Program& program) {
-  return program.comm.ComPortName + ":" + program.comm.BaudText + ",N,8,1,RB16384,NON";
+std::string PortOpenText(const Comms& comms) {
+  return comms.comm.ComPortName + ":" + comms.comm.BaudText + ",N,8,1,RB16384,NON";
 }
 
-int OpenDrivePort(Program& program) {
-  const int error = ComOpen(program, PortOpenText(program));
+int OpenDrivePort(Comms& comms) {
+  const int error = ComOpen(comms, PortOpenText(comms));
   if (error != 0)
-    ShowBox(program, "ERROR " + NumberText(error) + " - COULD NOT OPEN COMMUNICATIONS PORT " +
-                         program.comm.ComPortName);
-  if (const std::size_t index = PortIndex(program.comm.ComPortName); index < 4) {
-    const int address = ComAddresses(program)[index];
-    if (ComUartType(program, address) == kUartWithFifo) ComSetFifo(program, 14);
+    ShowBox(comms, "ERROR " + NumberText(error) + " - COULD NOT OPEN COMMUNICATIONS PORT " +
+                         comms.comm.ComPortName);
+  if (const std::size_t index = PortIndex(comms.comm.ComPortName); index < 4) {
+    const int address = ComAddresses(comms)[index];
+    if (ComUartType(comms, address) == kUartWithFifo) ComSetFifo(comms, 14);
   }
   return error;
 }
 
-void StartCommunications(Program& program, bool reopen) {
-  if (reopen) ComClose(program);
-  if (program.comm.Offline) {
-    TerminalWrite(program, "\r\n\r\n" + program.comm.OfflinePrompt);
+void StartCommunications(Comms& comms, bool reopen) {
+  if (reopen) ComClose(comms);
+  if (comms.comm.Offline) {
+    TerminalWrite(comms, "\r\n\r\n" + comms.comm.OfflinePrompt);
     return;
   }
-  TerminalWrite(program, "\r\n** OPENING " + program.comm.ComPortName + " AT " +
-                             program.comm.BaudText + " BAUD **\r\n");
-  WriteDeviceNotice(program);
-  if (OpenDrivePort(program) == 0) {
-    Autobaud(program);
+  TerminalWrite(comms, "\r\n** OPENING " + comms.comm.ComPortName + " AT " +
+                             comms.comm.BaudText + " BAUD **\r\n");
+  WriteDeviceNotice(comms);
+  if (OpenDrivePort(comms) == 0) {
+    Autobaud(comms);
     return;
   }
-  ShowBox(program, kOpenFailure);
-  TerminalWrite(program, std::string("** ") + kOpenFailure + " **\r\n");
-  WriteDeviceNotice(program);
+  ShowBox(comms, kOpenFailure);
+  TerminalWrite(comms, std::string("** ") + kOpenFailure + " **\r\n");
+  WriteDeviceNotice(comms);
 }
 
-bool Autobaud(Program& program) {
-  CommSettings& comm = program.comm;
+bool Autobaud(Comms& comms) {
+  CommSettings& comm = comms.comm;
   if (comm.SkipAutobaudOnce) {
     comm.SkipAutobaudOnce = false;
     return true;
   }
-  TerminalWrite(program, "** AUTOBAUDING COMMUNICATIONS PORT AT " + comm.BaudText + " BAUD **\r\n");
-  const int noted = ComWaiting(program);
+  TerminalWrite(comms, "** AUTOBAUDING COMMUNICATIONS PORT AT " + comm.BaudText + " BAUD **\r\n");
+  const int noted = ComWaiting(comms);
 
   int returnsSent = 0;
   bool answered = false;
   while (!answered && returnsSent < kAutobaudReturns) {
-    ComWrite(program, "\r");
+    ComWrite(comms, "\r");
     ++returnsSent;
-    WaitMs(program, std::max(comm.CharTimeMs, 3));
-    answered = ComWaiting(program) > noted;
+    WaitMs(comms, std::max(comm.CharTimeMs, 3));
+    answered = ComWaiting(comms) > noted;
   }
   if (!answered) {
-    const double deadline = ClockSeconds(program) + kAutobaudAnswerSeconds;
-    while (!answered && ClockSeconds(program) <= deadline) {
-      answered = ComWaiting(program) > noted;
-      if (!answered) ComWaitPast(program, deadline);
+    const double deadline = ClockSeconds(comms) + kAutobaudAnswerSeconds;
+    while (!answered && ClockSeconds(comms) <= deadline) {
+      answered = ComWaiting(comms) > noted;
+      if (!answered) ComWaitPast(comms, deadline);
     }
-    answered = answered || ComWaiting(program) > noted;
+    answered = answered || ComWaiting(comms) > noted;
   }
   if (answered) {
-    LetAnswerFinish(program, noted, returnsSent);
+    LetAnswerFinish(comms, noted, returnsSent);
     return true;
   }
 
-  TerminalWrite(program, "** ERROR - COULD NOT AUTOBAUD **\r\n");
+  TerminalWrite(comms, "** ERROR - COULD NOT AUTOBAUD **\r\n");
   if (comm.BaudText == "300") {
-    const std::string text = "THE " + program.branding.DriveShort + " CAN'T AUTOBAUD AT 300 BAUD";
-    ShowBox(program, text);
-    TerminalWrite(program, "** " + text + " **\r\n");
-  } else if (program.commandLine.find("/L") != std::string::npos) {
-    program.drive.BatchCommFailed = true;
+    const std::string text = "THE " + comms.branding.DriveShort + " CAN'T AUTOBAUD AT 300 BAUD";
+    ShowBox(comms, text);
+    TerminalWrite(comms, "** " + text + " **\r\n");
+  } else if (comms.commandLine.find("/L") != std::string::npos) {
+    comms.drive.BatchCommFailed = true;
   } else {
-    ShowCommunicationsHelp(program);
+    ShowCommunicationsHelp(comms);
   }
   // After the failure's own report, so that it stays together.
-  WriteDeviceNotice(program);
+  WriteDeviceNotice(comms);
   return false;
 }
 
-void ShowCommunicationsHelp(Program& program) {
-  const std::string& drive = program.branding.DriveShort;
+void ShowCommunicationsHelp(Comms& comms) {
+  const std::string& drive = comms.branding.DriveShort;
   const std::string quote = "\"";
   std::vector<std::string> lines = {
       "",
@@ -211,50 +211,50 @@ void ShowCommunicationsHelp(Program& program) {
       "** Kelvadrome WILL KEEP THE SELECTED COMMUNICATIONS PORT ACTIVE **",
   };
   // Which device was tried, above the closing line.
-  if (const std::string notice = ComDeviceNotice(program); !notice.empty())
+  if (const std::string notice = ComDeviceNotice(comms); !notice.empty())
     lines.insert(lines.end() - 1, {"", "o " + notice});
-  ErrorTone(program);
+  ErrorTone(comms);
   std::string key;
   int width = 35;
-  TextBox(program, lines, key, static_cast<int>(lines.size()) - 1, width, program.colors.NormalAttr,
-          program.colors.ReverseAttr, 2);
+  TextBox(comms, lines, key, static_cast<int>(lines.size()) - 1, width, comms.colors.NormalAttr,
+          comms.colors.ReverseAttr, 2);
   if (key.size() == 1) {
-    PushKey(program, static_cast<unsigned char>(key[0]));
+    PushKey(comms, static_cast<unsigned char>(key[0]));
   } else if (key.size() == 2 && key[0] == '\0') {
-    PushKey(program, -static_cast<unsigned char>(key[1]));
+    PushKey(comms, -static_cast<unsigned char>(key[1]));
   }
 }
 
-void SelectCommunications(Program& program) {
-  CommSettings& comm = program.comm;
-  const int normal = program.colors.NormalAttr;
-  const int reverse = program.colors.ReverseAttr;
+void SelectCommunications(Comms& comms) {
+  CommSettings& comm = comms.comm;
+  const int normal = comms.colors.NormalAttr;
+  const int reverse = comms.colors.ReverseAttr;
 
   std::vector<std::string> rates = {
       "", "** BAUD RATE **", "19200 ", "9600", "4800", "2400", "1200", "600", "300", "Offline"};
   int choice = CurrentChoice(comm.BaudCode);
   int exitKey = 0;
   int width = 3;
-  ChooseFromList(program, rates, choice, exitKey, 9, width, normal, reverse, 2);
+  ChooseFromList(comms, rates, choice, exitKey, 9, width, normal, reverse, 2);
   if (exitKey != 13) {
-    SendToDrive(program, "\r");
+    SendToDrive(comms, "\r");
     return;
   }
   std::string code =
       choice == 8 ? std::string("L") : std::string(1, static_cast<char>('0' + choice));
   MapBaudCode(code, comm);
   if (code == "L") {
-    TerminalWrite(program, "\r\n" + comm.OfflinePrompt);
-    ComClose(program);
+    TerminalWrite(comms, "\r\n" + comm.OfflinePrompt);
+    ComClose(comms);
     return;
   }
 
   for (;;) {
-    const std::array<int, 4> addresses = ComAddresses(program);
+    const std::array<int, 4> addresses = ComAddresses(comms);
     std::vector<std::string> ports = {"", "** COMMUNICATIONS PORT **"};
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       const std::string name = "COM" + std::to_string(i + 1);
-      const std::vector<std::string>& devices = program.config.ComPorts.devices;
+      const std::vector<std::string>& devices = comms.config.ComPorts.devices;
       const std::string device = i < devices.size() ? devices[i] : std::string();
       ports.push_back(addresses[i] == kStandardAddresses[i] && !device.empty()
                           ? name + " (" + device + ")"
@@ -264,37 +264,37 @@ void SelectCommunications(Program& program) {
                    ? comm.ComPortCode[0] - '0'
                    : 1;
     width = 3;
-    ChooseFromList(program, ports, port, exitKey, 5, width, normal, reverse, 2);
+    ChooseFromList(comms, ports, port, exitKey, 5, width, normal, reverse, 2);
     if (exitKey != 13) {
-      SendToDrive(program, "\r");
+      SendToDrive(comms, "\r");
       return;
     }
     std::string portCode(1, static_cast<char>('0' + port));
-    MapPortCode(program, portCode);
+    MapPortCode(comms, portCode);
     if (portCode != "0") break;
     comm.ComPortCode = "1";
   }
-  StartCommunications(program, true);
+  StartCommunications(comms, true);
 }
 
-void MapPortCode(Program& program, std::string& code) {
+void MapPortCode(Comms& comms, std::string& code) {
   if (code.size() != 1 || code[0] < '1' || code[0] > '4') {
     code = "0";
     return;
   }
   std::size_t index = static_cast<std::size_t>(code[0] - '1');
-  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  const std::vector<std::string>& devices = comms.config.ComPorts.devices;
   if (index < devices.size() && !devices[index].empty()) {
-    program.comm.ComPortName = "COM" + code;
+    comms.comm.ComPortName = "COM" + code;
   } else {
     code = "0";
   }
-  program.comm.ComPortCode = code;
+  comms.comm.ComPortCode = code;
   if (code == "0") {
-    ErrorTone(program);
+    ErrorTone(comms);
     std::string key;
-    MessageBox(program, "Sorry - This COM Port is not avaliable on your system.", key, 35,
-               program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+    MessageBox(comms, "Sorry - This COM Port is not avaliable on your system.", key, 35,
+               comms.colors.NormalAttr, comms.colors.ReverseAttr, 2);
   }
 }
 

@@ -7,31 +7,31 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 // The open text for the current settings: ComPortName ":" BaudText
 // ",N,8,1,RB16384,NON".
-std::string PortOpenText(const Program& program);
+std::string PortOpenText(const Comms& comms);
 
 // What the COM port `index` (0 is COM1) stands for, as the user is told it:
 // "THE SIMULATED DRIVE", a network port as it was given ("tcp:lab-pc:3333"),
 // or the device path followed by " - " and the USB adapter's maker, product
 // and serial number where the system knows them. "" for a port without one.
-std::string ComDeviceText(const Program& program, std::size_t index);
+std::string ComDeviceText(const Comms& comms, std::size_t index);
 
 // The notice that names the current port's device, without the "** " and
 // " **" around it: "COM1 IS /dev/ttyUSB0 - FTDI FT232R USB UART A6008isP".
 // "" when ComPortName is no COM port with a device.
-std::string ComDeviceNotice(const Program& program);
+std::string ComDeviceNotice(const Comms& comms);
 
 // Opens the port from the settings; on failure shows the error number box.
 // Returns 0 or the error number.
-int OpenDrivePort(Program& program);
+int OpenDrivePort(Comms& comms);
 
 // Closes the port first when `reopen` is set, then shows the offline prompt
 // (offline) or opens the port and autobauds. A failed open leaves Offline as
 // it was: later exchanges fail by time-out.
-void StartCommunications(Program& program, bool reopen);
+void StartCommunications(Comms& comms, bool reopen);
 
 // Sends carriage returns until the drive answers (it measures the rate from
 // them), then lets the answer finish arriving, without reading it, so the
@@ -39,19 +39,19 @@ void StartCommunications(Program& program, bool reopen);
 // answered (or the autobaud was skipped once). On failure the port stays
 // open; the user sees the help window, the 300-baud box, or in batch mode
 // BatchCommFailed is set.
-bool Autobaud(Program& program);
+bool Autobaud(Comms& comms);
 
 // The help window shown when autobauding fails; the key that closes it is
 // put back so that the main loop receives it too.
-void ShowCommunicationsHelp(Program& program);
+void ShowCommunicationsHelp(Comms& comms);
 
 // Options-COMMUNICATIONS: the rate list, then the port list, then a reopen.
-void SelectCommunications(Program& program);
+void SelectCommunications(Comms& comms);
 
 // The COM port check. For "1".."4": when the port has a device, ComPortName
 // becomes "COM1".."COM4"; when not, the code becomes "0", and the error tone
 // and a message follow. Either way the code is copied to ComPortCode. Any
 // other code becomes "0" and nothing else changes.
-void MapPortCode(Program& program, std::string& code);
+void MapPortCode(Comms& comms, std::string& code);
 
 }  // namespace klvd

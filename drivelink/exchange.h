@@ -18,43 +18,43 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 // Sends a command. Offline: writes CR LF and the offline prompt into the
 // terminal window instead. A text of 0 or 1 characters goes out at once;
 // a longer one character by character, each followed by a wait that ends at
 // its echo (any new character waiting) or after max(CharTimeMs, 55 ms). The
 // echo itself is not read.
-void SendToDrive(Program& program, std::string_view text);
+void SendToDrive(Comms& comms, std::string_view text);
 
 // Reads exactly `count` characters, each within `seconds`.
-int ReadChars(Program& program, int count, double seconds, bool report, std::string& text);
+int ReadChars(Comms& comms, int count, double seconds, bool report, std::string& text);
 
 // Reads one character within `seconds`; `ch` is 0 when none came.
-int ReadChar(Program& program, double seconds, bool report, char& ch);
+int ReadChar(Comms& comms, double seconds, bool report, char& ch);
 
 // Reads until `text` holds at least `length` characters, within 4 seconds.
 // Reports nothing.
-int ReadAtLeast(Program& program, int length, std::string& text);
+int ReadAtLeast(Comms& comms, int length, std::string& text);
 
 // Reads until the answer holds a prompt: at most 2 s for each character and
 // 4 s in all. The answer keeps everything read (echo, reply, prompt).
-int ReadUntilPrompt(Program& program, bool report, std::string& answer);
+int ReadUntilPrompt(Comms& comms, bool report, std::string& answer);
 
 // Asks the drive READY; when the answer holds a "1" anywhere, asks the user
 // whether to disable it and sends DIS. 0 when the drive did not answer or
 // stays enabled.
-int DisableDriveIfEnabled(Program& program);
+int DisableDriveIfEnabled(Comms& comms);
 
 // A wrong or failed answer to the editor line `lineIndex` (0-based): the
 // drive's error when `received` holds "ERR" or a bell, else the comparison.
 // Returns the key that closed the box.
-std::string ShowAnswerError(Program& program, const std::string& expected, int lineIndex,
+std::string ShowAnswerError(Comms& comms, const std::string& expected, int lineIndex,
                             const std::string& received);
 
 // Keeps the characters of code 32 and above; each bell sounds the error tone
 // once; every other control character is dropped.
-std::string PrintableOnly(Program& program, std::string_view text);
+std::string PrintableOnly(Comms& comms, std::string_view text);
 
 // True when the text holds the drive's prompt.
 bool HasPrompt(std::string_view text);

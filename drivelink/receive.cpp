@@ -7,7 +7,7 @@
 #include "screen/terminal_window.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/program.h"
+#include "drivelink/comms.h"
 
 namespace klvd {
 
@@ -33,64 +33,64 @@ bool IsPromptLine(const std::string& line) { return line.size() >= 3 && line.com
 
 // Esc stops the drive's listing; a drive that gives no prompt after it gets
 // a second Esc.
-void StopListing(Program& program) {
-  ComFlush(program);
-  SendToDrive(program, std::string(1, kEsc));
+void StopListing(Comms& comms) {
+  ComFlush(comms);
+  SendToDrive(comms, std::string(1, kEsc));
   std::string answer;
-  if (ReadUntilPrompt(program, true, answer) == 0) SendToDrive(program, std::string(1, kEsc));
+  if (ReadUntilPrompt(comms, true, answer) == 0) SendToDrive(comms, std::string(1, kEsc));
 }
 
-int Fail(Program& program, bool timedOut) {
-  EditorBuffer& editor = program.editor;
+int Fail(Comms& comms, bool timedOut) {
+  EditorBuffer& editor = comms.editor;
   if (editor.EditorModified) {
-    StopListing(program);
+    StopListing(comms);
     ClearEditor(editor);
   }
   const std::string notice = editor.TypeDescription + " RECEIVE OPERATION ABORTED";
-  TerminalAnnounce(program, timedOut ? "RESPONSE TIMEOUT - " + notice : notice);
+  TerminalAnnounce(comms, timedOut ? "RESPONSE TIMEOUT - " + notice : notice);
   return 0;
 }
 
 }  // namespace
 
-int ReceiveFromDrive(Program& program) {
-  EditorBuffer& editor = program.editor;
+int ReceiveFromDrive(Comms& comms) {
+  EditorBuffer& editor = comms.editor;
   ClearEditor(editor);
   std::string line;
   int lineIndex = 0;
 
   const ListingCommand command = CommandFor(editor.DocumentType);
-  SendToDrive(program, command.text);
+  SendToDrive(comms, command.text);
   std::string echo;
-  if (ReadChars(program, command.echoLength, kEchoCharSeconds, true, echo) == 0)
-    return Fail(program, true);
+  if (ReadChars(comms, command.echoLength, kEchoCharSeconds, true, echo) == 0)
+    return Fail(comms, true);
 
-  TerminalAnnounce(program,
-                   "RECEIVING " + editor.TypeDescription + " FROM " + program.branding.DriveShort);
+  TerminalAnnounce(comms,
+                   "RECEIVING " + editor.TypeDescription + " FROM " + comms.branding.DriveShort);
   editor.EditorModified = true;
 
   for (;;) {
     char ch = 0;
-    const int got = ReadChar(program, kListingCharSeconds, false, ch);
-    if (ReadKey(program) == kEsc) return Fail(program, false);
-    if (got == 0) return Fail(program, true);
+    const int got = ReadChar(comms, kListingCharSeconds, false, ch);
+    if (ReadKey(comms) == kEsc) return Fail(comms, false);
+    if (got == 0) return Fail(comms, true);
 
     const unsigned char code = static_cast<unsigned char>(ch);
     if (code == '\n') {
       if (lineIndex > EditorBuffer::EditorMaxLines) {
         // Every slot of the editor holds a line: keep them and stop the
         // drive rather than write past the buffer.
-        ErrorTone(program);
+        ErrorTone(comms);
         std::string key;
-        MessageBox(program, "ERROR - THE EDITOR IS FULL", key, 35, program.colors.NormalAttr,
-                   program.colors.ReverseAttr, 2);
-        StopListing(program);
+        MessageBox(comms, "ERROR - THE EDITOR IS FULL", key, 35, comms.colors.NormalAttr,
+                   comms.colors.ReverseAttr, 2);
+        StopListing(comms);
         editor.Lines[static_cast<std::size_t>(lineIndex)].clear();
         editor.EditorLineCount = lineIndex;
         editor.EditorModified = true;
         return 1;
       }
-      TerminalWrite(program, ".");
+      TerminalWrite(comms, ".");
       editor.Lines[static_cast<std::size_t>(lineIndex)] = line;
       line.clear();
       ++lineIndex;
@@ -101,8 +101,8 @@ int ReceiveFromDrive(Program& program) {
         editor.Lines[static_cast<std::size_t>(lineIndex)].clear();
         editor.EditorLineCount = lineIndex;
         editor.EditorModified = true;
-        TerminalAnnounce(program, editor.TypeDescription + " RECEIVED FROM " +
-                                      program.branding.DriveShort);
+        TerminalAnnounce(comms, editor.TypeDescription + " RECEIVED FROM " +
+                                      comms.branding.DriveShort);
         return 1;
       }
     }

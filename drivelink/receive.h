@@ -10,7 +10,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 // Clears the editor, sends the listing command, checks its echo and stores
 // the listing from editor line 0 on, one progress dot a line. Returns 1 with
@@ -18,6 +18,6 @@ struct Program;
 // drive's listing is stopped with Esc, the editor is emptied and 0 returned.
 // A listing longer than the editor holds is stopped with Esc after the box
 // "ERROR - THE EDITOR IS FULL"; the lines that fit stay and 1 is returned.
-int ReceiveFromDrive(Program& program);
+int ReceiveFromDrive(Comms& comms);
 
 }  // namespace klvd

@@ -7,7 +7,7 @@
 
 #include "screen/terminal_window.h"
 #include "screen/keys.h"
-#include "shell/program.h"
+#include "drivelink/comms.h"
 
 namespace klvd {
 
@@ -94,53 +94,53 @@ OpenText ParseOpenText(const std::string& openText) {
 
 }  // namespace
 
-int ComOpen(Program& program, const std::string& openText) {
+int ComOpen(Comms& comms, const std::string& openText) {
   OpenText parsed = ParseOpenText(openText);
   if (parsed.error != 0) return parsed.error;
-  if (program.drive.Port != nullptr) return kComInUse;
-  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  if (comms.drive.Port != nullptr) return kComInUse;
+  const std::vector<std::string>& devices = comms.config.ComPorts.devices;
   const auto index = static_cast<std::size_t>(parsed.port - 1);
   if (index >= devices.size() || devices[index].empty()) return kComNoDevice;
 
-  SerialOpenResult opened = program.platform.serial.Open(devices[index], parsed.baud);
+  SerialOpenResult opened = comms.platform.serial.Open(devices[index], parsed.baud);
   if (opened.error == 0 && opened.link == nullptr) opened.error = kComNoDevice;
   if (opened.error != 0) {
-    if (!opened.detail.empty()) TerminalAnnounce(program, opened.detail);
+    if (!opened.detail.empty()) TerminalAnnounce(comms, opened.detail);
     return opened.error;
   }
-  program.drive.Port = std::move(opened.link);
-  program.drive.Held.clear();
+  comms.drive.Port = std::move(opened.link);
+  comms.drive.Held.clear();
   return 0;
 }
 
-void ComClose(Program& program) {
-  program.drive.Port.reset();
-  program.drive.Held.clear();
+void ComClose(Comms& comms) {
+  comms.drive.Port.reset();
+  comms.drive.Held.clear();
 }
 
-int ComWaiting(Program& program) {
-  std::size_t count = program.drive.Held.size();
-  if (program.drive.Port != nullptr) count += program.drive.Port->Waiting();
+int ComWaiting(Comms& comms) {
+  std::size_t count = comms.drive.Held.size();
+  if (comms.drive.Port != nullptr) count += comms.drive.Port->Waiting();
   return static_cast<int>(count);
 }
 
-std::string ComRead(Program& program, int n) {
+std::string ComRead(Comms& comms, int n) {
   if (n <= 0) return {};
-  std::string& held = program.drive.Held;
+  std::string& held = comms.drive.Held;
   const auto wanted = static_cast<std::size_t>(n);
   std::string out = held.substr(0, wanted);
   held.erase(0, out.size());
-  if (out.size() < wanted && program.drive.Port != nullptr)
-    out += program.drive.Port->Read(wanted - out.size());
+  if (out.size() < wanted && comms.drive.Port != nullptr)
+    out += comms.drive.Port->Read(wanted - out.size());
   return out;
 }
 
-std::string ComReadLine(Program& program, int units) {
-  const double deadline = ClockSeconds(program) + units * kReadLineUnitSeconds;
+std::string ComReadLine(Comms& comms, int units) {
+  const double deadline = ClockSeconds(comms) + units * kReadLineUnitSeconds;
   std::string line;
   for (;;) {
-    while (ComWaiting(program) > 0) {
-      std::string c = ComRead(program, 1);
+    while (ComWaiting(comms) > 0) {
+      std::string c = ComRead(comms, 1);
       if (c.empty()) break;
       if (c[0] != '\r') {
         line += c;
@@ -149,62 +149,62 @@ std::string ComReadLine(Program& program, int units) {
       }
       // The line feed behind the CR belongs to this line; it is on its way
       // when the CR has just arrived, so give it one tick.
-      const double lineFeedDue = std::min(deadline, ClockSeconds(program) + 0.055);
-      while (ComWaiting(program) == 0 && ClockSeconds(program) < lineFeedDue)
-        ComWaitUntil(program, lineFeedDue);
-      if (ComWaiting(program) > 0) {
-        std::string next = ComRead(program, 1);
-        if (next != "\n") program.drive.Held.insert(0, next);
+      const double lineFeedDue = std::min(deadline, ClockSeconds(comms) + 0.055);
+      while (ComWaiting(comms) == 0 && ClockSeconds(comms) < lineFeedDue)
+        ComWaitUntil(comms, lineFeedDue);
+      if (ComWaiting(comms) > 0) {
+        std::string next = ComRead(comms, 1);
+        if (next != "\n") comms.drive.Held.insert(0, next);
       }
       return line;
     }
-    if (ClockSeconds(program) >= deadline) return line;
-    ComWaitUntil(program, deadline);
+    if (ClockSeconds(comms) >= deadline) return line;
+    ComWaitUntil(comms, deadline);
   }
 }
 
-std::string_view ComPeek(Program& program) {
-  if (program.drive.Port != nullptr) {
-    std::size_t arrived = program.drive.Port->Waiting();
-    if (arrived > 0) program.drive.Held += program.drive.Port->Read(arrived);
+std::string_view ComPeek(Comms& comms) {
+  if (comms.drive.Port != nullptr) {
+    std::size_t arrived = comms.drive.Port->Waiting();
+    if (arrived > 0) comms.drive.Held += comms.drive.Port->Read(arrived);
   }
-  return program.drive.Held;
+  return comms.drive.Held;
 }
 
-void ComWrite(Program& program, std::string_view text) {
-  if (program.drive.Port != nullptr && !text.empty()) program.drive.Port->Write(text);
+void ComWrite(Comms& comms, std::string_view text) {
+  if (comms.drive.Port != nullptr && !text.empty()) comms.drive.Port->Write(text);
 }
 
-void ComFlush(Program& program) {
-  program.drive.Held.clear();
-  if (program.drive.Port != nullptr) program.drive.Port->Flush();
+void ComFlush(Comms& comms) {
+  comms.drive.Held.clear();
+  if (comms.drive.Port != nullptr) comms.drive.Port->Flush();
 }
 
-bool ComOverrun(Program& program) {
-  return program.drive.Port != nullptr && program.drive.Port->Overrun();
+bool ComOverrun(Comms& comms) {
+  return comms.drive.Port != nullptr && comms.drive.Port->Overrun();
 }
 
-std::array<int, 4> ComAddresses(const Program& program) {
+std::array<int, 4> ComAddresses(const Comms& comms) {
   std::array<int, 4> addresses{};
-  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  const std::vector<std::string>& devices = comms.config.ComPorts.devices;
   for (std::size_t i = 0; i < addresses.size(); ++i)
     if (i < devices.size() && !devices[i].empty()) addresses[i] = kStandardAddresses[i];
   return addresses;
 }
 
-int ComUartType(const Program&, int) { return 1; }
+int ComUartType(const Comms&, int) { return 1; }
 
-void ComSetFifo(Program&, int) {}
+void ComSetFifo(Comms&, int) {}
 
-void ComWaitUntil(Program& program, double deadline) {
-  RefreshScreen(program);
-  program.platform.clock.WaitUntil(deadline);
+void ComWaitUntil(Comms& comms, double deadline) {
+  RefreshScreen(comms);
+  comms.platform.clock.WaitUntil(deadline);
 }
 
-void ComWaitPast(Program& program, double deadline) {
-  const double now = ClockSeconds(program);
+void ComWaitPast(Comms& comms, double deadline) {
+  const double now = ClockSeconds(comms);
   if (now > deadline) return;
-  ComWaitUntil(program, now < deadline ? deadline : std::nextafter(deadline, kForever));
+  ComWaitUntil(comms, now < deadline ? deadline : std::nextafter(deadline, kForever));
 }
 
 }  // namespace klvd

@@ -16,7 +16,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 // The drive link's own state beside CommSettings.
 struct DriveLink {
@@ -48,56 +48,56 @@ inline constexpr int kUartWithFifo = 3;
 // port is already open, 54 when the COM name has no device, or what the
 // platform gives. A failure the platform explains puts its explanation into
 // the terminal window as a notice. Nothing is left open on failure.
-int ComOpen(Program& program, const std::string& openText);
+int ComOpen(Comms& comms, const std::string& openText);
 
 // Releases the port and drops whatever was waiting.
-void ComClose(Program& program);
+void ComClose(Comms& comms);
 
 // Characters waiting to be read.
-int ComWaiting(Program& program);
+int ComWaiting(Comms& comms);
 
 // Removes and returns up to n waiting characters, oldest first. Never waits.
-std::string ComRead(Program& program, int n);
+std::string ComRead(Comms& comms, int n);
 
 // The characters up to the next carriage return (the CR and one line feed
 // right behind it are consumed, not returned), at most 256. Gives up after
 // units x 16 PC ticks (0.88 s a unit) and returns what it has.
-std::string ComReadLine(Program& program, int units);
+std::string ComReadLine(Comms& comms, int units);
 
 // Every character waiting, left waiting: a look at the drive's answer that
 // consumes nothing.
-std::string_view ComPeek(Program& program);
+std::string_view ComPeek(Comms& comms);
 
 // Transmits every character, in order, before returning.
-void ComWrite(Program& program, std::string_view text);
+void ComWrite(Comms& comms, std::string_view text);
 
 // Discards everything waiting and clears the overrun indication.
-void ComFlush(Program& program);
+void ComFlush(Comms& comms);
 
 // True when a character was lost to a full receive buffer since the last
 // ComFlush.
-bool ComOverrun(Program& program);
+bool ComOverrun(Comms& comms);
 
 // Base addresses of COM1..COM4: the PC's standard address for a port that has
 // a device, 0 for one that has none.
-std::array<int, 4> ComAddresses(const Program& program);
+std::array<int, 4> ComAddresses(const Comms& comms);
 
 // The chip at a port address. Devices here have no FIFO the program sets.
-int ComUartType(const Program& program, int address);
+int ComUartType(const Comms& comms, int address);
 
 // Receive FIFO trigger level: the platform's driver buffers on its own, so
 // there is nothing to set.
-void ComSetFifo(Program& program, int level);
+void ComSetFifo(Comms& comms, int level);
 
 // The one wait of the drive link: shows the screen, then blocks until the
 // deadline or until serial data or a key may have arrived. Keys put back
 // into the program's key buffer do not end it, so a wait for the drive never
 // spins on them.
-void ComWaitUntil(Program& program, double deadline);
+void ComWaitUntil(Comms& comms, double deadline);
 
 // Waits until the clock has gone past `deadline` (not merely reached it),
 // or until data or a key may have arrived. For time-outs of the form
 // "clock > start + t".
-void ComWaitPast(Program& program, double deadline);
+void ComWaitPast(Comms& comms, double deadline);
 
 }  // namespace klvd

@@ -11,7 +11,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "drivelink/comms.h"
 
 namespace klvd {
 
@@ -31,60 +31,60 @@ void AfterBackspace(DriveLink& drive) {
   }
 }
 
-void AfterEnter(Program& program) {
-  DriveLink& drive = program.drive;
+void AfterEnter(Comms& comms) {
+  DriveLink& drive = comms.drive;
   if (drive.LineTyped) {
-    AddToHistory(program, drive.TypedLine);
-    program.history.RecallIndex = program.history.NewestIndex;
+    AddToHistory(comms, drive.TypedLine);
+    comms.history.RecallIndex = comms.history.NewestIndex;
   }
-  program.history.RecallWrapped = false;
+  comms.history.RecallWrapped = false;
   drive.TypedLine.clear();
   drive.LineTyped = false;
 }
 
-void HandleOnline(Program& program, int key) {
+void HandleOnline(Comms& comms, int key) {
   const std::string character(1, static_cast<char>(key));
-  ComWrite(program, character);
+  ComWrite(comms, character);
   if (key >= 32) {
-    program.drive.TypedLine += character;
-    program.drive.LineTyped = true;
+    comms.drive.TypedLine += character;
+    comms.drive.LineTyped = true;
   } else if (key == kBackspace) {
-    AfterBackspace(program.drive);
+    AfterBackspace(comms.drive);
   } else if (key == kEnter) {
-    AfterEnter(program);
+    AfterEnter(comms);
   } else if (key == kEsc) {
-    program.history.RecallIndex = program.history.NewestIndex;
-    program.history.RecallWrapped = false;
-    EraseTypedLine(program);
+    comms.history.RecallIndex = comms.history.NewestIndex;
+    comms.history.RecallWrapped = false;
+    EraseTypedLine(comms);
   }
 }
 
-void HandleOffline(Program& program, int key) {
+void HandleOffline(Comms& comms, int key) {
   if (key >= 32) {
-    TerminalWrite(program, std::string(1, static_cast<char>(key)));
+    TerminalWrite(comms, std::string(1, static_cast<char>(key)));
   } else if (key == kBackspace) {
-    TerminalWrite(program, "\b");
-    AfterBackspace(program.drive);
+    TerminalWrite(comms, "\b");
+    AfterBackspace(comms.drive);
   } else if (key == kEnter) {
-    TerminalWrite(program, "\r\n");
-    TerminalWrite(program, program.comm.OfflinePrompt);
-    AfterEnter(program);
+    TerminalWrite(comms, "\r\n");
+    TerminalWrite(comms, comms.comm.OfflinePrompt);
+    AfterEnter(comms);
   }
 }
 
 }  // namespace
 
-void HandleTerminalKey(Program& program, int key) {
+void HandleTerminalKey(Comms& comms, int key) {
   if (key < 1 || key > 255) return;
-  if (program.comm.Offline) {
-    HandleOffline(program, key);
+  if (comms.comm.Offline) {
+    HandleOffline(comms, key);
   } else {
-    HandleOnline(program, key);
+    HandleOnline(comms, key);
   }
 }
 
-void AddToHistory(Program& program, const std::string& line) {
-  CommandHistory& h = program.history;
+void AddToHistory(Comms& comms, const std::string& line) {
+  CommandHistory& h = comms.history;
   if (h.Count > 0 && h.Lines[static_cast<std::size_t>(h.NewestIndex)] == line) return;
   h.NewestIndex = (h.NewestIndex + 1) % h.Capacity;
   h.Lines[static_cast<std::size_t>(h.NewestIndex)] = line;
@@ -95,54 +95,54 @@ void AddToHistory(Program& program, const std::string& line) {
   }
 }
 
-void RecallCommand(Program& program) {
-  CommandHistory& h = program.history;
-  DriveLink& drive = program.drive;
-  if (h.LastRecallTime + kRecallGuardSeconds > ClockSeconds(program)) return;
+void RecallCommand(Comms& comms) {
+  CommandHistory& h = comms.history;
+  DriveLink& drive = comms.drive;
+  if (h.LastRecallTime + kRecallGuardSeconds > ClockSeconds(comms)) return;
   if (h.Count == 0) return;
   if (h.RecallWrapped) {
     h.RecallWrapped = false;
-    EraseTypedLine(program);
+    EraseTypedLine(comms);
     return;
   }
   const std::string entry = h.Lines[static_cast<std::size_t>(h.RecallIndex)];
   if (entry != drive.TypedLine) {
-    EraseTypedLine(program);
-    SendToDrive(program, entry);
+    EraseTypedLine(comms);
+    SendToDrive(comms, entry);
     drive.TypedLine = entry;
     drive.LineTyped = true;
   }
   h.RecallIndex -= 1;
   if (h.RecallIndex < 0) h.RecallIndex = h.Count == h.Capacity ? h.Capacity - 1 : h.NewestIndex;
   if (h.RecallIndex == h.NewestIndex) h.RecallWrapped = true;
-  h.LastRecallTime = ClockSeconds(program);
+  h.LastRecallTime = ClockSeconds(comms);
 }
 
-void EraseTypedLine(Program& program) {
-  DriveLink& drive = program.drive;
+void EraseTypedLine(Comms& comms) {
+  DriveLink& drive = comms.drive;
   if (drive.TypedLine.empty()) return;
   const std::string backspaces(drive.TypedLine.size(), '\b');
-  SendToDrive(program, backspaces + "\r");
+  SendToDrive(comms, backspaces + "\r");
   std::string answer;
-  ReadUntilPrompt(program, true, answer);
-  TerminalWrite(program, backspaces);
+  ReadUntilPrompt(comms, true, answer);
+  TerminalWrite(comms, backspaces);
   drive.TypedLine.clear();
   drive.LineTyped = false;
 }
 
-void ShowIncoming(Program& program) {
-  if (ComWaiting(program) > 0) {
-    const std::string text = ComRead(program, ComWaiting(program));
-    TerminalWrite(program, text);
-    if (program.CaptureActive) CaptureIncoming(program, text);
+void ShowIncoming(Comms& comms) {
+  if (ComWaiting(comms) > 0) {
+    const std::string text = ComRead(comms, ComWaiting(comms));
+    TerminalWrite(comms, text);
+    if (comms.CaptureActive) CaptureIncoming(comms, text);
   }
-  if (ComOverrun(program)) {
-    TerminalWrite(program, "\r\n** Buffer overrun !!! **\r\n");
-    ComFlush(program);
+  if (ComOverrun(comms)) {
+    TerminalWrite(comms, "\r\n** Buffer overrun !!! **\r\n");
+    ComFlush(comms);
   }
-  if (program.drive.Port != nullptr)
-    for (const std::string& notice : program.drive.Port->TakeNotices())
-      TerminalAnnounce(program, DeviceNoticeText(program.comm.ComPortName, notice));
+  if (comms.drive.Port != nullptr)
+    for (const std::string& notice : comms.drive.Port->TakeNotices())
+      TerminalAnnounce(comms, DeviceNoticeText(comms.comm.ComPortName, notice));
 }
 
 std::string DeviceNoticeText(const std::string& comPortName, const std::string& notice) {
@@ -152,28 +152,28 @@ std::string DeviceNoticeText(const std::string& comPortName, const std::string& 
   return comPortName + notice.substr(at);
 }
 
-void ShowErrorHistory(Program& program) {
+void ShowErrorHistory(Comms& comms) {
   std::string answer;
-  SendToDrive(program, "\r");
-  if (ReadUntilPrompt(program, true, answer) == 0) return;
-  SendToDrive(program, "ERR HIST\r");
-  if (ReadChars(program, 10, 1, true, answer) == 0) return;
+  SendToDrive(comms, "\r");
+  if (ReadUntilPrompt(comms, true, answer) == 0) return;
+  SendToDrive(comms, "ERR HIST\r");
+  if (ReadChars(comms, 10, 1, true, answer) == 0) return;
 
   std::vector<std::string> lines(kErrorHistoryLines + 1);
-  lines[1] = "** " + program.branding.DriveShort + " ERROR HISTORY **";
+  lines[1] = "** " + comms.branding.DriveShort + " ERROR HISTORY **";
   std::size_t width = lines[1].size();
   for (int row = 2; row <= kErrorHistoryLines; ++row) {
-    const std::string text = ComReadLine(program, 1);
+    const std::string text = ComReadLine(comms, 1);
     if (text.find("->") != std::string::npos) break;
     std::string& line = lines[static_cast<std::size_t>(row)];
     line = FormatUsing("##.", row - 1) + " " + text;
     width = std::max(width, line.size());
   }
   const int shownWidth = static_cast<int>(width);
-  ScrollList(program, lines, kErrorHistoryLines, 18, 4, 40 - shownWidth / 2, shownWidth,
-             program.colors.NormalAttr, program.colors.ReverseAttr);
+  ScrollList(comms, lines, kErrorHistoryLines, 18, 4, 40 - shownWidth / 2, shownWidth,
+             comms.colors.NormalAttr, comms.colors.ReverseAttr);
 }
 
-void CaptureIncoming(Program& program, const std::string& text) { CaptureText(program, text); }
+void CaptureIncoming(Comms& comms, const std::string& text) { CaptureText(comms, text); }
 
 }  // namespace klvd

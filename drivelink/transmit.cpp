@@ -9,7 +9,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "drivelink/comms.h"
 
 namespace klvd {
 namespace {
@@ -17,11 +17,11 @@ namespace {
 constexpr char kEsc = 27;
 
 struct Transfer {
-  Program& program;
+  Comms& comms;
   const TransmitOptions& options;
   std::string description;
 
-  void Notice(std::string_view text) { TerminalAnnounce(program, text); }
+  void Notice(std::string_view text) { TerminalAnnounce(comms, text); }
 
   TransmitResult Abort(TransmitResult result) {
     Notice(description + " TRANSMIT OPERATION ABORTED");
@@ -35,13 +35,13 @@ struct Transfer {
   // The key that closed the error box; unattended, the box's text becomes a
   // notice and counts as closed by Enter.
   std::string AnswerError(const std::string& expected, int lineIndex, const std::string& received) {
-    if (!options.unattended) return ShowAnswerError(program, expected, lineIndex, received);
-    const std::string cleaned = PrintableOnly(program, received);
+    if (!options.unattended) return ShowAnswerError(comms, expected, lineIndex, received);
+    const std::string cleaned = PrintableOnly(comms, received);
     if (received.find("ERR") != std::string::npos || received.find('\a') != std::string::npos) {
       Notice("AN ERROR WAS RECEIVED FROM THE DRIVE:   " + cleaned);
     } else {
       std::string second = "EXPECTED => " + expected + "   RECEIVED => " + cleaned;
-      TerminalAnnounce(program,
+      TerminalAnnounce(comms,
                        "ERROR COMPARING THE FOLLOWING STRING . . .   EDITOR LINE NUMBER => " +
                            NumberText(lineIndex + 1),
                        second);
@@ -50,7 +50,7 @@ struct Transfer {
   }
 
   int UntilPrompt(std::string& answer) {
-    const int ok = ReadUntilPrompt(program, !options.unattended, answer);
+    const int ok = ReadUntilPrompt(comms, !options.unattended, answer);
     if (ok == 0 && options.unattended) Notice("ERROR LOOKING FOR SYSTEM PROMPT");
     return ok;
   }
@@ -59,20 +59,20 @@ struct Transfer {
   // did not answer from one that stays enabled, and that unattended only an
   // explicit permission disables the drive (no question is asked).
   TransmitResult DisableDrive() {
-    ComFlush(program);
+    ComFlush(comms);
     std::string answer;
-    SendToDrive(program, "READY\r");
+    SendToDrive(comms, "READY\r");
     if (UntilPrompt(answer) == 0) return TransmitResult::CommFailure;
     if (answer.find('1') == std::string::npos) return TransmitResult::Completed;
     if (options.unattended) {
       if (!options.disableAllowed) return TransmitResult::DriveEnabled;
     } else {
       std::string reply = "Y";
-      AskYesNo(program, "IS IT OK TO DISABLE THE DRIVE ?", reply, program.colors.NormalAttr,
-               program.colors.ReverseAttr, 2);
+      AskYesNo(comms, "IS IT OK TO DISABLE THE DRIVE ?", reply, comms.colors.NormalAttr,
+               comms.colors.ReverseAttr, 2);
       if (reply == "N" || reply == std::string(1, kEsc)) return TransmitResult::DriveEnabled;
     }
-    SendToDrive(program, "DIS\r");
+    SendToDrive(comms, "DIS\r");
     if (UntilPrompt(answer) == 0) return TransmitResult::CommFailure;
     return TransmitResult::Completed;
   }
@@ -81,58 +81,58 @@ struct Transfer {
   // the carriage return that asks for a fresh prompt afterwards, so the
   // drive is told to drop it.
   void AbandonTypedLine() {
-    SendToDrive(program, std::string(1, kEsc));
+    SendToDrive(comms, std::string(1, kEsc));
     std::string answer;
-    ReadUntilPrompt(program, false, answer);
+    ReadUntilPrompt(comms, false, answer);
   }
 
   TransmitResult Run() {
-    EditorBuffer& editor = program.editor;
+    EditorBuffer& editor = comms.editor;
     if (IsEditorEmpty(editor)) return TransmitResult::NothingToSend;
-    const std::string& drive = program.branding.DriveShort;
+    const std::string& drive = comms.branding.DriveShort;
 
     if (!options.unattended) {
       std::string answer = "Y";
-      AskYesNo(program,
+      AskYesNo(comms,
                "IS IT OK TO BEGIN TRANSMITTING " + description + " TO THE " + drive + " ?",
-               answer, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+               answer, comms.colors.NormalAttr, comms.colors.ReverseAttr, 2);
       if (answer != "Y") return TransmitResult::NotConfirmed;
     }
     const TransmitResult disabled = DisableDrive();
     if (disabled != TransmitResult::Completed) return TimeOut(disabled);
 
     Notice("TRANSMITTING " + description + " TO " + drive);
-    TerminalWrite(program, editor.Lines[0] + "\r\n");
+    TerminalWrite(comms, editor.Lines[0] + "\r\n");
 
     const bool tlVariables = editor.DocumentType == "4";
     bool dotsOnRow = false;
     bool errorsPassed = false;
     for (int index = 0; index < editor.EditorLineCount;) {
-      if (ReadKey(program) == kEsc) {
-        SendToDrive(program, std::string(1, kEsc));
+      if (ReadKey(comms) == kEsc) {
+        SendToDrive(comms, std::string(1, kEsc));
         return Abort(TransmitResult::Cancelled);
       }
       const std::string command = TransmitCommandText(editor.Lines[index]);
       if (command.empty()) {
-        TerminalWrite(program, ".");
+        TerminalWrite(comms, ".");
         dotsOnRow = true;
       } else {
-        ComWrite(program, command);
+        ComWrite(comms, command);
         std::string echo;
         const int complete =
-            ReadChars(program, static_cast<int>(command.size()), 1.0, false, echo);
+            ReadChars(comms, static_cast<int>(command.size()), 1.0, false, echo);
         if (complete == 0 || echo != command) {
           AbandonTypedLine();
           AnswerError(command, index, echo);
           return complete != 0 ? Abort(TransmitResult::DriveError)
                                : TimeOut(TransmitResult::CommFailure);
         }
-        SendToDrive(program, "\r");
+        SendToDrive(comms, "\r");
         if (dotsOnRow) {
-          TerminalWrite(program, "\r\n");
+          TerminalWrite(comms, "\r\n");
           dotsOnRow = false;
         }
-        TerminalWrite(program, echo + "\r\n");
+        TerminalWrite(comms, echo + "\r\n");
         std::string answer;
         if (UntilPrompt(answer) == 0) return TimeOut(TransmitResult::CommFailure);
         if (answer.find("ERR") != std::string::npos) {
@@ -170,8 +170,8 @@ std::string TransmitCommandText(const std::string& line) {
   return text;
 }
 
-TransmitResult TransmitEditor(Program& program, const TransmitOptions& options) {
-  Transfer transfer{program, options, program.editor.TypeDescription};
+TransmitResult TransmitEditor(Comms& comms, const TransmitOptions& options) {
+  Transfer transfer{comms, options, comms.editor.TypeDescription};
   return transfer.Run();
 }
 

@@ -11,7 +11,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Comms;
 
 struct TransmitOptions {
   // No person at the keyboard (batch mode): the start question counts as "Y",
@@ -41,6 +41,6 @@ std::string TransmitCommandText(const std::string& line);
 
 // Transmits editor lines 0 to EditorLineCount - 1 (at most EditorMaxLines + 1)
 // and reports the outcome in the terminal window; the editor is unchanged.
-TransmitResult TransmitEditor(Program& program, const TransmitOptions& options = {});
+TransmitResult TransmitEditor(Comms& comms, const TransmitOptions& options = {});
 
 }  // namespace klvd

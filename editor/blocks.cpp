@@ -15,7 +15,7 @@
 #include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {
@@ -44,10 +44,10 @@ constexpr std::array kBlockKeys{
     BlockBinding{'Y', BlockCommand::DeleteAll},
 };
 
-void ShowMessage(Program& program, const std::string& text) {
+void ShowMessage(Editing& ed, const std::string& text) {
   std::string key;
-  MessageBox(program, text, key, kMessageWidth, program.colors.NormalAttr,
-             program.colors.ReverseAttr, kDialogExitMode);
+  MessageBox(ed, text, key, kMessageWidth, ed.colors.NormalAttr,
+             ed.colors.ReverseAttr, kDialogExitMode);
 }
 
 // Ends the mark; only a mark that was there takes the paste buffer with it.
@@ -86,10 +86,10 @@ class ScreenKeeper {
 // The document type's extension and description brought up to date for
 // `name`, which loses its extension for every type but general; the current
 // file name is left as it is.
-void PrepareFileName(Program& program, std::string& name) {
-  EditorBuffer& editor = program.editor;
+void PrepareFileName(Editing& ed, std::string& name) {
+  EditorBuffer& editor = ed.editor;
   const std::string current = editor.CurrentFileName;
-  SetDocumentType(program, editor.DocumentType);
+  SetDocumentType(ed, editor.DocumentType);
   editor.CurrentFileName = current;
   if (editor.DocumentType == "5" || editor.DocumentType == "0") return;
   const std::size_t folder = name.find_last_of('/');
@@ -98,15 +98,15 @@ void PrepareFileName(Program& program, std::string& name) {
 }
 
 // The file dialog over the editor; false when it was not accepted.
-bool ChooseFile(Program& program, const std::string& offered, int mode, std::string& file) {
-  const EditorBuffer& editor = program.editor;
+bool ChooseFile(Editing& ed, const std::string& offered, int mode, std::string& file) {
+  const EditorBuffer& editor = ed.editor;
   std::string name = offered;
   std::string mask = "*." + editor.FileExtension;
   std::string drive, directory, chosenName, chosenExtension;
   int result = file_dialog::Cancelled;
-  FileDialog(program, name, mask, "*.*", drive, directory, chosenName, chosenExtension, result,
-             mode, editor.FileExtension == "*" ? 1 : 0, program.colors.NormalAttr,
-             program.colors.ReverseAttr, kDialogExitMode);
+  FileDialog(ed, name, mask, "*.*", drive, directory, chosenName, chosenExtension, result,
+             mode, editor.FileExtension == "*" ? 1 : 0, ed.colors.NormalAttr,
+             ed.colors.ReverseAttr, kDialogExitMode);
   if (result != file_dialog::Accepted) return false;
   file = chosenExtension.empty() ? chosenName : chosenName + "." + chosenExtension;
   return true;
@@ -121,11 +121,11 @@ std::string OnDisk(const std::string& file) {
 
 // The progress screen of the file commands: cleared, the title in reverse
 // on row 14, the dots below it.
-void StartProgress(Program& program, const std::string& title) {
-  TextScreen& screen = program.screen;
+void StartProgress(Editing& ed, const std::string& title) {
+  TextScreen& screen = ed.screen;
   screen.Clear();
   screen.Locate(14, 1);
-  screen.PutText(title, program.colors.ReverseAttr);
+  screen.PutText(title, ed.colors.ReverseAttr);
   screen.Locate(15, 1);
 }
 
@@ -145,8 +145,8 @@ struct MergeFile {
 
 class MergeReader {
  public:
-  MergeReader(Program& program, int lineRoom, std::int64_t byteRoom)
-      : program_(program), lineRoom_(lineRoom), byteRoom_(byteRoom) {}
+  MergeReader(Editing& ed, int lineRoom, std::int64_t byteRoom)
+      : ed_(ed), lineRoom_(lineRoom), byteRoom_(byteRoom) {}
 
   // Returns 0, or the run-time error number of the failure.
   int Read(const std::string& path, MergeFile& file) {
@@ -215,7 +215,7 @@ class MergeReader {
   bool EndLine() {
     file_->byteCount += lineBytes_ + 1;
     ++file_->lineCount;
-    program_.screen.Print(".");
+    ed_.screen.Print(".");
     if (keeping_) file_->lines.push_back(std::move(line_));
     line_.clear();
     lineBytes_ = 0;
@@ -228,7 +228,7 @@ class MergeReader {
     line_ = {};
   }
 
-  Program& program_;
+  Editing& ed_;
   const int lineRoom_;
   const std::int64_t byteRoom_;
   MergeFile* file_ = nullptr;
@@ -263,18 +263,18 @@ void RemoveLines(EditorBuffer& editor, int first, int n) {
 }
 
 // Copy and cut: the marked lines into the paste buffer; false when refused.
-bool TakeBlock(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+bool TakeBlock(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   if (!view.BlockMarking) {
-    ShowMessage(program, kMarkFirst);
+    ShowMessage(ed, kMarkFirst);
     return false;
   }
   view.Paste = PasteBuffer{};
   const int first = BlockFirstLine(editor, view);
   const int last = BlockLastLine(editor, view);
   const std::int32_t bytes = BlockBytes(editor, first, last);
-  if (bytes >= FreeTextSpace(program, view.Paste)) {
-    ShowMessage(program, kNoMemory);
+  if (bytes >= FreeTextSpace(ed, view.Paste)) {
+    ShowMessage(ed, kNoMemory);
     return false;
   }
   view.BlockMarking = false;
@@ -297,7 +297,7 @@ BlockCommand BlockMenuCommand(const std::string& key) {
   return BlockCommand::None;
 }
 
-Redraw BlockMenu(Program& program, EditorView& view) {
+Redraw BlockMenu(Editing& ed, EditorView& view) {
   const std::vector<std::string> lines = {
       "",
       "** BLOCK MENU **",
@@ -314,34 +314,34 @@ Redraw BlockMenu(Program& program, EditorView& view) {
   };
   std::string key;
   int width = 35;
-  TextBox(program, lines, key, 11, width, program.colors.NormalAttr, program.colors.ReverseAttr,
+  TextBox(ed, lines, key, 11, width, ed.colors.NormalAttr, ed.colors.ReverseAttr,
           kDialogExitMode);
-  return RunBlockCommand(program, view, BlockMenuCommand(key));
+  return RunBlockCommand(ed, view, BlockMenuCommand(key));
 }
 
-Redraw RunBlockCommand(Program& program, EditorView& view, BlockCommand command) {
+Redraw RunBlockCommand(Editing& ed, EditorView& view, BlockCommand command) {
   switch (command) {
     case BlockCommand::None:
       return Redraw::None;
     case BlockCommand::Mark:
-      return MarkBlock(program, view);
+      return MarkBlock(ed, view);
     case BlockCommand::Copy:
-      return CopyBlock(program, view);
+      return CopyBlock(ed, view);
     case BlockCommand::Cut:
-      return CutBlock(program, view);
+      return CutBlock(ed, view);
     case BlockCommand::Paste:
-      return PasteBlock(program, view);
+      return PasteBlock(ed, view);
     case BlockCommand::LoadFile:
-      return LoadFileAtCursor(program, view);
+      return LoadFileAtCursor(ed, view);
     case BlockCommand::SaveAndResume:
-      return SaveAndResume(program, view);
+      return SaveAndResume(ed, view);
     case BlockCommand::SaveBlock:
-      return SaveMarkedBlock(program, view);
+      return SaveMarkedBlock(ed, view);
     case BlockCommand::FreeMemory:
-      ShowFreeMemory(program, view.Paste);
+      ShowFreeMemory(ed, view.Paste);
       return Redraw::None;
     case BlockCommand::DeleteAll:
-      return DeleteEntireEditor(program, view);
+      return DeleteEntireEditor(ed, view);
   }
   return Redraw::None;
 }
@@ -354,7 +354,7 @@ int BlockLastLine(const EditorBuffer& editor, const EditorView& view) {
   return std::max(std::min(view.BlockMarkLine, editor.EditorLineCount - 1), view.CursorLine);
 }
 
-Redraw MarkBlock(Program&, EditorView& view) {
+Redraw MarkBlock(Editing&, EditorView& view) {
   if (view.BlockMarking) {
     RemoveMark(view);
     return Redraw::Full;
@@ -366,16 +366,16 @@ Redraw MarkBlock(Program&, EditorView& view) {
   return Redraw::None;
 }
 
-Redraw CopyBlock(Program& program, EditorView& view) {
-  TakeBlock(program, view);
+Redraw CopyBlock(Editing& ed, EditorView& view) {
+  TakeBlock(ed, view);
   return Redraw::Full;
 }
 
-Redraw CutBlock(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw CutBlock(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   const int first = BlockFirstLine(editor, view);
   const int last = BlockLastLine(editor, view);
-  if (!TakeBlock(program, view)) return Redraw::Full;
+  if (!TakeBlock(ed, view)) return Redraw::Full;
   editor.EditorModified = true;
   const bool reachedEnd = last == editor.EditorLineCount - 1;
   RemoveLines(editor, first, last - first + 1);
@@ -383,19 +383,19 @@ Redraw CutBlock(Program& program, EditorView& view) {
   return CursorToLineStart(editor, view);
 }
 
-Redraw PasteBlock(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw PasteBlock(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   const PasteBuffer& paste = view.Paste;
   if (!paste.Valid) {
-    ShowMessage(program, kCopyFirst);
+    ShowMessage(ed, kCopyFirst);
     return Redraw::Full;
   }
   if (editor.EditorLineCount + paste.LineCount >= EditorBuffer::EditorMaxLines) {
-    ShowMessage(program, kNoLines);
+    ShowMessage(ed, kNoLines);
     return Redraw::Full;
   }
-  if (paste.ByteCount >= FreeTextSpace(program, paste)) {
-    ShowMessage(program, kNoMemory);
+  if (paste.ByteCount >= FreeTextSpace(ed, paste)) {
+    ShowMessage(ed, kNoMemory);
     return Redraw::Full;
   }
   editor.EditorModified = true;
@@ -404,38 +404,38 @@ Redraw PasteBlock(Program& program, EditorView& view) {
   return CursorToLineStart(editor, view);
 }
 
-Redraw LoadFileAtCursor(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw LoadFileAtCursor(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   EditorSession& session = editor.Session;
-  TextScreen& screen = program.screen;
-  PrepareFileName(program, session.BlockFileName);
+  TextScreen& screen = ed.screen;
+  PrepareFileName(ed, session.BlockFileName);
 
   ScreenKeeper keeper(screen);
   std::string file;
-  if (!ChooseFile(program, session.BlockFileName, file_dialog::Load, file)) return Redraw::None;
+  if (!ChooseFile(ed, session.BlockFileName, file_dialog::Load, file)) return Redraw::None;
   session.BlockFileName = file;
-  StartProgress(program, "** DETERMING LENGTH OF FILE **");
+  StartProgress(ed, "** DETERMING LENGTH OF FILE **");
 
   const int lineRoom = EditorBuffer::EditorMaxLines - editor.EditorLineCount;
-  const std::int32_t freeSpace = FreeTextSpace(program, view.Paste);
+  const std::int32_t freeSpace = FreeTextSpace(ed, view.Paste);
   MergeFile merge;
-  if (int error = MergeReader(program, lineRoom, freeSpace).Read(OnDisk(file), merge); error != 0) {
-    RaiseRuntimeError(program, error);
+  if (int error = MergeReader(ed, lineRoom, freeSpace).Read(OnDisk(file), merge); error != 0) {
+    RaiseRuntimeError(ed, error);
     return Redraw::Full;
   }
   if (merge.lineCount == 0) return Redraw::Full;
 
   editor.EditorModified = true;
   if (editor.EditorLineCount + merge.lineCount >= EditorBuffer::EditorMaxLines) {
-    ShowMessage(program, kNoLines);
+    ShowMessage(ed, kNoLines);
     return Redraw::Full;
   }
   if (merge.byteCount >= freeSpace) {
-    ShowMessage(program, kNoMemory);
+    ShowMessage(ed, kNoMemory);
     return Redraw::Full;
   }
   EndLines(screen, 2);
-  screen.PutText("** MERGING A FILE FROM DISK **", program.colors.ReverseAttr);
+  screen.PutText("** MERGING A FILE FROM DISK **", ed.colors.ReverseAttr);
   EndLines(screen, 1);
   OpenLines(editor, view.CursorLine, merge.lineCount);
   auto at = editor.Lines.begin() + view.CursorLine;
@@ -446,51 +446,51 @@ Redraw LoadFileAtCursor(Program& program, EditorView& view) {
   return CursorToLineStart(editor, view);
 }
 
-Redraw SaveAndResume(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
-  SetDocumentType(program, editor.DocumentType);
+Redraw SaveAndResume(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
+  SetDocumentType(ed, editor.DocumentType);
 
-  ScreenKeeper keeper(program.screen);
+  ScreenKeeper keeper(ed.screen);
   std::string file;
-  if (!ChooseFile(program, editor.CurrentFileName, file_dialog::Save, file)) return Redraw::None;
+  if (!ChooseFile(ed, editor.CurrentFileName, file_dialog::Save, file)) return Redraw::None;
   editor.CurrentFileName = file;
-  StartProgress(program, "** SAVING EDITOR TO DISK **");
+  StartProgress(ed, "** SAVING EDITOR TO DISK **");
   // A save that failed leaves the text modified, so leaving the editor still
   // offers to save it.
-  if (SaveEditorFile(program, OnDisk(file), 0, editor.EditorLineCount - 1))
+  if (SaveEditorFile(ed, OnDisk(file), 0, editor.EditorLineCount - 1))
     editor.EditorModified = false;
   RemoveMark(view);
   return Redraw::Full;
 }
 
-Redraw SaveMarkedBlock(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw SaveMarkedBlock(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   EditorSession& session = editor.Session;
   if (!view.BlockMarking) {
-    ShowMessage(program, kMarkFirst);
+    ShowMessage(ed, kMarkFirst);
     return Redraw::Full;
   }
-  PrepareFileName(program, session.BlockFileName);
+  PrepareFileName(ed, session.BlockFileName);
 
-  ScreenKeeper keeper(program.screen);
+  ScreenKeeper keeper(ed.screen);
   std::string file;
-  if (!ChooseFile(program, session.BlockFileName, file_dialog::Save, file)) return Redraw::None;
+  if (!ChooseFile(ed, session.BlockFileName, file_dialog::Save, file)) return Redraw::None;
   session.BlockFileName = file;
-  StartProgress(program, "** SAVING MARKED BLOCK TO DISK **");
+  StartProgress(ed, "** SAVING MARKED BLOCK TO DISK **");
   const int first = BlockFirstLine(editor, view);
   const int last = BlockLastLine(editor, view);
   RemoveMark(view);
-  SaveEditorFile(program, OnDisk(file), first, last);
+  SaveEditorFile(ed, OnDisk(file), first, last);
   return Redraw::Full;
 }
 
-Redraw DeleteEntireEditor(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw DeleteEntireEditor(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   RemoveMark(view);
   editor.EditorModified = true;
   std::string answer = "N";
-  AskYesNo(program, "ERASE THE ENTIRE EDITOR ?", answer, program.colors.NormalAttr,
-           program.colors.ReverseAttr, kDialogExitMode);
+  AskYesNo(ed, "ERASE THE ENTIRE EDITOR ?", answer, ed.colors.NormalAttr,
+           ed.colors.ReverseAttr, kDialogExitMode);
   if (answer != "Y") return Redraw::Full;
   editor.Lines.assign(EditorBuffer::EditorMaxLines + 2, std::string());
   editor.EditorLineCount = 1;

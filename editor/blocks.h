@@ -20,7 +20,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 struct EditorBuffer;
 
 enum class BlockCommand {
@@ -42,39 +42,39 @@ enum class BlockCommand {
 BlockCommand BlockMenuCommand(const std::string& key);
 
 // ^K: the block menu box, then the chosen command.
-Redraw BlockMenu(Program& program, EditorView& view);
+Redraw BlockMenu(Editing& ed, EditorView& view);
 
 // Runs one block command as if chosen in the menu.
-Redraw RunBlockCommand(Program& program, EditorView& view, BlockCommand command);
+Redraw RunBlockCommand(Editing& ed, EditorView& view, BlockCommand command);
 
 // Sets the mark on the cursor line, or removes the one that is set.
-Redraw MarkBlock(Program& program, EditorView& view);
+Redraw MarkBlock(Editing& ed, EditorView& view);
 
 // Copies the marked lines, in text order, into the paste buffer; the mark
 // goes.
-Redraw CopyBlock(Program& program, EditorView& view);
+Redraw CopyBlock(Editing& ed, EditorView& view);
 
 // As CopyBlock, and the lines leave the text; the cursor goes to the line
 // that followed the block, or to the new last line when the block reached
 // the end.
-Redraw CutBlock(Program& program, EditorView& view);
+Redraw CutBlock(Editing& ed, EditorView& view);
 
 // Inserts the paste buffer's lines above the cursor line; the cursor is on
 // the first of them. The buffer stays valid for another paste.
-Redraw PasteBlock(Program& program, EditorView& view);
+Redraw PasteBlock(Editing& ed, EditorView& view);
 
 // Reads a chosen file into the text above the cursor line, its lines exactly
 // as they are in the file.
-Redraw LoadFileAtCursor(Program& program, EditorView& view);
+Redraw LoadFileAtCursor(Editing& ed, EditorView& view);
 
 // Saves the whole text under a chosen name; the editor stays open.
-Redraw SaveAndResume(Program& program, EditorView& view);
+Redraw SaveAndResume(Editing& ed, EditorView& view);
 
 // Writes the marked lines to a chosen file.
-Redraw SaveMarkedBlock(Program& program, EditorView& view);
+Redraw SaveMarkedBlock(Editing& ed, EditorView& view);
 
 // Asks, then empties the text.
-Redraw DeleteEntireEditor(Program& program, EditorView& view);
+Redraw DeleteEntireEditor(Editing& ed, EditorView& view);
 
 // First and last line index of the marked block (a mark left below the end
 // of a text that has since shrunk counts as on the last line).

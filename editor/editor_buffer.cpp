@@ -1,20 +1,20 @@
 #include "editor/editor_buffer.h"
 
-#include "shell/program.h"
+#include "editor/editing.h"
 
 namespace klvd {
 
-void SetDocumentType(Program& program, const std::string& code) {
+void SetDocumentType(Editing& ed, const std::string& code) {
   struct Type { const char* code; const char* extension; std::string description; };
   const Type types[] = {
-      {"1", "HXP", program.branding.DriveShort + " PROGRAM"},
+      {"1", "HXP", ed.branding.DriveShort + " PROGRAM"},
       {"2", "DVA", "ALL VARIABLES"},
       {"3", "DCA", "CAPTURE DATA"},
       {"4", "DTL", "TL VARIABLES"},
       {"5", "*", "GENERAL"},
       {"6", "CSV", "SCOPE DATA"},
   };
-  EditorBuffer& editor = program.editor;
+  EditorBuffer& editor = ed.editor;
   for (const Type& type : types) {
     if (code != type.code) continue;
     editor.DocumentType = type.code;

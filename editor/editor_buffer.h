@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 
 struct EditorBuffer {
   static constexpr int EditorMaxLines = 2000;
@@ -32,7 +32,7 @@ struct EditorBuffer {
 // Sets the document type and derives the file extension and description;
 // for every type but "5" an extension is stripped from CurrentFileName.
 // An unknown code becomes "0" and leaves extension and description alone.
-void SetDocumentType(Program& program, const std::string& code);
+void SetDocumentType(Editing& ed, const std::string& code);
 
 // Empty storage, one empty line, not modified, no display name.
 void ClearEditor(EditorBuffer& editor);

@@ -15,7 +15,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {
@@ -75,19 +75,19 @@ class LineAssembler {
   std::string line_;
 };
 
-void ShowEditorFull(Program& program) {
-  ErrorTone(program);
+void ShowEditorFull(Editing& ed) {
+  ErrorTone(ed);
   std::string key;
-  MessageBox(program, "ERROR - THE EDITOR IS FULL", key, 35, program.colors.NormalAttr,
-             program.colors.ReverseAttr, 2);
+  MessageBox(ed, "ERROR - THE EDITOR IS FULL", key, 35, ed.colors.NormalAttr,
+             ed.colors.ReverseAttr, 2);
 }
 
 // What the reading loop ended on.
 enum class LoadEnd { EndOfFile, Exit, Full, ReadError, TooLarge };
 
 // Reads lines into the cleared buffer; `n` is the number of lines kept.
-LoadEnd ReadLines(Program& program, int fd, int& n, int& readError) {
-  EditorBuffer& editor = program.editor;
+LoadEnd ReadLines(Editing& ed, int fd, int& n, int& readError) {
+  EditorBuffer& editor = ed.editor;
   std::string chunk(kChunkBytes, '\0');
   LineAssembler line;
   std::int64_t kept = 0;
@@ -99,7 +99,7 @@ LoadEnd ReadLines(Program& program, int fd, int& n, int& readError) {
   auto store = [&]() {
     std::string text = line.Take();
     open = false;
-    TerminalWrite(program, ".");
+    TerminalWrite(ed, ".");
     if (text == "EXIT") {
       stop = LoadEnd::Exit;
       return false;
@@ -108,7 +108,7 @@ LoadEnd ReadLines(Program& program, int fd, int& n, int& readError) {
     editor.Lines[n] = std::move(text);
     ++n;
     if (n > EditorBuffer::EditorMaxLines) {
-      ShowEditorFull(program);
+      ShowEditorFull(ed);
       stop = LoadEnd::Full;
       return false;
     }
@@ -156,16 +156,16 @@ LoadEnd ReadLines(Program& program, int fd, int& n, int& readError) {
 // Writes the lines to a temporary file and renames it over `target`.
 // Returns 0 or the run-time error number; on failure `target` is untouched
 // and the temporary file is gone.
-int WriteLinesAtomically(Program& program, const std::string& target, int first, int last) {
+int WriteLinesAtomically(Editing& ed, const std::string& target, int first, int last) {
   if (fs::path(target).filename().empty()) return rte::kBadFileName;
   AtomicFile file(target);
   if (file.Error() != 0) return RuntimeErrorFromErrno(file.Error());
 
   // Lines are gathered into blocks so that a 2000-line file is a few writes.
-  const EditorBuffer& editor = program.editor;
+  const EditorBuffer& editor = ed.editor;
   std::string block;
   for (int i = first; i <= last && file.Error() == 0; ++i) {
-    program.screen.Print(".");
+    ed.screen.Print(".");
     const std::string& line = editor.Lines[i];
     if (line.size() >= kChunkBytes) {
       file.Write(block);
@@ -189,8 +189,8 @@ std::int64_t StringBytes(const std::string& text) {
   return static_cast<std::int64_t>(text.size()) + 1;
 }
 
-std::int64_t ChargedBytes(const Program& program) {
-  const EditorBuffer& editor = program.editor;
+std::int64_t ChargedBytes(const Editing& ed) {
+  const EditorBuffer& editor = ed.editor;
   const EditorSession& session = editor.Session;
   std::int64_t used = BlockBytes(editor, 0, editor.EditorLineCount - 1);
   for (const std::string* text : {&editor.CurrentFileName, &editor.DisplayName,
@@ -207,24 +207,24 @@ std::int32_t Remaining(std::int64_t used) {
 
 }  // namespace
 
-bool LoadEditorFile(Program& program, const std::string& path) {
-  EditorBuffer& editor = program.editor;
-  TerminalAnnounce(program, "LOADING " + editor.TypeDescription + " FROM DISK");
+bool LoadEditorFile(Editing& ed, const std::string& path) {
+  EditorBuffer& editor = ed.editor;
+  TerminalAnnounce(ed, "LOADING " + editor.TypeDescription + " FROM DISK");
 
   // Non-blocking so that a FIFO cannot hold the open; only regular files are
   // read, since a device such as /dev/zero would never end.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
-    RaiseRuntimeError(program, RuntimeErrorFromErrno(errno));
+    RaiseRuntimeError(ed, RuntimeErrorFromErrno(errno));
     return false;
   }
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
-    RaiseRuntimeError(program, RuntimeErrorFromErrno(errno));
+    RaiseRuntimeError(ed, RuntimeErrorFromErrno(errno));
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    RaiseRuntimeError(program, S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName);
+    RaiseRuntimeError(ed, S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName);
     return false;
   }
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -232,32 +232,32 @@ bool LoadEditorFile(Program& program, const std::string& path) {
 
   int n = 0;
   int readError = 0;
-  LoadEnd end = ReadLines(program, fd.get(), n, readError);
+  LoadEnd end = ReadLines(ed, fd.get(), n, readError);
   if (n == 0) n = 1;
   editor.Lines[n].clear();
   editor.EditorLineCount = n;
   fd.Close();
   if (end == LoadEnd::ReadError) {
-    RaiseRuntimeError(program, RuntimeErrorFromErrno(readError));
+    RaiseRuntimeError(ed, RuntimeErrorFromErrno(readError));
     return false;
   }
   if (end == LoadEnd::TooLarge) {
-    RaiseRuntimeError(program, rte::kOutOfMemory);
+    RaiseRuntimeError(ed, rte::kOutOfMemory);
     return false;
   }
-  TerminalAnnounce(program, editor.TypeDescription + " LOADED FROM DISK FILENAME -> " +
+  TerminalAnnounce(ed, editor.TypeDescription + " LOADED FROM DISK FILENAME -> " +
                                 editor.CurrentFileName);
   editor.DisplayName = editor.CurrentFileName;
   return true;
 }
 
-bool SaveEditorFile(Program& program, const std::string& path, int first, int last) {
-  const EditorBuffer& editor = program.editor;
+bool SaveEditorFile(Editing& ed, const std::string& path, int first, int last) {
+  const EditorBuffer& editor = ed.editor;
   first = std::max(first, 0);
   last = std::min({last, editor.EditorLineCount - 1, static_cast<int>(editor.Lines.size()) - 1});
-  int number = WriteLinesAtomically(program, path, first, last);
+  int number = WriteLinesAtomically(ed, path, first, last);
   if (number != 0) {
-    RaiseRuntimeError(program, number);
+    RaiseRuntimeError(ed, number);
     return false;
   }
   return true;
@@ -272,21 +272,21 @@ std::int32_t BlockBytes(const EditorBuffer& editor, int first, int last) {
       std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t FreeTextSpace(const Program& program) { return Remaining(ChargedBytes(program)); }
+std::int32_t FreeTextSpace(const Editing& ed) { return Remaining(ChargedBytes(ed)); }
 
-std::int32_t FreeTextSpace(const Program& program, const PasteBuffer& paste) {
-  std::int64_t used = ChargedBytes(program);
+std::int32_t FreeTextSpace(const Editing& ed, const PasteBuffer& paste) {
+  std::int64_t used = ChargedBytes(ed);
   if (paste.Valid) {
     for (const std::string& line : paste.Lines) used += StringBytes(line);
   }
   return Remaining(used);
 }
 
-void ShowFreeMemory(Program& program, const PasteBuffer& paste) {
+void ShowFreeMemory(Editing& ed, const PasteBuffer& paste) {
   std::string key;
-  MessageBox(program,
-             "THE TOTAL EDITOR AND CUT/COPY SPACE FREE IS:" + NumberText(FreeTextSpace(program, paste)),
-             key, 50, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  MessageBox(ed,
+             "THE TOTAL EDITOR AND CUT/COPY SPACE FREE IS:" + NumberText(FreeTextSpace(ed, paste)),
+             key, 50, ed.colors.NormalAttr, ed.colors.ReverseAttr, 2);
 }
 
 }  // namespace klvd

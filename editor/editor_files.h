@@ -21,7 +21,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 struct EditorBuffer;
 struct PasteBuffer;
 
@@ -43,7 +43,7 @@ inline constexpr std::int64_t kLoadLimitBytes = 128LL * 1024 * 1024;
 // lines read so far (without the closing notice). Returns true when the
 // whole file (or all of it up to EXIT or the line limit) was taken in.
 // RaiseRuntimeError may throw CommandAbandoned; the file is closed then too.
-bool LoadEditorFile(Program& program, const std::string& path);
+bool LoadEditorFile(Editing& ed, const std::string& path);
 
 // Writes the lines with indexes `first` to `last` (0-based, inclusive,
 // clipped to the text) to `path`, each followed by CR LF, printing a dot at
@@ -54,7 +54,7 @@ bool LoadEditorFile(Program& program, const std::string& path);
 // RaiseRuntimeError with the mapped number and leaves the old file as it
 // was. Returns true when the file was written; EditorModified is left to
 // the caller (only a save of the whole buffer from the editor clears it).
-bool SaveEditorFile(Program& program, const std::string& path, int first, int last);
+bool SaveEditorFile(Editing& ed, const std::string& path, int first, int last);
 
 // The bytes lines `first` to `last` (0-based, inclusive, clipped to the
 // text) need: their lengths plus 1 per line.
@@ -62,10 +62,10 @@ std::int32_t BlockBytes(const EditorBuffer& editor, int first, int last);
 
 // Bytes of the text store still free, never below 0. The first form is for
 // use outside the editor, where there is no paste buffer.
-std::int32_t FreeTextSpace(const Program& program);
-std::int32_t FreeTextSpace(const Program& program, const PasteBuffer& paste);
+std::int32_t FreeTextSpace(const Editing& ed);
+std::int32_t FreeTextSpace(const Editing& ed, const PasteBuffer& paste);
 
 // The block menu's "SHOW FREE MEMORY" box.
-void ShowFreeMemory(Program& program, const PasteBuffer& paste);
+void ShowFreeMemory(Editing& ed, const PasteBuffer& paste);
 
 }  // namespace klvd

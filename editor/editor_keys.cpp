@@ -9,7 +9,7 @@
 #include "editor/listing.h"
 #include "screen/keys.h"
 #include "screen/help_viewer.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 
 namespace klvd {
 
@@ -304,8 +304,8 @@ Redraw MovedWithinLine(const EditorView& view, int firstShownBefore) {
   return view.FirstShownColumn == firstShownBefore ? Redraw::Line : Redraw::Full;
 }
 
-Redraw RunCommand(Program& program, EditorView& view, EditorCommand command, int key) {
-  EditorBuffer& editor = program.editor;
+Redraw RunCommand(Editing& ed, EditorView& view, EditorCommand command, int key) {
+  EditorBuffer& editor = ed.editor;
   const int lastLine = editor.EditorLineCount - 1;
   switch (command) {
     case EditorCommand::None:
@@ -372,18 +372,18 @@ Redraw RunCommand(Program& program, EditorView& view, EditorCommand command, int
     case EditorCommand::InsertLine:
       return InsertLine(editor, view);
     case EditorCommand::RepeatFind:
-      return RepeatLastFind(program, view);
+      return RepeatLastFind(ed, view);
     case EditorCommand::QuickMenu:
-      return QuickMenu(program, view);
+      return QuickMenu(ed, view);
     case EditorCommand::Help:
-      ViewDriveHelp(program, 1);
+      ViewDriveHelp(ed, 1);
       return Redraw::Full;
     case EditorCommand::BlockMenu:
-      return BlockMenu(program, view);
+      return BlockMenu(ed, view);
     case EditorCommand::EditorMenu:
-      return EditorMenu(program, view);
+      return EditorMenu(ed, view);
     case EditorCommand::Print:
-      PrintFromEditor(program);
+      PrintFromEditor(ed);
       return Redraw::Full;
   }
   return Redraw::None;
@@ -399,11 +399,11 @@ EditorCommand EditorKeyCommand(int key) {
   return EditorCommand::None;
 }
 
-Redraw ApplyEditorKey(Program& program, EditorView& view, int key) {
+Redraw ApplyEditorKey(Editing& ed, EditorView& view, int key) {
   const int lineBefore = view.CursorLine;
-  Redraw redraw = RunCommand(program, view, EditorKeyCommand(key), key);
+  Redraw redraw = RunCommand(ed, view, EditorKeyCommand(key), key);
   if (view.CursorLine != lineBefore) {
-    FitToLine(program.editor, view);
+    FitToLine(ed.editor, view);
     redraw = Redraw::Full;
   }
   return redraw;

@@ -12,7 +12,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 struct EditorBuffer;
 
 enum class EditorCommand {
@@ -60,7 +60,7 @@ enum class Redraw { None, Line, Full };
 // Runs the command of `key` on the program's editor buffer. When the cursor
 // has moved to another line the view is fitted to it and a full redraw is
 // asked for. Leave (Esc) is RunEditor's own and does nothing here.
-Redraw ApplyEditorKey(Program& program, EditorView& view, int key);
+Redraw ApplyEditorKey(Editing& ed, EditorView& view, int key);
 
 // The horizontal position for the cursor line after a line change: a line
 // shorter than the first shown column brings the view back (to 1 when it

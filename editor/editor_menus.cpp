@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "screen/keys.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 
 namespace klvd {
 
@@ -79,8 +79,8 @@ int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
-MenuSet EditorMenuSet(const Program& program) {
-  const std::string driveHelp = program.branding.DriveShort + " HELP          <F1>";
+MenuSet EditorMenuSet(const Editing& ed) {
+  const std::string driveHelp = ed.branding.DriveShort + " HELP          <F1>";
   MenuSet set;
   set.titles.push_back("");
   set.items.emplace_back();
@@ -119,14 +119,14 @@ std::vector<int> EditorMenuKeys(const std::string& code) {
   return menu.entries[static_cast<std::size_t>(e - 1)].keys;
 }
 
-Redraw EditorMenu(Program& program, EditorView&) {
-  MenuSet set = EditorMenuSet(program);
+Redraw EditorMenu(Editing& ed, EditorView&) {
+  MenuSet set = EditorMenuSet(ed);
   int menu = 1;
   int entry = 1;
   std::string code;
-  PullDownMenu(program, set.titles, set.items, set.layout, static_cast<int>(set.titles.size()) - 1,
+  PullDownMenu(ed, set.titles, set.items, set.layout, static_cast<int>(set.titles.size()) - 1,
                menu, entry, code);
-  for (int key : EditorMenuKeys(code)) PushKey(program, key);
+  for (int key : EditorMenuKeys(code)) PushKey(ed, key);
   return Redraw::Full;
 }
 

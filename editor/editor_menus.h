@@ -13,11 +13,11 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 
 // The menus with their entries, each entry's code naming its key sequence
 // for EditorMenuKeys.
-MenuSet EditorMenuSet(const Program& program);
+MenuSet EditorMenuSet(const Editing& ed);
 
 // The keys (ReadKey's form) an entry's code replays; none for a code no
 // entry has (Esc and Alt-X in the menu).
@@ -25,6 +25,6 @@ std::vector<int> EditorMenuKeys(const std::string& code);
 
 // Runs the menu from its first title and entry and queues the chosen
 // entry's keys.
-Redraw EditorMenu(Program& program, EditorView& view);
+Redraw EditorMenu(Editing& ed, EditorView& view);
 
 }  // namespace klvd

@@ -5,7 +5,7 @@
 #include "editor/editor_keys.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 
 namespace klvd {
 
@@ -35,9 +35,9 @@ std::string Padded(std::string text) {
   return text;
 }
 
-void DrawNumbers(Program& program, const EditorView& view) {
-  TextScreen& screen = program.screen;
-  const int attr = program.colors.NormalAttr;
+void DrawNumbers(Editing& ed, const EditorView& view) {
+  TextScreen& screen = ed.screen;
+  const int attr = ed.colors.NormalAttr;
   // The column number can outgrow its five columns on a long line; the rest
   // of the frame is erased with it so no digits are left behind.
   screen.FillRect(2, 33, 2, 37, attr, 205);
@@ -46,8 +46,8 @@ void DrawNumbers(Program& program, const EditorView& view) {
   screen.PutTextAt(NumberText(view.CursorColumn), 2, 52, attr);
 }
 
-void PlaceCursor(Program& program, const EditorView& view) {
-  TextScreen& screen = program.screen;
+void PlaceCursor(Editing& ed, const EditorView& view) {
+  TextScreen& screen = ed.screen;
   const int h = view.FirstShownColumn;
   const int p = view.CursorColumn;
   if (view.InsertMode) {
@@ -64,7 +64,7 @@ void PlaceCursor(Program& program, const EditorView& view) {
   }
 }
 
-void PaintBlock(Program& program, const EditorView& view) {
+void PaintBlock(Editing& ed, const EditorView& view) {
   if (!view.BlockMarking) return;
   const int distance = view.CursorLine - view.BlockMarkLine;
   int top = kCursorRow;
@@ -72,7 +72,7 @@ void PaintBlock(Program& program, const EditorView& view) {
   if (distance > 0) top = std::max(kFirstTextRow, kCursorRow - distance);
   if (distance < 0) bottom = std::min(kLastTextRow, kCursorRow - distance);
   if (distance == 0) return;
-  program.screen.PaintRect(top, 2, bottom, 78, program.colors.ReverseAttr);
+  ed.screen.PaintRect(top, 2, bottom, 78, ed.colors.ReverseAttr);
 }
 
 }  // namespace
@@ -83,12 +83,12 @@ std::string ShownText(const std::string& line, int firstColumn) {
   return line.substr(from, kShownColumns);
 }
 
-void DrawEditorFrame(Program& program, const std::string& title1, const std::string& title2) {
-  TextScreen& screen = program.screen;
-  const ColorSet& colors = program.colors;
-  const EditorBuffer& editor = program.editor;
+void DrawEditorFrame(Editing& ed, const std::string& title1, const std::string& title2) {
+  TextScreen& screen = ed.screen;
+  const ColorSet& colors = ed.colors;
+  const EditorBuffer& editor = ed.editor;
 
-  const std::string help = " <F1>-" + program.branding.DriveShort + " COMMAND HELP" +
+  const std::string help = " <F1>-" + ed.branding.DriveShort + " COMMAND HELP" +
                            std::string(41, ' ') + " <F10>-MENU-" + "\x1b\x12\x1a" + " ";
   screen.PutTextAt(help, 1, 1, colors.ReverseAttr);
   const std::string name = editor.DisplayName.empty() ? "<" + editor.TypeDescription + ">"
@@ -113,10 +113,10 @@ void DrawEditorFrame(Program& program, const std::string& title1, const std::str
   screen.PutTextAt("Press <Esc> to EXIT", 25, 61, colors.ReverseAttr);
 }
 
-void FullRedraw(Program& program, EditorView& view) {
-  TextScreen& screen = program.screen;
-  const EditorBuffer& editor = program.editor;
-  const int attr = TextAttr(program.colors);
+void FullRedraw(Editing& ed, EditorView& view) {
+  TextScreen& screen = ed.screen;
+  const EditorBuffer& editor = ed.editor;
+  const int attr = TextAttr(ed.colors);
   for (int row = kFirstTextRow; row <= kLastTextRow; ++row) {
     const int i = view.CursorLine - kRowsAbove + (row - kFirstTextRow);
     if (i >= 0 && i < editor.EditorLineCount && row == kCursorRow) continue;
@@ -132,26 +132,26 @@ void FullRedraw(Program& program, EditorView& view) {
     }
     screen.PutTextAt(Padded(text), row, 2, attr);
   }
-  LineRedraw(program, view);
-  PaintBlock(program, view);
+  LineRedraw(ed, view);
+  PaintBlock(ed, view);
 }
 
-void LineRedraw(Program& program, EditorView& view) {
-  TextScreen& screen = program.screen;
-  const std::string& line = program.editor.Lines[static_cast<std::size_t>(view.CursorLine)];
-  screen.PutTextAt(std::string(kRowWidth, ' '), kCursorRow, 2, TextAttr(program.colors));
+void LineRedraw(Editing& ed, EditorView& view) {
+  TextScreen& screen = ed.screen;
+  const std::string& line = ed.editor.Lines[static_cast<std::size_t>(view.CursorLine)];
+  screen.PutTextAt(std::string(kRowWidth, ' '), kCursorRow, 2, TextAttr(ed.colors));
   const std::string text = " " + ShownText(line, view.FirstShownColumn) +
                            (Continues(line, view.FirstShownColumn) ? " +" : " ");
-  screen.PutTextAt(text, kCursorRow, 2, CursorLineAttr(program.colors));
+  screen.PutTextAt(text, kCursorRow, 2, CursorLineAttr(ed.colors));
   view.CursorColumn = std::min(view.CursorColumn, Length(line) + 1);
-  DrawNumbers(program, view);
-  PlaceCursor(program, view);
+  DrawNumbers(ed, view);
+  PlaceCursor(ed, view);
 }
 
-void RunEditor(Program& program, const std::string& title1, const std::string& title2) {
-  TextScreen& screen = program.screen;
-  EditorSession& session = program.editor.Session;
-  ColorSet& colors = program.colors;
+void RunEditor(Editing& ed, const std::string& title1, const std::string& title2) {
+  TextScreen& screen = ed.screen;
+  EditorSession& session = ed.editor.Session;
+  ColorSet& colors = ed.colors;
 
   // The caller's screen is saved at every entry, even when the flag is still
   // set: a call that never reached Esc (an abandoned command) left no copy
@@ -164,25 +164,25 @@ void RunEditor(Program& program, const std::string& title1, const std::string& t
   screen.SetTextColors(colors.NormalFg, colors.NormalBg);
   screen.Clear();
   EditorView view;
-  DrawEditorFrame(program, title1, title2);
-  FullRedraw(program, view);
+  DrawEditorFrame(ed, title1, title2);
+  FullRedraw(ed, view);
 
   for (;;) {
-    const int key = ReadKey(program);
+    const int key = ReadKey(ed);
     if (key == 0) {
-      WaitForInput(program, kForever);
+      WaitForInput(ed, kForever);
       continue;
     }
     if (EditorKeyCommand(key) == EditorCommand::Leave) break;
-    switch (ApplyEditorKey(program, view, key)) {
+    switch (ApplyEditorKey(ed, view, key)) {
       case Redraw::None:
-        PlaceCursor(program, view);
+        PlaceCursor(ed, view);
         break;
       case Redraw::Line:
-        LineRedraw(program, view);
+        LineRedraw(ed, view);
         break;
       case Redraw::Full:
-        FullRedraw(program, view);
+        FullRedraw(ed, view);
         break;
     }
   }

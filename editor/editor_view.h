@@ -15,22 +15,22 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 
 // Edits the program's editor buffer in place until Esc. The bottom line shows
 // title1 + " - " + title2 + " EDITOR". The caller's screen and cursor are
 // saved at entry and given back on leaving.
-void RunEditor(Program& program, const std::string& title1, const std::string& title2);
+void RunEditor(Editing& ed, const std::string& title1, const std::string& title2);
 
 // Rows 1, 2, 24 and 25 and the sides of the frame.
-void DrawEditorFrame(Program& program, const std::string& title1, const std::string& title2);
+void DrawEditorFrame(Editing& ed, const std::string& title1, const std::string& title2);
 
 // All 21 text rows, the block highlight and the cursor line.
-void FullRedraw(Program& program, EditorView& view);
+void FullRedraw(Editing& ed, EditorView& view);
 
 // Row 13 and the two numbers only; clamps the cursor column to the line and
 // places (or hides) the cursor.
-void LineRedraw(Program& program, EditorView& view);
+void LineRedraw(Editing& ed, EditorView& view);
 
 // The 74 columns of `line` shown from column `firstColumn` on (fewer at the
 // line's end).

@@ -21,7 +21,7 @@
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {
@@ -152,10 +152,10 @@ std::vector<std::string> FirstLines(const fs::path& file, int count, int width) 
 
 class Dialog {
  public:
-  Dialog(Program& program, std::string& name, std::string& mask, const std::string& allMask,
+  Dialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
          int mode, bool maskMayChange, int normalAttr, int reverseAttr)
-      : program_(program),
-        screen_(program.screen),
+      : ed_(ed),
+        screen_(ed.screen),
         name_(name),
         mask_(mask),
         allMask_(allMask),
@@ -168,7 +168,7 @@ class Dialog {
   int Run(std::string& chosenName, std::string& chosenExtension) {
     chosenName_ = &chosenName;
     chosenExtension_ = &chosenExtension;
-    MouseControl(program_, 0);
+    MouseControl(ed_, 0);
     DrawLayout();
     ReadLists();
     if (mode_ == file_dialog::Load) {
@@ -188,7 +188,7 @@ class Dialog {
       name_ = mask_;
     }
     DrawNameField();
-    MouseControl(program_, 1);
+    MouseControl(ed_, 1);
     focus_ = mode_ == file_dialog::Save ? 1 : mode_ == file_dialog::ChangeDir ? 3 : 2;
 
     for (;;) {
@@ -295,7 +295,7 @@ class Dialog {
     screen_.FillRect(kListRow, col, kListRow + 8, col + (col == kFilesCol ? 40 : 11), reverse_,
                      ' ');
     screen_.PutTextAt("< Loading > ", kListRow, col, reverse_);
-    RefreshScreen(program_);
+    RefreshScreen(ed_);
   }
 
   void ReadLists() {
@@ -318,17 +318,17 @@ class Dialog {
 
   void Message(const std::string& text, int width) {
     std::string key;
-    MessageBox(program_, text, key, std::min(width, 70), normal_, reverse_, 2);
+    MessageBox(ed_, text, key, std::min(width, 70), normal_, reverse_, 2);
   }
 
   void Refuse(const char* text) {
-    Beep(program_);
+    Beep(ed_);
     Message(text, 35);
   }
 
   std::string Ask(const std::string& question) {
     std::string answer = "N";
-    AskYesNo(program_, question, answer, normal_, reverse_, 2);
+    AskYesNo(ed_, question, answer, normal_, reverse_, 2);
     return answer;
   }
 
@@ -369,7 +369,7 @@ class Dialog {
 
   int AcceptSelectedFile() {
     if (files_.empty()) {
-      Beep(program_);
+      Beep(ed_);
       return kContinue;
     }
     std::string name, extension;
@@ -395,7 +395,7 @@ class Dialog {
     const int index = dirSel_;
     if (index == 0) {
       const fs::path here = CurrentDirectory();
-      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(program_);
+      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(ed_);
     } else if (index <= static_cast<int>(dirs_.size())) {
       if (!ChangeDirectory(dirs_[static_cast<std::size_t>(index - 1)])) Refuse(kNotValidPath);
     } else {
@@ -406,7 +406,7 @@ class Dialog {
 
   int AcceptTyped(const std::string& text) {
     std::string drive, directory, name, extension;
-    if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(program_);
+    if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ed_);
     if (!drive.empty()) {
       const std::vector<Place> places = ListPlaces();
       auto place = std::find_if(places.begin(), places.end(),
@@ -457,12 +457,12 @@ class Dialog {
     lines[13] = "Press any key to continue. . .";
     std::string key;
     int width = 66;
-    TextBox(program_, lines, key, 13, width, normal_, reverse_, 2);
+    TextBox(ed_, lines, key, 13, width, normal_, reverse_, 2);
   }
 
   void DeleteSelectedFile() {
     if (files_.empty()) {
-      Beep(program_);
+      Beep(ed_);
       return;
     }
     const std::string file = files_[static_cast<std::size_t>(fileSel_)];
@@ -472,7 +472,7 @@ class Dialog {
       return;
     }
     if (Ask("Are you sure you want to Delete <" + ScreenName(file) + "> ?") != "Y") return;
-    if (!fs::remove(file, ec) && ec) RaiseRuntimeError(program_, RuntimeErrorFromErrno(ec.value()));
+    if (!fs::remove(file, ec) && ec) RaiseRuntimeError(ed_, RuntimeErrorFromErrno(ec.value()));
     ReadLists();
   }
 
@@ -511,7 +511,7 @@ class Dialog {
     put(" Delete a File", 21, 56);
     screen_.PaintRect(25, 1, 25, 80, reverse_);
     screen_.ShowCursor(false);
-    WaitKeyOrClick(program_);
+    WaitKeyOrClick(ed_);
     screen_.RestoreAll(saved);
   }
 
@@ -614,7 +614,7 @@ class Dialog {
     } else if (row >= 10 && row <= 18 && col >= 10 && col <= 52) {
       const int index = fileTop_ + std::min((col - 10) / 14, 2) * 9 + (row - 10);
       if (index >= FileCount()) {
-        Beep(program_);
+        Beep(ed_);
       } else if (index == fileSel_ && focus_ == 2) {
         return AcceptSelectedFile();
       } else {
@@ -631,7 +631,7 @@ class Dialog {
     } else if (row >= 10 && row <= 18 && col >= 57 && col <= 70) {
       const int index = dirTop_ + (row - 10);
       if (index >= DirCount()) {
-        Beep(program_);
+        Beep(ed_);
       } else if (index == dirSel_ && focus_ == 3) {
         ActivateDirEntry();
       } else {
@@ -653,7 +653,7 @@ class Dialog {
       else
         DeleteOutsideFiles();
     } else {
-      Beep(program_);
+      Beep(ed_);
     }
     return kContinue;
   }
@@ -661,7 +661,7 @@ class Dialog {
   int NameFieldStep() {
     std::string text = ScreenName(name_);
     int exitCode = 0, clickRow = 0, clickCol = 0;
-    EditField(program_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol,
+    EditField(ed_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol,
               true, reverse_);
     name_ = FileSystemName(text);
     switch (exitCode) {
@@ -719,7 +719,7 @@ class Dialog {
 
   int FilesStep() {
     screen_.ShowCursor(false);
-    DialogInput input = WaitKeyOrClick(program_);
+    DialogInput input = WaitKeyOrClick(ed_);
     if (input.clicked) return Click(input.row, input.col);
     int outcome = kContinue;
     if (CommonListKey(input.key, outcome)) return outcome;
@@ -764,7 +764,7 @@ class Dialog {
 
   int DirsStep() {
     screen_.ShowCursor(false);
-    DialogInput input = WaitKeyOrClick(program_);
+    DialogInput input = WaitKeyOrClick(ed_);
     if (input.clicked) return Click(input.row, input.col);
     int outcome = kContinue;
     if (CommonListKey(input.key, outcome)) return outcome;
@@ -808,7 +808,7 @@ class Dialog {
     return kContinue;
   }
 
-  Program& program_;
+  Editing& ed_;
   TextScreen& screen_;
   std::string& name_;
   std::string& mask_;
@@ -919,13 +919,13 @@ DirectoryListing ReadDirectoryListing(const fs::path& directory, std::string_vie
   return listing;
 }
 
-void FileDialog(Program& program, std::string& name, std::string& mask, const std::string& allMask,
+void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
                 std::string& drive, std::string& directory, std::string& chosenName,
                 std::string& chosenExtension, int& result, int mode, int maskMayChange,
                 int normalAttr, int reverseAttr, int exitMode) {
   const fs::path entryDirectory = CurrentDirectory();
   {
-    Dialog dialog(program, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);
+    Dialog dialog(ed, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);
     result = dialog.Run(chosenName, chosenExtension);
   }
   if (result != file_dialog::Accepted && !entryDirectory.empty()) ChangeDirectory(entryDirectory);
@@ -933,8 +933,8 @@ void FileDialog(Program& program, std::string& name, std::string& mask, const st
   directory = here.string();
   drive = PlaceLabelOf(here);
   if (exitMode >= 0 && exitMode <= 3) {
-    MouseControl(program, (exitMode & 1) != 0 ? 1 : 0);
-    program.screen.ShowCursor(exitMode >= 2);
+    MouseControl(ed, (exitMode & 1) != 0 ? 1 : 0);
+    ed.screen.ShowCursor(exitMode >= 2);
   }
 }
 

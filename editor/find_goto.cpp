@@ -8,7 +8,7 @@
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 
 namespace klvd {
 
@@ -46,9 +46,9 @@ bool ContainsUpper(const std::string& line, const std::string& upperText) {
                      [](char a, char b) { return Upper(a) == b; }) != line.end();
 }
 
-void ShowMessage(Program& program, const std::string& text) {
+void ShowMessage(Editing& ed, const std::string& text) {
   std::string key;
-  MessageBox(program, text, key, 35, program.colors.NormalAttr, program.colors.ReverseAttr,
+  MessageBox(ed, text, key, 35, ed.colors.NormalAttr, ed.colors.ReverseAttr,
              kDialogExitMode);
 }
 
@@ -64,7 +64,7 @@ QuickCommand QuickMenuCommand(const std::string& key) {
   return ch == kMemoryUsageKey ? QuickCommand::MemoryUsage : QuickCommand::None;
 }
 
-Redraw QuickMenu(Program& program, EditorView& view) {
+Redraw QuickMenu(Editing& ed, EditorView& view) {
   const std::vector<std::string> lines = {
       "",
       "** QUICK MENU **",
@@ -76,19 +76,19 @@ Redraw QuickMenu(Program& program, EditorView& view) {
   };
   std::string key;
   int width = 35;
-  TextBox(program, lines, key, 6, width, program.colors.NormalAttr, program.colors.ReverseAttr,
+  TextBox(ed, lines, key, 6, width, ed.colors.NormalAttr, ed.colors.ReverseAttr,
           kDialogExitMode);
   switch (QuickMenuCommand(key)) {
     case QuickCommand::Find:
-      return FindString(program, view);
+      return FindString(ed, view);
     case QuickCommand::Goto:
-      return GotoLineNumber(program, view);
+      return GotoLineNumber(ed, view);
     case QuickCommand::RepeatFind:
-      return RepeatLastFind(program, view);
+      return RepeatLastFind(ed, view);
     case QuickCommand::DeleteToEnd:
-      return DeleteToEndOfLine(program, view);
+      return DeleteToEndOfLine(ed, view);
     case QuickCommand::MemoryUsage:
-      ShowProgramMemoryUsage(program);
+      ShowProgramMemoryUsage(ed);
       return Redraw::Full;
     case QuickCommand::None:
       break;
@@ -96,25 +96,25 @@ Redraw QuickMenu(Program& program, EditorView& view) {
   return Redraw::Full;
 }
 
-Redraw FindString(Program& program, EditorView& view) {
-  std::string text = program.editor.Session.LastSearchText;
-  const std::string prompt = "ENTER THE " + program.branding.DriveShort + " STRING TO FIND:";
+Redraw FindString(Editing& ed, EditorView& view) {
+  std::string text = ed.editor.Session.LastSearchText;
+  const std::string prompt = "ENTER THE " + ed.branding.DriveShort + " STRING TO FIND:";
   for (;;) {
     int exitCode = 0;
-    InputBox(program, prompt, text, exitCode, 20, program.colors.NormalAttr,
-             program.colors.ReverseAttr);
+    InputBox(ed, prompt, text, exitCode, 20, ed.colors.NormalAttr,
+             ed.colors.ReverseAttr);
     if (Accepted(exitCode)) break;
     if (!AskAgain(exitCode)) return Redraw::Full;
   }
-  return SearchForward(program, view, UpperCaseText(text));
+  return SearchForward(ed, view, UpperCaseText(text));
 }
 
-Redraw RepeatLastFind(Program& program, EditorView& view) {
-  return SearchForward(program, view, program.editor.Session.LastSearchText);
+Redraw RepeatLastFind(Editing& ed, EditorView& view) {
+  return SearchForward(ed, view, ed.editor.Session.LastSearchText);
 }
 
-Redraw SearchForward(Program& program, EditorView& view, const std::string& text) {
-  EditorBuffer& editor = program.editor;
+Redraw SearchForward(Editing& ed, EditorView& view, const std::string& text) {
+  EditorBuffer& editor = ed.editor;
   for (int i = view.CursorLine + 1; i < editor.EditorLineCount; ++i) {
     if (!ContainsUpper(editor.Lines[static_cast<std::size_t>(i)], text)) continue;
     view.CursorLine = i;
@@ -123,20 +123,20 @@ Redraw SearchForward(Program& program, EditorView& view, const std::string& text
     editor.Session.LastSearchText = text;
     return Redraw::Full;
   }
-  ErrorTone(program);
-  ShowMessage(program, program.branding.DriveShort + " STRING \"" + text + "\" NOT FOUND");
+  ErrorTone(ed);
+  ShowMessage(ed, ed.branding.DriveShort + " STRING \"" + text + "\" NOT FOUND");
   return Redraw::Full;
 }
 
-Redraw GotoLineNumber(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw GotoLineNumber(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   EditorSession& session = editor.Session;
   std::string text = std::to_string(session.LastGotoLine == 0 ? 1 : session.LastGotoLine);
   double value = 0;
   for (;;) {
     int exitCode = 0;
-    InputBox(program, "ENTER THE LINE NUMBER TO MOVE TO:", text, exitCode, 5,
-             program.colors.NormalAttr, program.colors.ReverseAttr);
+    InputBox(ed, "ENTER THE LINE NUMBER TO MOVE TO:", text, exitCode, 5,
+             ed.colors.NormalAttr, ed.colors.ReverseAttr);
     value = ReadNumber(text);
     if (value > kMaxGotoLine) continue;
     if (Accepted(exitCode)) break;
@@ -145,13 +145,13 @@ Redraw GotoLineNumber(Program& program, EditorView& view) {
   const int n = static_cast<int>(std::max<long long>(RoundHalfEven(value), 1));
 
   std::string answer = "Y";
-  AskYesNo(program, "IGNORE COMMENTS ?", answer, program.colors.NormalAttr,
-           program.colors.ReverseAttr, kDialogExitMode);
+  AskYesNo(ed, "IGNORE COMMENTS ?", answer, ed.colors.NormalAttr,
+           ed.colors.ReverseAttr, kDialogExitMode);
   if (answer == "Y" || answer == "N") {
     const int target =
         answer == "Y" ? ProgramLineIndex(editor, n) : (n > editor.EditorLineCount ? -1 : n - 1);
     if (target < 0) {
-      ShowMessage(program, "SORRY - THAT LINE DOES NOT EXIST !");
+      ShowMessage(ed, "SORRY - THAT LINE DOES NOT EXIST !");
       return Redraw::Full;
     }
     view.CursorLine = target;
@@ -161,8 +161,8 @@ Redraw GotoLineNumber(Program& program, EditorView& view) {
   return Redraw::Full;
 }
 
-Redraw DeleteToEndOfLine(Program& program, EditorView& view) {
-  EditorBuffer& editor = program.editor;
+Redraw DeleteToEndOfLine(Editing& ed, EditorView& view) {
+  EditorBuffer& editor = ed.editor;
   editor.EditorModified = true;
   std::string& line = editor.Lines[static_cast<std::size_t>(view.CursorLine)];
   if (line.empty()) {

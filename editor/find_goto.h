@@ -12,7 +12,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 struct EditorBuffer;
 
 enum class QuickCommand { None, Find, Goto, RepeatFind, DeleteToEnd, MemoryUsage };
@@ -22,26 +22,26 @@ enum class QuickCommand { None, Find, Goto, RepeatFind, DeleteToEnd, MemoryUsage
 QuickCommand QuickMenuCommand(const std::string& key);
 
 // ^Q: the quick menu box, then the chosen command.
-Redraw QuickMenu(Program& program, EditorView& view);
+Redraw QuickMenu(Editing& ed, EditorView& view);
 
 // Asks for a text (pre-filled with the last one found) and searches for it.
-Redraw FindString(Program& program, EditorView& view);
+Redraw FindString(Editing& ed, EditorView& view);
 
 // ^L: searches again for the last text found, without asking.
-Redraw RepeatLastFind(Program& program, EditorView& view);
+Redraw RepeatLastFind(Editing& ed, EditorView& view);
 
 // Looks for `text` (upper case) in the lines after the cursor line, without
 // wrapping. Found: the cursor goes to column 1 of that line and `text`
 // becomes the last search text. Not found: the error tone and a
 // "... NOT FOUND" box; the cursor and the last search text stay.
-Redraw SearchForward(Program& program, EditorView& view, const std::string& text);
+Redraw SearchForward(Editing& ed, EditorView& view, const std::string& text);
 
 // Asks for a line number and whether to ignore comments, and moves there.
-Redraw GotoLineNumber(Program& program, EditorView& view);
+Redraw GotoLineNumber(Editing& ed, EditorView& view);
 
 // Deletes from the cursor to the end of the line into the undelete line;
 // an empty line is deleted as ^Y does.
-Redraw DeleteToEndOfLine(Program& program, EditorView& view);
+Redraw DeleteToEndOfLine(Editing& ed, EditorView& view);
 
 // Letters a to z made capitals, every other byte kept.
 std::string UpperCaseText(const std::string& text);

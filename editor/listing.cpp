@@ -12,7 +12,7 @@
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {
@@ -73,19 +73,19 @@ int RuntimeErrorFor(PrintStatus status) {
 
 // One printer step: a failure is reported, and after "continue" the
 // listing goes on with its next step.
-void Send(Program& program, Printer& printer, const std::string& bytes) {
+void Send(Editing& ed, Printer& printer, const std::string& bytes) {
   const PrintStatus status = printer.Write(bytes);
-  if (status != PrintStatus::Ok) RaiseRuntimeError(program, RuntimeErrorFor(status));
+  if (status != PrintStatus::Ok) RaiseRuntimeError(ed, RuntimeErrorFor(status));
 }
 
 // The width question; false when it was left with Esc.
-bool AskPrinterWidth(Program& program) {
-  int& width = program.editor.Session.PrinterWidth;
+bool AskPrinterWidth(Editing& ed) {
+  int& width = ed.editor.Session.PrinterWidth;
   for (;;) {
     std::string text = NumberText(width == 0 ? 80 : width);
     int exitCode = 0;
-    InputBox(program, "ENTER THE PRINTER WIDTH (40-132 Columns)", text, exitCode, 3,
-             program.colors.NormalAttr, program.colors.ReverseAttr);
+    InputBox(ed, "ENTER THE PRINTER WIDTH (40-132 Columns)", text, exitCode, 3,
+             ed.colors.NormalAttr, ed.colors.ReverseAttr);
     width = static_cast<int>(RoundHalfEven(ReadNumber(text)));
     if (exitCode == field_exit::Esc) return false;
     if (width >= kMinWidth && width <= kMaxWidth) return true;
@@ -93,18 +93,18 @@ bool AskPrinterWidth(Program& program) {
 }
 
 // The numbering questions; false when an answer ends the command.
-bool AskNumbering(Program& program, ListingNumbering& numbering) {
+bool AskNumbering(Editing& ed, ListingNumbering& numbering) {
   std::string answer = "N";
-  AskYesNo(program, "DO YOU WANT THE PROGRAM LINES NUMBERED ?", answer, program.colors.NormalAttr,
-           program.colors.ReverseAttr, kDialogExitMode);
+  AskYesNo(ed, "DO YOU WANT THE PROGRAM LINES NUMBERED ?", answer, ed.colors.NormalAttr,
+           ed.colors.ReverseAttr, kDialogExitMode);
   if (answer == "N") {
     numbering = ListingNumbering::Off;
     return true;
   }
   if (answer != "Y") return false;
   answer = "Y";
-  AskYesNo(program, "IGNORE COMMENTS WHEN NUMBERING LINES ?", answer, program.colors.NormalAttr,
-           program.colors.ReverseAttr, kDialogExitMode);
+  AskYesNo(ed, "IGNORE COMMENTS WHEN NUMBERING LINES ?", answer, ed.colors.NormalAttr,
+           ed.colors.ReverseAttr, kDialogExitMode);
   if (answer == "Y") {
     numbering = ListingNumbering::ProgramLinesOnly;
   } else if (answer == "N") {
@@ -178,67 +178,67 @@ ListingServices SystemListingServices() {
   return ListingServices{OpenSystemPrinter, SystemListingTime};
 }
 
-void PrintListing(Program& program) { PrintListing(program, SystemListingServices()); }
+void PrintListing(Editing& ed) { PrintListing(ed, SystemListingServices()); }
 
-void PrintListing(Program& program, const ListingServices& services) {
-  if (!AskPrinterWidth(program)) return;
+void PrintListing(Editing& ed, const ListingServices& services) {
+  if (!AskPrinterWidth(ed)) return;
   ListingNumbering numbering = ListingNumbering::Off;
-  if (!AskNumbering(program, numbering)) return;
-  const int width = program.editor.Session.PrinterWidth;
+  if (!AskNumbering(ed, numbering)) return;
+  const int width = ed.editor.Session.PrinterWidth;
 
-  TerminalAnnounce(program, "PRINTING CONTENTS OF EDITOR");
+  TerminalAnnounce(ed, "PRINTING CONTENTS OF EDITOR");
   std::unique_ptr<Printer> printer = services.openPrinter();
   const std::string formFeed(1, kFormFeed);
   int counter = 0;
   int page = 0;
   int linesOnPage = kListingPageLines;
-  for (int i = 0; i < program.editor.EditorLineCount; ++i) {
-    if (InKey(program) == "\x1b") {
-      Send(program, *printer, formFeed);
-      TerminalAnnounce(program, "PRINTING ABORTED");
+  for (int i = 0; i < ed.editor.EditorLineCount; ++i) {
+    if (InKey(ed) == "\x1b") {
+      Send(ed, *printer, formFeed);
+      TerminalAnnounce(ed, "PRINTING ABORTED");
       const PrintStatus closed = printer->Close();
-      if (closed != PrintStatus::Ok) RaiseRuntimeError(program, RuntimeErrorFor(closed));
+      if (closed != PrintStatus::Ok) RaiseRuntimeError(ed, RuntimeErrorFor(closed));
       return;
     }
     if (linesOnPage == kListingPageLines) {
-      if (page > 0) Send(program, *printer, formFeed);
+      if (page > 0) Send(ed, *printer, formFeed);
       linesOnPage = 0;
       ++page;
-      Send(program, *printer,
-           ListingHeader(program.branding.DriveShort, width, page, services.now()));
+      Send(ed, *printer,
+           ListingHeader(ed.branding.DriveShort, width, page, services.now()));
     }
     ++linesOnPage;
-    Send(program, *printer,
-         ListingLine(program.editor.Lines[static_cast<std::size_t>(i)], width, numbering, counter));
-    TerminalWrite(program, ".");
+    Send(ed, *printer,
+         ListingLine(ed.editor.Lines[static_cast<std::size_t>(i)], width, numbering, counter));
+    TerminalWrite(ed, ".");
   }
-  Send(program, *printer, formFeed);
+  Send(ed, *printer, formFeed);
   // The job only counts as printed once the command has taken all of it.
   const PrintStatus closed = printer->Close();
-  if (closed != PrintStatus::Ok) RaiseRuntimeError(program, RuntimeErrorFor(closed));
-  TerminalAnnounce(program, "PRINTING OF EDITOR IS FINISHED");
+  if (closed != PrintStatus::Ok) RaiseRuntimeError(ed, RuntimeErrorFor(closed));
+  TerminalAnnounce(ed, "PRINTING OF EDITOR IS FINISHED");
 }
 
-void PrintFromEditor(Program& program) {
-  if (IsEditorEmpty(program.editor)) {
+void PrintFromEditor(Editing& ed) {
+  if (IsEditorEmpty(ed.editor)) {
     std::string key;
-    MessageBox(program, "SORRY - THE EDITOR IS EMPTY !", key, 35, program.colors.NormalAttr,
-               program.colors.ReverseAttr, kDialogExitMode);
+    MessageBox(ed, "SORRY - THE EDITOR IS EMPTY !", key, 35, ed.colors.NormalAttr,
+               ed.colors.ReverseAttr, kDialogExitMode);
     return;
   }
-  TextScreen& screen = program.screen;
+  TextScreen& screen = ed.screen;
   const SaveBuffer saved = screen.SaveAll();
   const CursorState cursor = screen.Cursor();
-  const TerminalWindow terminal = program.terminal;
+  const TerminalWindow terminal = ed.terminal;
   screen.Clear();
-  program.terminal.Row = 14;
-  program.terminal.Column = 1;
-  program.terminal.WrapPending = false;
+  ed.terminal.Row = 14;
+  ed.terminal.Column = 1;
+  ed.terminal.WrapPending = false;
   screen.Locate(14, 1);
-  PrintListing(program);
+  PrintListing(ed);
   screen.RestoreAll(saved);
   screen.Cursor() = cursor;
-  program.terminal = terminal;
+  ed.terminal = terminal;
 }
 
 }  // namespace klvd

@@ -14,7 +14,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 class Printer;
 
 inline constexpr int kListingPageLines = 55;
@@ -53,7 +53,7 @@ std::string ListingLine(const std::string& line, int width, ListingNumbering num
 // Esc at a question ends the command, Esc while printing stops it after the
 // current line. Printer failures go to the run-time error handler (24, 25,
 // 27); after "continue" the listing goes on with its next step.
-void PrintListing(Program& program);
+void PrintListing(Editing& ed);
 
 // Where a listing goes and what time its headers show. The channel is
 // opened once the questions are answered.
@@ -66,11 +66,11 @@ struct ListingServices {
 ListingServices SystemListingServices();
 
 // PrintListing on the given services.
-void PrintListing(Program& program, const ListingServices& services);
+void PrintListing(Editing& ed, const ListingServices& services);
 
 // ^P and the editor menu's PRINT: the empty-editor refusal, or the listing
 // on a cleared screen with the terminal cursor on row 14; the screen, the
 // cursor and the terminal window's state come back afterwards.
-void PrintFromEditor(Program& program);
+void PrintFromEditor(Editing& ed);
 
 }  // namespace klvd

@@ -6,7 +6,7 @@
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "editor/editing.h"
 
 namespace klvd {
 
@@ -47,7 +47,7 @@ float PercentFreeSingle(std::int32_t total, int memorySize) {
   return std::floor(thousandths) / 10.0f;
 }
 
-std::vector<std::string> ProgramMemoryUsageLines(const Program& program,
+std::vector<std::string> ProgramMemoryUsageLines(const Editing& ed,
                                                  const ProgramMemoryCounts& counts,
                                                  int memorySize) {
   const double withFree = PercentFreeDouble(counts.withComments, memorySize);
@@ -60,21 +60,21 @@ std::vector<std::string> ProgramMemoryUsageLines(const Program& program,
       "TOTAL BYTES WITHOUT COMMENTS: " + FormatUsing("#####.##", counts.withoutComments) + "  (" +
           FormatUsing("####.##", withoutFree) + "% FREE)",
       "(Percentages based on " + NumberText(memorySize) + " bytes of " +
-          program.branding.DriveShort + " program space)",
+          ed.branding.DriveShort + " program space)",
       "Press any key to continue . . .",
   };
 }
 
-void ShowProgramMemoryUsage(Program& program) {
-  EditorSession& session = program.editor.Session;
+void ShowProgramMemoryUsage(Editing& ed) {
+  EditorSession& session = ed.editor.Session;
   const std::string prompt =
-      "ENTER THE SIZE OF THE " + program.branding.DriveShort + " MEMORY: (4000 or 16000)";
+      "ENTER THE SIZE OF THE " + ed.branding.DriveShort + " MEMORY: (4000 or 16000)";
   for (;;) {
     const int shown = session.MemorySize == 0 ? kDefaultMemorySize : session.MemorySize;
     std::string value = NumberText(shown).substr(1);
     int exitCode = 0;
-    InputBox(program, prompt, value, exitCode, 5, program.colors.NormalAttr,
-             program.colors.ReverseAttr);
+    InputBox(ed, prompt, value, exitCode, 5, ed.colors.NormalAttr,
+             ed.colors.ReverseAttr);
     if (exitCode == field_exit::Tab || exitCode == field_exit::Down) continue;
     if (exitCode != field_exit::Enter && exitCode != field_exit::Click) return;
     const double size = ReadNumber(value);
@@ -83,10 +83,10 @@ void ShowProgramMemoryUsage(Program& program) {
     break;
   }
   const std::vector<std::string> lines =
-      ProgramMemoryUsageLines(program, CountProgramMemory(program.editor), session.MemorySize);
+      ProgramMemoryUsageLines(ed, CountProgramMemory(ed.editor), session.MemorySize);
   std::string key;
   int width = 35;
-  TextBox(program, lines, key, 5, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  TextBox(ed, lines, key, 5, width, ed.colors.NormalAttr, ed.colors.ReverseAttr, 2);
 }
 
 }  // namespace klvd

@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 struct EditorBuffer;
 
 struct ProgramMemoryCounts {
@@ -29,13 +29,13 @@ double PercentFreeDouble(std::int32_t total, int memorySize);
 float PercentFreeSingle(std::int32_t total, int memorySize);
 
 // The five lines of the usage box (index 0 unused, as dialog lists are).
-std::vector<std::string> ProgramMemoryUsageLines(const Program& program,
+std::vector<std::string> ProgramMemoryUsageLines(const Editing& ed,
                                                  const ProgramMemoryCounts& counts,
                                                  int memorySize);
 
 // Asks for the drive's memory size (kept in the editor session for the next
 // time), then shows the usage box and waits for a key. Any exit from the
 // question but Enter, a click, Tab or Down cancels the display.
-void ShowProgramMemoryUsage(Program& program);
+void ShowProgramMemoryUsage(Editing& ed);
 
 }  // namespace klvd

@@ -5,15 +5,15 @@
 
 namespace klvd {
 
-struct Program;
+struct Editing;
 
 // The dialog in load mode with the screen and cursor saved around it;
 // returns the chosen file name, or "" when cancelled.
-std::string ChooseFileToLoad(Program& program, const std::string& mask, bool anyFile);
+std::string ChooseFileToLoad(Editing& ed, const std::string& mask, bool anyFile);
 
 // The file dialog on the document type's mask with CurrentFileName
 // proposed; a chosen file is loaded into the editor. Returns true when a
 // file was loaded.
-bool OpenFromDisk(Program& program);
+bool OpenFromDisk(Editing& ed);
 
 }  // namespace klvd

@@ -9,7 +9,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "scope/scope_tools.h"
 
 namespace klvd {
 
@@ -122,8 +122,8 @@ ScopeDataSet ParseScopeData(const EditorBuffer& editor,
   return data;
 }
 
-ScopeDataSet ParseScopeData(Program& program) {
-  return ParseScopeData(program.editor, [&](std::string_view text) { TerminalWrite(program, text); });
+ScopeDataSet ParseScopeData(ScopeTools& tools) {
+  return ParseScopeData(tools.editor, [&](std::string_view text) { TerminalWrite(tools, text); });
 }
 
 void StripScopeTimeColumn(EditorBuffer& editor, const std::function<void(std::string_view)>& progress) {
@@ -135,15 +135,15 @@ void StripScopeTimeColumn(EditorBuffer& editor, const std::function<void(std::st
   }
 }
 
-void ReportBadScopeData(Program& program) {
-  const bool noRecording = BufferLine(program.editor, 2).find("ERR 65") != std::string::npos;
-  ErrorTone(program);
+void ReportBadScopeData(ScopeTools& tools) {
+  const bool noRecording = BufferLine(tools.editor, 2).find("ERR 65") != std::string::npos;
+  ErrorTone(tools);
   std::string key;
   if (noRecording) {
-    MessageBox(program, "NO DATA IS RECORDED... SEE THE RECORD COMMAND", key, 45, program.colors.NormalAttr,
-               program.colors.ReverseAttr, 2);
+    MessageBox(tools, "NO DATA IS RECORDED... SEE THE RECORD COMMAND", key, 45, tools.colors.NormalAttr,
+               tools.colors.ReverseAttr, 2);
   } else {
-    MessageBox(program, "SCOPE DATA NOT VALID", key, 35, program.colors.NormalAttr, program.colors.ReverseAttr,
+    MessageBox(tools, "SCOPE DATA NOT VALID", key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr,
                2);
   }
 }

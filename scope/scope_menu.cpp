@@ -11,7 +11,7 @@
 #include "scope/scope_plot.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/program.h"
+#include "scope/scope_tools.h"
 
 namespace klvd {
 
@@ -19,93 +19,93 @@ namespace {
 
 const std::string kQuote = "\"";
 
-void Plot(Program& program) { ShowScopePlot(program, program.PlotTitle, program.video.AdapterCode); }
+void Plot(ScopeTools& tools) { ShowScopePlot(tools, tools.PlotTitle, tools.video.AdapterCode); }
 
-void NewPrompt(Program& program) { SendToDrive(program, "\r"); }
+void NewPrompt(ScopeTools& tools) { SendToDrive(tools, "\r"); }
 
 // "PLOT TO THE SCREEN ?" with Y offered; true on Y.
-bool WantsPlot(Program& program) {
+bool WantsPlot(ScopeTools& tools) {
   std::string answer = "Y";
-  AskYesNo(program, "PLOT TO THE SCREEN ?", answer, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  AskYesNo(tools, "PLOT TO THE SCREEN ?", answer, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
   return answer == "Y";
 }
 
-void ShowHelp(Program& program, const std::vector<std::string>& lines) {
+void ShowHelp(ScopeTools& tools, const std::vector<std::string>& lines) {
   std::string key;
   int width = 30;
-  TextBox(program, lines, key, static_cast<int>(lines.size()) - 1, width, program.colors.NormalAttr,
-          program.colors.ReverseAttr, 2);
+  TextBox(tools, lines, key, static_cast<int>(lines.size()) - 1, width, tools.colors.NormalAttr,
+          tools.colors.ReverseAttr, 2);
 }
 
 }  // namespace
 
-void PlotScopeData(Program& program) {
-  if (IsScopeRecording(program.editor)) {
-    Plot(program);
-    NewPrompt(program);
+void PlotScopeData(ScopeTools& tools) {
+  if (IsScopeRecording(tools.editor)) {
+    Plot(tools);
+    NewPrompt(tools);
   } else {
-    ReportBadScopeData(program);
-    NewPrompt(program);
-    program.editor.EditorModified = false;
+    ReportBadScopeData(tools);
+    NewPrompt(tools);
+    tools.editor.EditorModified = false;
   }
 }
 
-void ReceiveScopeData(Program& program) {
-  CheckEditorModified(program);
-  SetDocumentType(program, "6");
-  const int ok = ReceiveFromDrive(program);
-  if (ok == 1 && IsScopeRecording(program.editor)) {
-    program.PlotTitle = "FROM " + program.branding.DriveShort;
-    if (WantsPlot(program)) Plot(program);
+void ReceiveScopeData(ScopeTools& tools) {
+  CheckEditorModified(tools);
+  SetDocumentType(tools, "6");
+  const int ok = ReceiveFromDrive(tools);
+  if (ok == 1 && IsScopeRecording(tools.editor)) {
+    tools.PlotTitle = "FROM " + tools.branding.DriveShort;
+    if (WantsPlot(tools)) Plot(tools);
     // The upload is not on disk yet.
-    CheckEditorModified(program);
-    NewPrompt(program);
+    CheckEditorModified(tools);
+    NewPrompt(tools);
   } else {
-    ReportBadScopeData(program);
-    NewPrompt(program);
-    program.editor.EditorModified = false;
+    ReportBadScopeData(tools);
+    NewPrompt(tools);
+    tools.editor.EditorModified = false;
   }
 }
 
-void ViewScopeData(Program& program) {
-  SetDocumentType(program, "6");
-  RunEditor(program, program.branding.CompanyName, program.branding.ProductTitle);
-  if (IsScopeRecording(program.editor)) {
-    if (WantsPlot(program)) Plot(program);
-    CheckEditorModified(program);
-    program.editor.EditorModified = false;
+void ViewScopeData(ScopeTools& tools) {
+  SetDocumentType(tools, "6");
+  RunEditor(tools, tools.branding.CompanyName, tools.branding.ProductTitle);
+  if (IsScopeRecording(tools.editor)) {
+    if (WantsPlot(tools)) Plot(tools);
+    CheckEditorModified(tools);
+    tools.editor.EditorModified = false;
   }
-  NewPrompt(program);
+  NewPrompt(tools);
 }
 
-void SaveScopeFile(Program& program) {
-  if (IsEditorEmpty(program.editor)) {
+void SaveScopeFile(ScopeTools& tools) {
+  if (IsEditorEmpty(tools.editor)) {
     std::string key;
-    MessageBox(program, "SORRY - THE BUFFER IS EMPTY !", key, 35, program.colors.NormalAttr,
-               program.colors.ReverseAttr, 2);
+    MessageBox(tools, "SORRY - THE BUFFER IS EMPTY !", key, 35, tools.colors.NormalAttr,
+               tools.colors.ReverseAttr, 2);
     return;
   }
-  SaveToDisk(program);
+  SaveToDisk(tools);
 }
 
-void OpenScopeFile(Program& program) {
-  CheckEditorModified(program);
-  SetDocumentType(program, "6");
-  if (!OpenFromDisk(program)) return;
-  EditorBuffer& editor = program.editor;
+void OpenScopeFile(ScopeTools& tools) {
+  CheckEditorModified(tools);
+  SetDocumentType(tools, "6");
+  if (!OpenFromDisk(tools)) return;
+  EditorBuffer& editor = tools.editor;
   if (IsScopeRecording(editor)) {
-    program.PlotTitle = editor.CurrentFileName;
-    TerminalWrite(program, "\r\nSTRIPPING DATA .");
-    StripScopeTimeColumn(editor, [&](std::string_view dot) { TerminalWrite(program, dot); });
-    TerminalWrite(program, "\r\n");
-    Plot(program);
-    NewPrompt(program);
+    tools.PlotTitle = editor.CurrentFileName;
+    TerminalWrite(tools, "\r\nSTRIPPING DATA .");
+    StripScopeTimeColumn(editor, [&](std::string_view dot) { TerminalWrite(tools, dot); });
+    TerminalWrite(tools, "\r\n");
+    Plot(tools);
+    NewPrompt(tools);
   } else {
-    ErrorTone(program);
+    ErrorTone(tools);
     std::string key;
-    MessageBox(program, "SCOPE DATA NOT VALID", key, 35, program.colors.NormalAttr, program.colors.ReverseAttr,
+    MessageBox(tools, "SCOPE DATA NOT VALID", key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr,
                2);
-    NewPrompt(program);
+    NewPrompt(tools);
     editor.EditorModified = false;
   }
 }
@@ -143,8 +143,8 @@ std::vector<std::string> PlotPrintingHelpLines() {
   };
 }
 
-void ShowSpreadsheetHelp(Program& program) { ShowHelp(program, SpreadsheetHelpLines(program.branding)); }
+void ShowSpreadsheetHelp(ScopeTools& tools) { ShowHelp(tools, SpreadsheetHelpLines(tools.branding)); }
 
-void ShowPlotPrintingHelp(Program& program) { ShowHelp(program, PlotPrintingHelpLines()); }
+void ShowPlotPrintingHelp(ScopeTools& tools) { ShowHelp(tools, PlotPrintingHelpLines()); }
 
 }  // namespace klvd

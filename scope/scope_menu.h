@@ -9,15 +9,15 @@
 namespace klvd {
 
 struct Branding;
-struct Program;
+struct ScopeTools;
 
-void PlotScopeData(Program& program);
-void ReceiveScopeData(Program& program);
-void ViewScopeData(Program& program);
-void SaveScopeFile(Program& program);
-void OpenScopeFile(Program& program);
-void ShowSpreadsheetHelp(Program& program);
-void ShowPlotPrintingHelp(Program& program);
+void PlotScopeData(ScopeTools& tools);
+void ReceiveScopeData(ScopeTools& tools);
+void ViewScopeData(ScopeTools& tools);
+void SaveScopeFile(ScopeTools& tools);
+void OpenScopeFile(ScopeTools& tools);
+void ShowSpreadsheetHelp(ScopeTools& tools);
+void ShowPlotPrintingHelp(ScopeTools& tools);
 
 // The help texts as TextBox takes them (element 0 unused, lines 1..n).
 std::vector<std::string> SpreadsheetHelpLines(const Branding& branding);

@@ -13,7 +13,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "scope/scope_tools.h"
 
 namespace klvd {
 
@@ -238,23 +238,23 @@ namespace {
 // cursor as they were, the cursor visible, the picture taken down.
 class PlotLeaver {
  public:
-  explicit PlotLeaver(Program& program)
-      : program_(program), saved_(program.screen.SaveAll()), cursor_(program.screen.Cursor()) {}
+  explicit PlotLeaver(ScopeTools& tools)
+      : tools_(tools), saved_(tools.screen.SaveAll()), cursor_(tools.screen.Cursor()) {}
   PlotLeaver(const PlotLeaver&) = delete;
   PlotLeaver& operator=(const PlotLeaver&) = delete;
   void Arm() { armed_ = true; }
   ~PlotLeaver() {
     if (!armed_) return;
-    program_.platform.display.EndPicture();
-    TextScreen& screen = program_.screen;
-    screen.SetTextColors(program_.colors.NormalFg, program_.colors.NormalBg);
+    tools_.platform.display.EndPicture();
+    TextScreen& screen = tools_.screen;
+    screen.SetTextColors(tools_.colors.NormalFg, tools_.colors.NormalBg);
     screen.RestoreAll(saved_);
     screen.Cursor() = cursor_;
     screen.ShowCursor(true);
   }
 
  private:
-  Program& program_;
+  ScopeTools& tools_;
   SaveBuffer saved_;
   CursorState cursor_;
   bool armed_ = false;
@@ -265,14 +265,14 @@ struct Notice {
   std::string second;
 };
 
-Notice SavePicture(Program& program, const FrameBuffer& frame) {
-  const std::string name = PlotPictureName(program.editor.CurrentFileName);
+Notice SavePicture(ScopeTools& tools, const FrameBuffer& frame) {
+  const std::string name = PlotPictureName(tools.editor.CurrentFileName);
   std::string error;
   if (WritePng(frame, name, error)) {
-    Beep(program);
+    Beep(tools);
     return {"PLOT SAVED TO " + name, ""};
   }
-  ErrorTone(program);
+  ErrorTone(tools);
   std::string upper = error;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return {"ERROR - THE PLOT WAS NOT SAVED TO " + name, upper};
@@ -280,35 +280,35 @@ Notice SavePicture(Program& program, const FrameBuffer& frame) {
 
 }  // namespace
 
-void RunScopePlot(Program& program, ScopeDataSet data, const std::string& title, int videoCode) {
+void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title, int videoCode) {
   std::vector<Notice> notices;
   {
-    PlotLeaver leaver(program);
+    PlotLeaver leaver(tools);
     if (videoCode == 1 || videoCode == 2) {
-      ErrorTone(program);
+      ErrorTone(tools);
       return;
     }
     if (data.sampleCount <= 0) {
       // Nothing to spread over the width: the plot would divide by it.
-      ErrorTone(program);
+      ErrorTone(tools);
       std::string key;
-      MessageBox(program, "SCOPE DATA NOT VALID", key, 35, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+      MessageBox(tools, "SCOPE DATA NOT VALID", key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
       return;
     }
-    const bool haveFont = FindPlotFont(program.plotFont);
+    const bool haveFont = FindPlotFont(tools.plotFont);
     if (!haveFont) notices.push_back({kNoPlotFontNotice, ""});
 
     const bool sixteenColors = videoCode == 5 || videoCode == 7;
-    ScopePlotView view(std::move(data), title, program.plotFont);
-    view.SetMode(sixteenColors, program.colors.NormalFg, program.colors.NormalBg);
+    ScopePlotView view(std::move(data), title, tools.plotFont);
+    view.SetMode(sixteenColors, tools.colors.NormalFg, tools.colors.NormalBg);
     leaver.Arm();
     view.Start();
-    Display& display = program.platform.display;
+    Display& display = tools.platform.display;
     display.ShowPicture(view.Frame());
 
     const int channels = view.Data().UsedChannels();
     for (;;) {
-      const std::string key = WaitKey(program);
+      const std::string key = WaitKey(tools);
       bool redraw = true;
       if (key.size() == 2 && key[0] == '\0') {
         const int code = static_cast<unsigned char>(key[1]);
@@ -318,14 +318,14 @@ void RunScopePlot(Program& program, ScopeDataSet data, const std::string& title,
           if (channel <= channels) {
             view.DisplaySelection(channel, channel);
           } else {
-            ErrorTone(program);
+            ErrorTone(tools);
             redraw = false;
           }
         } else if (code == scan::F6) {
           if (view.Data().channelCount > 2) {
             view.DisplaySelection(1, 3);
           } else {
-            ErrorTone(program);
+            ErrorTone(tools);
             redraw = false;
           }
         } else if (code == scan::F7) {
@@ -335,24 +335,24 @@ void RunScopePlot(Program& program, ScopeDataSet data, const std::string& title,
         } else if (code == scan::F10) {
           view.ClearAndFrame();
         } else {
-          ErrorTone(program);
+          ErrorTone(tools);
           redraw = false;
         }
       } else if (key == "\x1b" || key == " ") {
         break;
       } else {
         redraw = false;
-        if (key == "P" || key == "p") notices.push_back(SavePicture(program, view.Frame()));
+        if (key == "P" || key == "p") notices.push_back(SavePicture(tools, view.Frame()));
       }
       if (redraw) display.ShowPicture(view.Frame());
     }
   }
-  for (Notice& notice : notices) TerminalAnnounce(program, notice.text, notice.second);
+  for (Notice& notice : notices) TerminalAnnounce(tools, notice.text, notice.second);
 }
 
-void ShowScopePlot(Program& program, const std::string& title, int videoCode) {
-  ScopeDataSet data = ParseScopeData(program);
-  RunScopePlot(program, std::move(data), title, videoCode);
+void ShowScopePlot(ScopeTools& tools, const std::string& title, int videoCode) {
+  ScopeDataSet data = ParseScopeData(tools);
+  RunScopePlot(tools, std::move(data), title, videoCode);
 }
 
 }  // namespace klvd

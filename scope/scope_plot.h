@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct Program;
+struct ScopeTools;
 
 // Layout of the plot on the 640 x 200 screen (x to the right, y down).
 namespace plot {
@@ -99,9 +99,9 @@ inline constexpr const char* kNoPlotFontNotice = "NO 8 X 8 FONT FOUND - SET KLVD
 // Shows the plot of the editor buffer's scope data until the user leaves
 // it; the text screen comes back exactly as it was. `videoCode` is the
 // display adapter code (1 and 2: no plot, only the error tone).
-void ShowScopePlot(Program& program, const std::string& title, int videoCode);
+void ShowScopePlot(ScopeTools& tools, const std::string& title, int videoCode);
 
 // The same for data already parsed (ShowScopePlot parses, then runs this).
-void RunScopePlot(Program& program, ScopeDataSet data, const std::string& title, int videoCode);
+void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title, int videoCode);
 
 }  // namespace klvd

@@ -6,7 +6,7 @@
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -61,14 +61,14 @@ struct CursorPlace {
   int col;
 };
 
-CursorPlace RememberCursor(const Program& program) {
-  return {program.screen.CursorRow(), program.screen.CursorCol()};
+CursorPlace RememberCursor(const Ui& ui) {
+  return {ui.screen.CursorRow(), ui.screen.CursorCol()};
 }
 
-void ApplyExitMode(Program& program, int exitMode, CursorPlace cursor) {
+void ApplyExitMode(Ui& ui, int exitMode, CursorPlace cursor) {
   if (exitMode < 0 || exitMode > 3) return;
-  MouseControl(program, (exitMode & 1) != 0 ? 1 : 0);
-  program.screen.Locate(cursor.row, cursor.col, exitMode >= 2);
+  MouseControl(ui, (exitMode & 1) != 0 ? 1 : 0);
+  ui.screen.Locate(cursor.row, cursor.col, exitMode >= 2);
 }
 
 // Lines of at most `width` characters: leading blanks skipped, a break at the
@@ -101,23 +101,23 @@ std::vector<std::string> WrapMessage(const std::string& text, int width) {
 
 }  // namespace
 
-DialogInput WaitKeyOrClick(Program& program) {
+DialogInput WaitKeyOrClick(Ui& ui) {
   for (;;) {
-    std::string key = InKey(program);
+    std::string key = InKey(ui);
     if (!key.empty()) return {key, false, 0, 0};
-    MouseClick click = MouseClicks(program, 1);
+    MouseClick click = MouseClicks(ui, 1);
     if (click.count > 0) return {"", true, click.y / 8 + 1, click.x / 8 + 1};
-    WaitForInput(program, kForever);
+    WaitForInput(ui, kForever);
   }
 }
 
-void MessageBox(Program& program, const std::string& text, std::string& key,
+void MessageBox(Ui& ui, const std::string& text, std::string& key,
                 int width, int normalAttr, int boxAttr, int exitMode) {
   key.clear();
   if (text.empty()) return;
-  TextScreen& screen = program.screen;
-  MouseControl(program, 0);
-  CursorPlace cursor = RememberCursor(program);
+  TextScreen& screen = ui.screen;
+  MouseControl(ui, 0);
+  CursorPlace cursor = RememberCursor(ui);
 
   std::vector<std::string> lines = WrapMessage(text, width);
   int n = static_cast<int>(lines.size());
@@ -132,21 +132,21 @@ void MessageBox(Program& program, const std::string& text, std::string& key,
     screen.Locate(top + n + 1, col + Length(kPressAnyKey) - 1);
   }
 
-  DialogInput input = WaitKeyOrClick(program);
+  DialogInput input = WaitKeyOrClick(ui);
   key = input.key;
   screen.RestoreAll(saved);
-  ApplyExitMode(program, exitMode, cursor);
+  ApplyExitMode(ui, exitMode, cursor);
 }
 
-void AskYesNo(Program& program, const std::string& question,
+void AskYesNo(Ui& ui, const std::string& question,
               std::string& answer, int normalAttr, int boxAttr, int exitMode) {
   std::string text = question.substr(0, 66);
   if (text.empty() || (answer != "Y" && answer != "N")) {
-    Beep(program);
+    Beep(ui);
     return;
   }
-  TextScreen& screen = program.screen;
-  CursorPlace cursor = RememberCursor(program);
+  TextScreen& screen = ui.screen;
+  CursorPlace cursor = RememberCursor(ui);
   text += answer == "Y" ? " (Y/n) Y" : " (y/N) N";
   const int L = Length(text);
   const int f = L + 4;
@@ -173,10 +173,10 @@ void AskYesNo(Program& program, const std::string& question,
                    14, left + 1, boxAttr);
   screen.PutTextAt(std::string(1, static_cast<char>(202)), 15, left + h + 1, boxAttr);
   screen.Locate(12, left + f - 3);
-  MouseControl(program, 1);
+  MouseControl(ui, 1);
 
   for (;;) {
-    DialogInput input = WaitKeyOrClick(program);
+    DialogInput input = WaitKeyOrClick(ui);
     if (!input.clicked) {
       const std::string& k = input.key;
       if (k == "\r") {
@@ -202,18 +202,18 @@ void AskYesNo(Program& program, const std::string& question,
       answer = "N";
       break;
     }
-    Beep(program);
+    Beep(ui);
   }
   screen.RestoreRect(11, 1, 16, kScreenCols, saved);
-  ApplyExitMode(program, exitMode, cursor);
+  ApplyExitMode(ui, exitMode, cursor);
 }
 
-void TextBox(Program& program, const std::vector<std::string>& lines,
+void TextBox(Ui& ui, const std::vector<std::string>& lines,
              std::string& key, int count, int& width, int normalAttr,
              int boxAttr, int exitMode) {
-  TextScreen& screen = program.screen;
-  MouseControl(program, 0);
-  CursorPlace cursor = RememberCursor(program);
+  TextScreen& screen = ui.screen;
+  MouseControl(ui, 0);
+  CursorPlace cursor = RememberCursor(ui);
   width = WindowWidth(lines, count, width);
 
   int top = (count + 3) / 2 > 12 ? 1 : 13 - (count + 3) / 2;
@@ -229,9 +229,9 @@ void TextBox(Program& program, const std::vector<std::string>& lines,
   std::string last = Fit(LineAt(lines, count), width);
   screen.PutTextAt(last, top + count + 1, left + 2, boxAttr);
   screen.Locate(top + count + 1, left + 2 + Length(last));
-  MouseControl(program, 1);
+  MouseControl(ui, 1);
 
-  DialogInput input = WaitKeyOrClick(program);
+  DialogInput input = WaitKeyOrClick(ui);
   if (!input.clicked) {
     key = input.key;
   } else if (input.row < top || input.row > clickBottom || input.col < left ||
@@ -250,15 +250,15 @@ void TextBox(Program& program, const std::vector<std::string>& lines,
     }
   }
   screen.RestoreAll(saved);
-  ApplyExitMode(program, exitMode, cursor);
+  ApplyExitMode(ui, exitMode, cursor);
 }
 
-void ChooseFromList(Program& program, const std::vector<std::string>& lines,
+void ChooseFromList(Ui& ui, const std::vector<std::string>& lines,
                     int& selection, int& exitKey, int count, int& width,
                     int normalAttr, int boxAttr, int exitMode) {
-  TextScreen& screen = program.screen;
-  MouseControl(program, 0);
-  CursorPlace cursor = RememberCursor(program);
+  TextScreen& screen = ui.screen;
+  MouseControl(ui, 0);
+  CursorPlace cursor = RememberCursor(ui);
   width = WindowWidth(lines, count, width);
 
   int top = (count + 3) / 2 > 11 ? 1 : 12 - (count + 3) / 2;
@@ -279,12 +279,12 @@ void ChooseFromList(Program& program, const std::vector<std::string>& lines,
     screen.PaintRect(top + choice + 2, left + 2, top + choice + 2, right, attr);
   };
   paintBar(current, normalAttr);
-  MouseControl(program, 1);
+  MouseControl(ui, 1);
 
   for (;;) {
-    int key = ReadKey(program);
+    int key = ReadKey(ui);
     if (key == 0) {
-      WaitForInput(program, kForever);
+      WaitForInput(ui, kForever);
       continue;
     }
     if (key == kEnter) {
@@ -306,12 +306,12 @@ void ChooseFromList(Program& program, const std::vector<std::string>& lines,
     }
   }
   screen.RestoreAll(saved);
-  ApplyExitMode(program, exitMode, cursor);
+  ApplyExitMode(ui, exitMode, cursor);
 }
 
-void ShowLines(Program& program, const std::vector<std::string>& lines,
+void ShowLines(Ui& ui, const std::vector<std::string>& lines,
                int count, int& width, int& top, int normalAttr, int boxAttr) {
-  TextScreen& screen = program.screen;
+  TextScreen& screen = ui.screen;
   width = WindowWidth(lines, count, width);
   if (top + count > 24) top = std::max(12 - (count + 2) / 2, 1);
   int left = 40 - (width + 4) / 2;
@@ -325,10 +325,10 @@ void ShowLines(Program& program, const std::vector<std::string>& lines,
   }
 }
 
-void InputBox(Program& program, const std::string& prompt, std::string& value,
+void InputBox(Ui& ui, const std::string& prompt, std::string& value,
               int& exitCode, int maxLength, int normalAttr, int boxAttr) {
-  TextScreen& screen = program.screen;
-  CursorPlace cursor = RememberCursor(program);
+  TextScreen& screen = ui.screen;
+  CursorPlace cursor = RememberCursor(ui);
   int w = std::max(maxLength, Length(prompt)) + 4;
   int left = 40 - w / 2;
   SaveBuffer saved = screen.SaveRect(8, 1, 15, kScreenCols);
@@ -337,18 +337,18 @@ void InputBox(Program& program, const std::string& prompt, std::string& value,
   screen.PutTextAt(Divider(w - 4), 11, left, boxAttr);
   int clickRow = 0;
   int clickColumn = 0;
-  EditField(program, value, exitCode, 12, 40 - maxLength / 2, maxLength, clickRow,
+  EditField(ui, value, exitCode, 12, 40 - maxLength / 2, maxLength, clickRow,
             clickColumn, false, normalAttr);
   screen.RestoreRect(8, 1, 15, kScreenCols, saved);
   screen.Locate(cursor.row, cursor.col, true);
 }
 
-void ScrollList(Program& program, const std::vector<std::string>& lines,
+void ScrollList(Ui& ui, const std::vector<std::string>& lines,
                 int count, int height, int top, int left, int width,
                 int normalAttr, int boxAttr) {
-  TextScreen& screen = program.screen;
+  TextScreen& screen = ui.screen;
   const CursorState cursor = screen.Cursor();
-  const bool pointerWasShown = program.mouseState.MouseVisible;
+  const bool pointerWasShown = ui.mouseState.MouseVisible;
   SaveBuffer saved = screen.SaveAll();
 
   top = std::clamp(top, 1, kScreenRows - 3);
@@ -375,10 +375,10 @@ void ScrollList(Program& program, const std::vector<std::string>& lines,
     }
   };
   draw();
-  MouseControl(program, 1);
+  MouseControl(ui, 1);
 
   for (;;) {
-    DialogInput input = WaitKeyOrClick(program);
+    DialogInput input = WaitKeyOrClick(ui);
     if (input.clicked || input.key.size() == 1) break;
     if (count == 0) continue;
     switch (static_cast<unsigned char>(input.key[1])) {
@@ -394,12 +394,12 @@ void ScrollList(Program& program, const std::vector<std::string>& lines,
   }
   screen.RestoreAll(saved);
   screen.Cursor() = cursor;
-  MouseControl(program, pointerWasShown ? 1 : 0);
+  MouseControl(ui, pointerWasShown ? 1 : 0);
 }
 
-void ShowMessage(Program& program, const std::string& text, int width) {
+void ShowMessage(Ui& ui, const std::string& text, int width) {
   std::string key;
-  MessageBox(program, text, key, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  MessageBox(ui, text, key, width, ui.colors.NormalAttr, ui.colors.ReverseAttr, 2);
 }
 
 }  // namespace klvd

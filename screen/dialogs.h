@@ -20,7 +20,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 // One wait's outcome: a key in the string poll's form, or a left click at a
 // text cell (key empty).
@@ -32,18 +32,18 @@ struct DialogInput {
 };
 
 // Waits for the next key or left-button press, whichever comes first.
-DialogInput WaitKeyOrClick(Program& program);
+DialogInput WaitKeyOrClick(Ui& ui);
 
 // Shows `text` wrapped into lines of at most `width` characters and waits
 // for a key (returned in `key`) or a click (`key` empty). An empty text
 // shows nothing and returns at once with `key` empty.
-void MessageBox(Program& program, const std::string& text, std::string& key,
+void MessageBox(Ui& ui, const std::string& text, std::string& key,
                 int width, int normalAttr, int boxAttr, int exitMode);
 
 // Asks a yes/no question. `answer` comes in as the default ("Y" or "N") and
 // goes out as "Y", "N", the default (Enter) or the Esc character. An empty
 // question or a default other than "Y"/"N" only beeps.
-void AskYesNo(Program& program, const std::string& question,
+void AskYesNo(Ui& ui, const std::string& question,
               std::string& answer, int normalAttr, int boxAttr, int exitMode);
 
 // Help texts and confirmations: line 1 is a centred title, line `count` sits
@@ -51,37 +51,37 @@ void AskYesNo(Program& program, const std::string& question,
 // characters. `key` is the key pressed; a click inside the window gives the
 // digit, "Y" or "N" under the pointer (else a carriage return), a click
 // outside it the Esc character.
-void TextBox(Program& program, const std::vector<std::string>& lines,
+void TextBox(Ui& ui, const std::vector<std::string>& lines,
              std::string& key, int count, int& width, int normalAttr,
              int boxAttr, int exitMode);
 
 // A title (line 1) over choices (lines 2..count) chosen with Up, Down and
 // Enter. `selection` is the 1-based choice number (choice 1 is line 2);
 // `exitKey` 13 for Enter, 27 for Esc (selection then unchanged).
-void ChooseFromList(Program& program, const std::vector<std::string>& lines,
+void ChooseFromList(Ui& ui, const std::vector<std::string>& lines,
                     int& selection, int& exitKey, int count, int& width,
                     int normalAttr, int boxAttr, int exitMode);
 
 // An information panel that stays on the screen: nothing is saved and no
 // key is awaited. Lines starting with "*" are centred without the "*".
 // `top` moves up when the panel would pass row 24.
-void ShowLines(Program& program, const std::vector<std::string>& lines,
+void ShowLines(Ui& ui, const std::vector<std::string>& lines,
                int count, int& width, int& top, int normalAttr, int boxAttr);
 
 // A one-line prompt over an input field of at most `maxLength` characters;
 // `value` and `exitCode` as EditField leaves them.
-void InputBox(Program& program, const std::string& prompt, std::string& value,
+void InputBox(Ui& ui, const std::string& prompt, std::string& value,
               int& exitCode, int maxLength, int normalAttr, int boxAttr);
 
 // A scrolling list: a window `height` rows high (frame included) from row
 // `top`, column `left`, with `width` columns of text. Up, Down, PgUp, PgDn,
 // Home and End move a highlight bar through the lines; any character key or
 // a click closes it and the whole screen comes back as it was.
-void ScrollList(Program& program, const std::vector<std::string>& lines,
+void ScrollList(Ui& ui, const std::vector<std::string>& lines,
                 int count, int height, int top, int left, int width,
                 int normalAttr, int boxAttr);
 
 // A message box of `width` in the normal colours, closed by any key.
-void ShowMessage(Program& program, const std::string& text, int width);
+void ShowMessage(Ui& ui, const std::string& text, int width);
 
 }  // namespace klvd

@@ -5,7 +5,7 @@
 
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -45,10 +45,10 @@ bool FileNameCharAllowed(const std::string& typed, char ch) {
   }
 }
 
-void EditField(Program& program, std::string& value, int& exitCode, int row,
+void EditField(Ui& ui, std::string& value, int& exitCode, int row,
                int column, int maxLength, int& clickRow, int& clickColumn,
                bool fileNameMode, int attr) {
-  TextScreen& screen = program.screen;
+  TextScreen& screen = ui.screen;
   const int length = std::max(maxLength, 0);
   auto allowed = [&](const std::string& typed, char ch) {
     return static_cast<unsigned char>(ch) >= ' ' &&
@@ -71,7 +71,7 @@ void EditField(Program& program, std::string& value, int& exitCode, int row,
   // The first key decides between keeping, replacing and leaving.
   std::string text;
   for (bool editing = false; !editing;) {
-    DialogInput input = WaitKeyOrClick(program);
+    DialogInput input = WaitKeyOrClick(ui);
     if (input.clicked) {
       clickRow = input.row;
       clickColumn = input.col;
@@ -90,7 +90,7 @@ void EditField(Program& program, std::string& value, int& exitCode, int row,
         case scan::F10: return finish(field_exit::F10);
         case scan::F2: return finish(field_exit::F2);
         case scan::AltX: return finish(field_exit::AltX);
-        default: Beep(program); break;
+        default: Beep(ui); break;
       }
       continue;
     }
@@ -107,13 +107,13 @@ void EditField(Program& program, std::string& value, int& exitCode, int row,
       screen.PutTextAt(text, row, column, -1);
       editing = true;
     } else {
-      Beep(program);
+      Beep(ui);
     }
   }
 
   for (;;) {
     screen.Locate(row, column + static_cast<int>(text.size()));
-    DialogInput input = WaitKeyOrClick(program);
+    DialogInput input = WaitKeyOrClick(ui);
     if (input.clicked) {
       clickRow = input.row;
       clickColumn = input.col;
@@ -122,7 +122,7 @@ void EditField(Program& program, std::string& value, int& exitCode, int row,
     }
     const std::string& key = input.key;
     if (key.size() == 2) {
-      Beep(program);
+      Beep(ui);
       continue;
     }
     const char ch = key[0];
@@ -142,7 +142,7 @@ void EditField(Program& program, std::string& value, int& exitCode, int row,
       screen.PutTextAt(text.substr(text.size() - 1), row,
                        column + static_cast<int>(text.size()) - 1, -1);
     } else {
-      Beep(program);
+      Beep(ui);
     }
   }
 }

@@ -5,7 +5,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 // Exit codes of EditField (and InputBox): which key or event ended the edit.
 namespace field_exit {
@@ -22,7 +22,7 @@ inline constexpr int Enter = 0, Esc = 2, Tab = 4, Up = 5, Click = 7, Down = 8,
 // and stored as capitals, except in file-name mode, which keeps their case,
 // uses "/" as the path separator and refuses the characters a file name may
 // not hold.
-void EditField(Program& program, std::string& value, int& exitCode, int row,
+void EditField(Ui& ui, std::string& value, int& exitCode, int row,
                int column, int maxLength, int& clickRow, int& clickColumn,
                bool fileNameMode, int attr);
 

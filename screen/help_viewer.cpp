@@ -11,7 +11,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/runtime_error.h"
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -101,24 +101,24 @@ std::vector<std::string> SplitTextLines(std::string_view bytes) {
   return lines;
 }
 
-void ViewHelpFile(Program& program, const std::string& name, int cursorOn) {
-  const ColorSet& colors = program.colors;
+void ViewHelpFile(Ui& ui, const std::string& name, int cursorOn) {
+  const ColorSet& colors = ui.colors;
   std::string path = ExistingFile(name);
   if (path.empty()) {
     std::string key;
-    MessageBox(program, "ERROR - COULD NOT FIND THE " + name + " HELP FILE", key, 35,
+    MessageBox(ui, "ERROR - COULD NOT FIND THE " + name + " HELP FILE", key, 35,
                colors.NormalAttr, colors.ReverseAttr, 2);
     return;
   }
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) {
-    RaiseRuntimeError(program, RuntimeErrorFromErrno(errno));
+    RaiseRuntimeError(ui, RuntimeErrorFromErrno(errno));
     return;
   }
   std::vector<std::string> lines = SplitTextLines(bytes);
   bytes.clear();
 
-  TextScreen& screen = program.screen;
+  TextScreen& screen = ui.screen;
   screen.ShowCursor(false);
   const CursorState cursor = screen.Cursor();
   SaveBuffer saved = screen.SaveAll();
@@ -133,10 +133,10 @@ void ViewHelpFile(Program& program, const std::string& name, int cursorOn) {
   int topLine = 0, leftCol = 0;
   for (;;) {
     DrawViewerPage(screen, lines, topLine, leftCol, colors.ReverseAttr);
-    int key = ReadKey(program);
+    int key = ReadKey(ui);
     while (key == 0) {
-      WaitForInput(program, kForever);
-      key = ReadKey(program);
+      WaitForInput(ui, kForever);
+      key = ReadKey(ui);
     }
     if (key == 27) break;
     switch (-key) {
@@ -177,9 +177,9 @@ void ViewHelpFile(Program& program, const std::string& name, int cursorOn) {
   screen.ShowCursor(cursorOn == 1);
 }
 
-std::string HelpFilePath(const Program& program, const std::string& fileName,
+std::string HelpFilePath(const Ui& ui, const std::string& fileName,
                          const std::string& executable) {
-  std::string primary = program.HomeDir + fileName;
+  std::string primary = ui.HomeDir + fileName;
   if (!ExistingFile(primary).empty()) return primary;
   std::error_code error;
   fs::path exe =
@@ -194,12 +194,12 @@ std::string HelpFilePath(const Program& program, const std::string& fileName,
   return primary;
 }
 
-void ViewDriveHelp(Program& program, int cursorOn) {
-  ViewHelpFile(program, HelpFilePath(program, program.branding.DriveShort + "-HELP.TXT"), cursorOn);
+void ViewDriveHelp(Ui& ui, int cursorOn) {
+  ViewHelpFile(ui, HelpFilePath(ui, ui.branding.DriveShort + "-HELP.TXT"), cursorOn);
 }
 
-void ViewIntroHelp(Program& program, int cursorOn) {
-  ViewHelpFile(program, HelpFilePath(program, program.branding.DriveShort + "-INTRO.TXT"),
+void ViewIntroHelp(Ui& ui, int cursorOn) {
+  ViewHelpFile(ui, HelpFilePath(ui, ui.branding.DriveShort + "-INTRO.TXT"),
                cursorOn);
 }
 

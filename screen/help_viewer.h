@@ -7,7 +7,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 // The lines of a text file's bytes: each ends at LF, a CR before the LF
 // dropped; a last line without LF counts, an LF at the very end adds no
@@ -21,19 +21,19 @@ std::vector<std::string> SplitTextLines(std::string_view bytes);
 // place are restored, the cursor shown when `cursorOn` is 1 and hidden
 // otherwise. The name matches an existing file whose name differs only in
 // case.
-void ViewHelpFile(Program& program, const std::string& name, int cursorOn);
+void ViewHelpFile(Ui& ui, const std::string& name, int cursorOn);
 
 // The help file `fileName` (DriveShort + "-HELP.TXT" or "-INTRO.TXT"):
 // HomeDir + fileName when it is there, else the same name next to the
 // program's executable, else in <executable's folder>/../share/kelvadrome/;
 // when none has it, HomeDir + fileName, which the viewer reports as missing.
 // `executable` is the program's own path ("" for /proc/self/exe).
-std::string HelpFilePath(const Program& program, const std::string& fileName,
+std::string HelpFilePath(const Ui& ui, const std::string& fileName,
                          const std::string& executable = "");
 
 // F1 and HELP > drive help, HELP > INTRO HELP: the viewer on the help file
 // found by HelpFilePath.
-void ViewDriveHelp(Program& program, int cursorOn);
-void ViewIntroHelp(Program& program, int cursorOn);
+void ViewDriveHelp(Ui& ui, int cursorOn);
+void ViewIntroHelp(Ui& ui, int cursorOn);
 
 }  // namespace klvd

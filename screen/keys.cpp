@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -23,55 +23,55 @@ std::string ExtendedKey(int scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
 }
 
-int ReadKey(Program& program) {
-  std::deque<int>& buffered = program.keyBuffer.keys;
+int ReadKey(Ui& ui) {
+  std::deque<int>& buffered = ui.keyBuffer.keys;
   if (!buffered.empty()) {
     int key = buffered.front();
     buffered.pop_front();
     return key;
   }
-  RefreshScreen(program);
-  return program.platform.keyboard.Poll();
+  RefreshScreen(ui);
+  return ui.platform.keyboard.Poll();
 }
 
-std::string InKey(Program& program) {
-  int key = ReadKey(program);
+std::string InKey(Ui& ui) {
+  int key = ReadKey(ui);
   if (key == 0) return "";
   if (key < 0) return ExtendedKey(-key);
   return std::string(1, static_cast<char>(key));
 }
 
-void PushKey(Program& program, int key) { program.keyBuffer.Push(key); }
+void PushKey(Ui& ui, int key) { ui.keyBuffer.Push(key); }
 
-void RefreshScreen(Program& program) {
-  program.platform.display.Show(program.screen.Cells(), program.screen.Cursor());
+void RefreshScreen(Ui& ui) {
+  ui.platform.display.Show(ui.screen.Cells(), ui.screen.Cursor());
 }
 
-void WaitForInput(Program& program, double deadline) {
-  if (!program.keyBuffer.keys.empty()) return;
-  RefreshScreen(program);
-  program.platform.clock.WaitUntil(deadline);
+void WaitForInput(Ui& ui, double deadline) {
+  if (!ui.keyBuffer.keys.empty()) return;
+  RefreshScreen(ui);
+  ui.platform.clock.WaitUntil(deadline);
 }
 
-std::string WaitKey(Program& program) {
+std::string WaitKey(Ui& ui) {
   for (;;) {
-    std::string key = InKey(program);
+    std::string key = InKey(ui);
     if (!key.empty()) return key;
-    WaitForInput(program, kForever);
+    WaitForInput(ui, kForever);
   }
 }
 
-double ClockSeconds(Program& program) { return program.platform.clock.Now(); }
+double ClockSeconds(Ui& ui) { return ui.platform.clock.Now(); }
 
-void WaitMs(Program& program, int ms) {
-  double until = ClockSeconds(program) + ms / 1000.0;
-  RefreshScreen(program);
+void WaitMs(Ui& ui, int ms) {
+  double until = ClockSeconds(ui) + ms / 1000.0;
+  RefreshScreen(ui);
   // Input arriving meanwhile only wakes the wait; it stays waiting.
-  while (ClockSeconds(program) < until) program.platform.clock.WaitUntil(until);
+  while (ClockSeconds(ui) < until) ui.platform.clock.WaitUntil(until);
 }
 
-void ErrorTone(Program& program) { program.platform.display.Tone(800, 2 / 18.2); }
+void ErrorTone(Ui& ui) { ui.platform.display.Tone(800, 2 / 18.2); }
 
-void Beep(Program& program) { program.platform.display.Bell(); }
+void Beep(Ui& ui) { ui.platform.display.Bell(); }
 
 }  // namespace klvd

@@ -6,7 +6,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 // PC scan codes of the extended keys (ReadKey returns them negated).
 namespace scan {
@@ -36,35 +36,35 @@ std::string ExtendedKey(int scanCode);
 // Keyboard poll without waiting: 0 when no key is waiting, the character
 // code of an ordinary key, the negated scan code of an extended key. Keys
 // pushed into the program's key buffer come first.
-int ReadKey(Program& program);
+int ReadKey(Ui& ui);
 
 // The string poll: "" when no key is waiting, one character for an ordinary
 // key, character 0 + scan code for an extended key.
-std::string InKey(Program& program);
+std::string InKey(Ui& ui);
 
 // Puts a key (ReadKey's form) into the keyboard buffer.
-void PushKey(Program& program, int key);
+void PushKey(Ui& ui, int key);
 
 // Makes the terminal show the cell model now.
-void RefreshScreen(Program& program);
+void RefreshScreen(Ui& ui);
 
 // Shows the screen, then blocks until the deadline (ClockSeconds form) or
 // until input may be waiting, whichever is first. Never spins.
-void WaitForInput(Program& program, double deadline);
+void WaitForInput(Ui& ui, double deadline);
 
 // Waits for the next key and returns it in the string form.
-std::string WaitKey(Program& program);
+std::string WaitKey(Ui& ui);
 
 // Seconds on the program's clock.
-double ClockSeconds(Program& program);
+double ClockSeconds(Ui& ui);
 
 // Waits `ms` milliseconds (keys typed meanwhile stay waiting).
-void WaitMs(Program& program, int ms);
+void WaitMs(Ui& ui, int ms);
 
 // 800 Hz for two clock ticks; on a terminal, its bell.
-void ErrorTone(Program& program);
+void ErrorTone(Ui& ui);
 
 // The platform's short beep: the terminal bell.
-void Beep(Program& program);
+void Beep(Ui& ui);
 
 }  // namespace klvd

@@ -7,7 +7,7 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -30,13 +30,13 @@ std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>
 
 }  // namespace
 
-void PullDownMenu(Program& program, const std::vector<std::string>& titles,
+void PullDownMenu(Ui& ui, const std::vector<std::string>& titles,
                   const std::vector<std::vector<MenuItem>>& items,
                   std::vector<MenuLayout>& layout, int menuCount,
                   int& currentMenu, int& currentEntry, std::string& resultCode) {
-  TextScreen& screen = program.screen;
-  const int normal = program.colors.NormalAttr;
-  const int reverse = program.colors.ReverseAttr;
+  TextScreen& screen = ui.screen;
+  const int normal = ui.colors.NormalAttr;
+  const int reverse = ui.colors.ReverseAttr;
   resultCode.clear();
   if (menuCount < 1) return;
   if (static_cast<int>(layout.size()) <= menuCount) layout.resize(static_cast<std::size_t>(menuCount) + 1);
@@ -74,7 +74,7 @@ void PullDownMenu(Program& program, const std::vector<std::string>& titles,
 
     bool changeMenu = false;
     while (!changeMenu) {
-      std::string key = WaitKey(program);
+      std::string key = WaitKey(ui);
       if (key == "\r" || key == "\x1b" || key == ExtendedKey(scan::AltX)) {
         if (key == "\r") resultCode = ItemAt(entries, e).code;
         if (key == ExtendedKey(scan::AltX)) resultCode = "99";
@@ -105,8 +105,8 @@ void PullDownMenu(Program& program, const std::vector<std::string>& titles,
   }
 }
 
-MenuSet MainMenuSet(const Program& program) {
-  const std::string& drive = program.branding.DriveShort;
+MenuSet MainMenuSet(const Ui& ui) {
+  const std::string& drive = ui.branding.DriveShort;
   auto separator = [](int width) { return Repeat(kSingleLine, width); };
 
   std::string helpEntry =
@@ -170,25 +170,25 @@ MenuSet MainMenuSet(const Program& program) {
   return set;
 }
 
-int MainMenu(Program& program, int currentMenu) {
-  MenuSet set = MainMenuSet(program);
+int MainMenu(Ui& ui, int currentMenu) {
+  MenuSet set = MainMenuSet(ui);
   const int menuCount = static_cast<int>(set.titles.size()) - 1;
   if (currentMenu < 1 || currentMenu > menuCount) return 0;
   int entry = 1;
   std::string code;
-  PullDownMenu(program, set.titles, set.items, set.layout, menuCount, currentMenu,
+  PullDownMenu(ui, set.titles, set.items, set.layout, menuCount, currentMenu,
                entry, code);
   int number = 0;
   std::from_chars(code.data(), code.data() + code.size(), number);
   return number;
 }
 
-void ChoiceMenu(Program& program, const std::vector<std::string>& texts,
+void ChoiceMenu(Ui& ui, const std::vector<std::string>& texts,
                 const std::vector<std::string>& helpLines,
                 const std::vector<std::string>& hotKeys, int& chosenIndex,
                 int& chosenLine, int topRow, int boxAttr, int highlightAttr) {
   constexpr int kMaxEntries = 23;
-  TextScreen& screen = program.screen;
+  TextScreen& screen = ui.screen;
 
   int count = 0;
   while (count < kMaxEntries && count + 1 < static_cast<int>(texts.size()) &&
@@ -241,7 +241,7 @@ void ChoiceMenu(Program& program, const std::vector<std::string>& texts,
   auto rowOf = [&](int choice) { return top + choiceLines[static_cast<std::size_t>(choice) - 1]; };
   auto paint = [&](int attr) { screen.PaintRect(rowOf(current), left + 1, rowOf(current), right - 1, attr); };
   paint(highlightAttr);
-  MouseControl(program, 1);
+  MouseControl(ui, 1);
 
   auto moveTo = [&](int choice) {
     paint(boxAttr);
@@ -257,7 +257,7 @@ void ChoiceMenu(Program& program, const std::vector<std::string>& texts,
       screen.PutTextAt(shown, kScreenRows, 1 + (kScreenCols - Length(shown)) / 2, kHelpLineAttr);
     }
 
-    DialogInput input = WaitKeyOrClick(program);
+    DialogInput input = WaitKeyOrClick(ui);
     if (input.clicked) {
       if (input.col > left && input.col < right) {
         for (int k = 1; k <= choices; ++k)
@@ -298,7 +298,7 @@ void ChoiceMenu(Program& program, const std::vector<std::string>& texts,
   }
   chosenIndex = current;
   chosenLine = altX ? -1 : choiceLines[static_cast<std::size_t>(current) - 1];
-  MouseControl(program, 0);
+  MouseControl(ui, 0);
 }
 
 }  // namespace klvd

@@ -7,7 +7,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 // One entry of a pull-down menu: its text (all entries of a menu padded to
 // the same width) and the code returned when it is chosen.
@@ -39,19 +39,19 @@ struct MenuSet {
 // `currentMenu` comes in as the menu to open and goes out as the one last
 // shown; `currentEntry` likewise. The screen and cursor are left exactly as
 // they were found.
-void PullDownMenu(Program& program, const std::vector<std::string>& titles,
+void PullDownMenu(Ui& ui, const std::vector<std::string>& titles,
                   const std::vector<std::vector<MenuItem>>& items,
                   std::vector<MenuLayout>& layout, int menuCount,
                   int& currentMenu, int& currentEntry, std::string& resultCode);
 
 // The six menus of the main screen, with the help menu's first entry built
 // from the drive's short name.
-MenuSet MainMenuSet(const Program& program);
+MenuSet MainMenuSet(const Ui& ui);
 
 // Opens main menu `currentMenu` (1-6) on its first entry and returns the
 // chosen command code: 0 for Esc (and for a menu number that does not
 // exist), 99 for Alt-X.
-int MainMenu(Program& program, int currentMenu);
+int MainMenu(Ui& ui, int currentMenu);
 
 // The centred choice menu. `texts` (from index 0, ended by "*", at most 23
 // entries after line 0), `helpLines` and `hotKeys` are parallel lists; a
@@ -61,7 +61,7 @@ int MainMenu(Program& program, int currentMenu);
 // taken; `chosenLine` is that choice's index in `texts`, or -1 after Alt-X,
 // which takes the last choice. `topRow` 0 centres the box vertically. The
 // box is left on the screen for the caller to clear.
-void ChoiceMenu(Program& program, const std::vector<std::string>& texts,
+void ChoiceMenu(Ui& ui, const std::vector<std::string>& texts,
                 const std::vector<std::string>& helpLines,
                 const std::vector<std::string>& hotKeys, int& chosenIndex,
                 int& chosenLine, int topRow, int boxAttr, int highlightAttr);

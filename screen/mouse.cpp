@@ -1,12 +1,12 @@
 #include "screen/mouse.h"
 
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
-void MouseControl(Program& program, int mode) {
-  MouseDevice& mouse = program.platform.mouse;
-  MouseState& state = program.mouseState;
+void MouseControl(Ui& ui, int mode) {
+  MouseDevice& mouse = ui.platform.mouse;
+  MouseState& state = ui.mouseState;
   switch (mode) {
     case 1:
       if (!state.MouseVisible) mouse.ShowPointer(true);
@@ -28,10 +28,10 @@ void MouseControl(Program& program, int mode) {
   mouse.Presses(1);
 }
 
-bool MousePresent(Program& program) { return program.platform.mouse.Present(); }
+bool MousePresent(Ui& ui) { return ui.platform.mouse.Present(); }
 
-MouseClick MouseClicks(Program& program, int button) {
-  MouseDevice& mouse = program.platform.mouse;
+MouseClick MouseClicks(Ui& ui, int button) {
+  MouseDevice& mouse = ui.platform.mouse;
   if (!mouse.Present()) return {};
   MousePress press = mouse.Presses(button);
   return MouseClick{press.count, press.x, press.y};

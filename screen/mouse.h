@@ -4,7 +4,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 struct MouseState {
   bool MouseVisible = false;
@@ -13,9 +13,9 @@ struct MouseState {
 // Modes: 0 hide, 1 show, 2 reset (pointer to 0,0, flag cleared), 3 pointer
 // to 0,0; any other as 0. Every mode then discards the left-button presses
 // counted so far, so a click made before a dialog opened never counts in it.
-void MouseControl(Program& program, int mode);
+void MouseControl(Ui& ui, int mode);
 
-bool MousePresent(Program& program);
+bool MousePresent(Ui& ui);
 
 // Left-button (1) presses since the last query and where the last one was,
 // in pixels. Nothing without a mouse.
@@ -24,6 +24,6 @@ struct MouseClick {
   int x = 0;
   int y = 0;
 };
-MouseClick MouseClicks(Program& program, int button);
+MouseClick MouseClicks(Ui& ui, int button);
 
 }  // namespace klvd

@@ -7,7 +7,7 @@
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -118,28 +118,18 @@ std::vector<std::string> RuntimeErrorLines(const Branding& branding, int number)
   return {"", text.title, text.first, text.second, kEscHint, kContinueHint};
 }
 
-void RaiseRuntimeError(Program& program, int number) {
-  ErrorTone(program);
-  ColorSet& colors = program.colors;
-  program.screen.SetTextColors(colors.NormalFg, colors.NormalBg);
+void RaiseRuntimeError(Ui& ui, int number) {
+  ErrorTone(ui);
+  ColorSet& colors = ui.colors;
+  ui.screen.SetTextColors(colors.NormalFg, colors.NormalBg);
 
   // Everything lives on this frame, so an error raised while this box waits
   // opens a box of its own on top and this one carries on afterwards.
-  std::vector<std::string> lines = RuntimeErrorLines(program.branding, number);
+  std::vector<std::string> lines = RuntimeErrorLines(ui.branding, number);
   std::string key;
   int width = 25;
-  TextBox(program, lines, key, 5, width, colors.NormalAttr, colors.ReverseAttr, 2);
+  TextBox(ui, lines, key, 5, width, colors.NormalAttr, colors.ReverseAttr, 2);
   if (key == "\x1b") throw CommandAbandoned{number};
-}
-
-void AbandonCommand(Program& program) {
-  program.CaptureActive = false;
-  ColorSet& colors = program.colors;
-  MouseControl(program, 0);
-  program.screen.SetTextColors(colors.NormalFg, colors.NormalBg);
-  program.screen.Clear();
-  TerminalReset(program);
-  program.screen.Locate(program.terminal.Row, program.terminal.Column, true);
 }
 
 }  // namespace klvd

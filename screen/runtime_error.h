@@ -16,7 +16,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 struct Branding;
 
 // Error numbers with a message of their own, and the ones the platform's
@@ -65,13 +65,6 @@ std::vector<std::string> RuntimeErrorLines(const Branding& branding, int number)
 // normal colours, the error box. Returns when the box was closed with any
 // key but Esc (or a click inside it); throws CommandAbandoned for Esc (or a
 // click outside it). Safe to enter again while its own box is open.
-void RaiseRuntimeError(Program& program, int number);
-
-// The clean-up after an abandoned command, for the dispatch that caught
-// CommandAbandoned: capture stops, the screen is cleared in the normal
-// colours and the terminal window starts empty with its cursor on row 24.
-// The dispatch then draws the main screen's bars and sets its pending action
-// to 0 before going on with the serial poll.
-void AbandonCommand(Program& program);
+void RaiseRuntimeError(Ui& ui, int number);
 
 }  // namespace klvd

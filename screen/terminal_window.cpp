@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "screen/keys.h"
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -20,8 +20,8 @@ constexpr char kNak = 21;
 // One TerminalWrite call: the window, the screen and the text attribute.
 class Writer {
  public:
-  explicit Writer(Program& program)
-      : program_(program), w_(program.terminal), attr_(program.colors.NormalAttr) {}
+  explicit Writer(Ui& ui)
+      : ui_(ui), w_(ui.terminal), attr_(ui.colors.NormalAttr) {}
 
   void Clamp() {
     w_.Row = std::clamp(w_.Row, w_.Top, w_.Bottom);
@@ -39,7 +39,7 @@ class Writer {
       }
       std::size_t room = static_cast<std::size_t>(w_.Right - w_.Column + 1);
       std::string_view piece = run.substr(0, room);
-      program_.screen.PutTextAt(piece, w_.Row, w_.Column, attr_);
+      ui_.screen.PutTextAt(piece, w_.Row, w_.Column, attr_);
       run.remove_prefix(piece.size());
       int last = w_.Column + static_cast<int>(piece.size()) - 1;
       if (last >= w_.Right) {
@@ -67,17 +67,17 @@ class Writer {
     } else {
       w_.Column = std::max(w_.Column - 1, w_.Left);
     }
-    program_.screen.PutTextAt(" ", w_.Row, w_.Column, attr_);
+    ui_.screen.PutTextAt(" ", w_.Row, w_.Column, attr_);
   }
 
   void FormFeed() {
-    program_.screen.FillRect(w_.Top, w_.Left, w_.Bottom, w_.Right, attr_, ' ');
+    ui_.screen.FillRect(w_.Top, w_.Left, w_.Bottom, w_.Right, attr_, ' ');
     w_.Row = w_.Top;
     w_.Column = w_.Left;
     w_.WrapPending = false;
   }
 
-  void PlaceScreenCursor() { program_.screen.Locate(w_.Row, w_.Column); }
+  void PlaceScreenCursor() { ui_.screen.Locate(w_.Row, w_.Column); }
 
  private:
   void NextRow() {
@@ -86,7 +86,7 @@ class Writer {
       return;
     }
     // Scroll the window up one line as one move of its rows.
-    TextScreen& screen = program_.screen;
+    TextScreen& screen = ui_.screen;
     for (int r = w_.Top; r < w_.Bottom; ++r) {
       const Cell* from = &screen.At(r + 1, w_.Left);
       std::copy(from, from + (w_.Right - w_.Left + 1), &screen.At(r, w_.Left));
@@ -94,15 +94,15 @@ class Writer {
     screen.FillRect(w_.Bottom, w_.Left, w_.Bottom, w_.Right, MakeAttr(w_.FillFg, w_.FillBg), ' ');
   }
 
-  Program& program_;
+  Ui& ui_;
   TerminalWindow& w_;
   int attr_;
 };
 
 }  // namespace
 
-void TerminalReset(Program& program) {
-  TerminalWindow& w = program.terminal;
+void TerminalReset(Ui& ui) {
+  TerminalWindow& w = ui.terminal;
   w.Top = 2;
   w.Bottom = 24;
   w.Left = 1;
@@ -110,13 +110,13 @@ void TerminalReset(Program& program) {
   w.Row = 24;
   w.Column = 1;
   w.WrapPending = false;
-  w.FillFg = program.colors.NormalFg;
-  w.FillBg = program.colors.NormalBg;
+  w.FillFg = ui.colors.NormalFg;
+  w.FillBg = ui.colors.NormalBg;
 }
 
-void TerminalWrite(Program& program, std::string_view text) {
-  if (program.TerminalEcho) program.TerminalEcho(text);
-  Writer writer(program);
+void TerminalWrite(Ui& ui, std::string_view text) {
+  if (ui.TerminalEcho) ui.TerminalEcho(text);
+  Writer writer(ui);
   writer.Clamp();
   // Printable characters (with ack and nak spelled out) are gathered into
   // runs so that a fast listing costs one screen write per line piece.
@@ -156,7 +156,7 @@ void TerminalWrite(Program& program, std::string_view text) {
         break;
       case kBell:
         flush();
-        Beep(program);
+        Beep(ui);
         break;
       default:
         break;  // tab, escape and the rest: nothing shown, no move
@@ -166,7 +166,7 @@ void TerminalWrite(Program& program, std::string_view text) {
   writer.PlaceScreenCursor();
 }
 
-void TerminalAnnounce(Program& program, std::string_view text, std::string& second) {
+void TerminalAnnounce(Ui& ui, std::string_view text, std::string& second) {
   std::string notice = "\n\r** ";
   notice += text;
   notice += " **";
@@ -175,12 +175,12 @@ void TerminalAnnounce(Program& program, std::string_view text, std::string& seco
     second.clear();
   }
   notice += "\n\r";
-  TerminalWrite(program, notice);
+  TerminalWrite(ui, notice);
 }
 
-void TerminalAnnounce(Program& program, std::string_view text) {
+void TerminalAnnounce(Ui& ui, std::string_view text) {
   std::string none;
-  TerminalAnnounce(program, text, none);
+  TerminalAnnounce(ui, text, none);
 }
 
 }  // namespace klvd

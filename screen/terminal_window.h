@@ -10,7 +10,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 struct TerminalWindow {
   int Top = 2;
@@ -31,19 +31,19 @@ struct TerminalWindow {
 
 // Bounds, cursor at (24, 1), no wrap pending, fill colours from the current
 // NormalFg/NormalBg. The window's contents are left as they are.
-void TerminalReset(Program& program);
+void TerminalReset(Ui& ui);
 
 // Shows text in the window: printable characters (32 and above) at the
 // cursor with wrapping and scrolling; CR, LF, backspace, form feed (clears
 // the window, cursor to its top left), bell (Beep), ack and nak (shown as
 // "<ack>" and "<nak>"); every other control character is ignored. Leaves the
 // screen cursor on the terminal cursor.
-void TerminalWrite(Program& program, std::string_view text);
+void TerminalWrite(Ui& ui, std::string_view text);
 
 // The notice form: LF CR "** text **", then LF CR "** second **" when
 // `second` is not empty, then LF CR. `second` is consumed (left empty).
-void TerminalAnnounce(Program& program, std::string_view text, std::string& second);
+void TerminalAnnounce(Ui& ui, std::string_view text, std::string& second);
 // The same with no second line.
-void TerminalAnnounce(Program& program, std::string_view text);
+void TerminalAnnounce(Ui& ui, std::string_view text);
 
 }  // namespace klvd

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/program.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -52,9 +52,9 @@ bool ApplyVideoSwitch(const std::string& commandLine, VideoState& video) {
   return false;
 }
 
-void DetectVideo(Program& program, bool noColorSet) {
-  program.video = QueryDisplay(program.platform.display.HasColor(), noColorSet);
-  ApplyVideoSwitch(program.commandLine, program.video);
+void DetectVideo(Ui& ui, bool noColorSet) {
+  ui.video = QueryDisplay(ui.platform.display.HasColor(), noColorSet);
+  ApplyVideoSwitch(ui.commandLine, ui.video);
 }
 
 }  // namespace klvd

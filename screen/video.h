@@ -5,7 +5,7 @@
 
 namespace klvd {
 
-struct Program;
+struct Ui;
 
 struct VideoState {
   int AdapterCode = 7;
@@ -28,6 +28,6 @@ bool ApplyVideoSwitch(const std::string& commandLine, VideoState& video);
 
 // The display query, then the switch. The usage screen ("?" or "/?") is
 // handled by the start-up, which prints it before the terminal is taken.
-void DetectVideo(Program& program, bool noColorSet);
+void DetectVideo(Ui& ui, bool noColorSet);
 
 }  // namespace klvd

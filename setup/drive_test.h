@@ -3,9 +3,9 @@
 
 namespace klvd {
 
-struct Program;
+struct SetupTools;
 
-void RunDriveTest(Program& program);
-void RunDriveTune(Program& program);
+void RunDriveTest(SetupTools& tools);
+void RunDriveTune(SetupTools& tools);
 
 }  // namespace klvd

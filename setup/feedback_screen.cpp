@@ -9,7 +9,7 @@
 #include "screen/keys.h"
 #include "setup/setup_screen.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "setup/setup_tools.h"
 
 namespace klvd {
 
@@ -26,46 +26,46 @@ enum class Jog { Backward, Stop, Forward };
 
 class FeedbackScreen {
  public:
-  explicit FeedbackScreen(Program& program) : program_(program) {}
+  explicit FeedbackScreen(SetupTools& tools) : tools_(tools) {}
 
   void Run() {
-    program_.screen.ShowCursor(false);
-    const SavedScreen saved = SaveWholeScreen(program_);
-    if (program_.JogSpeed.empty()) program_.JogSpeed = "10";
+    tools_.screen.ShowCursor(false);
+    const SavedScreen saved = SaveWholeScreen(tools_);
+    if (tools_.JogSpeed.empty()) tools_.JogSpeed = "10";
     // Ended by a signal at a wait of this screen: the motor is stopped and
     // the drive disabled first, as leaving the screen would.
     const ExitStep stopOnExit([this] { StopDrive(); });
     Draw();
     for (;;) {
-      if (KeyIsWaiting(program_)) {
-        if (!HandleKey(ReadKey(program_))) break;
+      if (KeyIsWaiting(tools_)) {
+        if (!HandleKey(ReadKey(tools_))) break;
       } else if (!Poll()) {
         break;
       }
-      program_.screen.ShowCursor(false);
+      tools_.screen.ShowCursor(false);
     }
     if (enabled_) {
-      CommandExchange(program_, "DIS", 4, kCharSeconds);
+      CommandExchange(tools_, "DIS", 4, kCharSeconds);
       enabled_ = false;
     }
-    RestoreWholeScreen(program_, saved);
+    RestoreWholeScreen(tools_, saved);
   }
 
   void StopDrive() {
-    CommandExchange(program_, "J 0", 3, kCharSeconds);
-    if (enabled_) CommandExchange(program_, "DIS", 4, kCharSeconds);
+    CommandExchange(tools_, "J 0", 3, kCharSeconds);
+    if (enabled_) CommandExchange(tools_, "DIS", 4, kCharSeconds);
   }
 
  private:
-  int Reverse() const { return program_.colors.ReverseAttr; }
+  int Reverse() const { return tools_.colors.ReverseAttr; }
   void Put(const std::string& text, int row, int col) {
-    program_.screen.PutTextAt(text, row, col, Reverse());
+    tools_.screen.PutTextAt(text, row, col, Reverse());
   }
 
   void Draw() {
-    TextScreen& screen = program_.screen;
-    const int normal = program_.colors.NormalAttr;
-    ShadeBackdrop(program_);
+    TextScreen& screen = tools_.screen;
+    const int normal = tools_.colors.NormalAttr;
+    ShadeBackdrop(tools_);
     Put(" DRIVE FEEDBACK ", 2, 32);
 
     screen.DrawWindow(4, 8, 9, 72, normal, Reverse());
@@ -74,7 +74,7 @@ class FeedbackScreen {
       for (int row : {5, 7, 8}) Put(std::string(1, glyph::kBar), row, col);
       Put(std::string(1, glyph::kDoubleTeeUp), 9, col);
     }
-    DrawTeeLine(program_, 6, 8, 72);
+    DrawTeeLine(tools_, 6, 8, 72);
     Put(std::string(1, glyph::kCross), 6, 29);
     Put(std::string(1, glyph::kCross), 6, 50);
     Put("POSITION", 5, 10);
@@ -92,12 +92,12 @@ class FeedbackScreen {
     screen.DrawWindow(12, 1, 22, 20, normal, Reverse());
     Put("<F1>  = ENABLE", 13, 2);
     Put("<F2>  = DISABLE", 14, 2);
-    DrawTeeLine(program_, 15, 1, 20);
+    DrawTeeLine(tools_, 15, 1, 20);
     Put("<F4>  = SET SPEED", 16, 2);
     Put(std::string("<F5>  = JOG - (") + glyph::kArrowLeft + ")", 17, 2);
     Put(std::string("<F6>  = STOP  (") + glyph::kArrowUpDown + ")", 18, 2);
     Put(std::string("<F7>  = JOG + (") + glyph::kArrowRight + ")", 19, 2);
-    DrawTeeLine(program_, 20, 1, 20);
+    DrawTeeLine(tools_, 20, 1, 20);
     Put("<Esc> to EXIT", 21, 2);
 
     screen.DrawWindow(19, 28, 21, 73, normal, Reverse());
@@ -113,40 +113,40 @@ class FeedbackScreen {
     const std::string explanation =
         std::string("VIEW THE ABOVE FEEDBACK PARAMETERS - THE MOTOR WILL ALSO JOG WITH ") +
         glyph::kArrowLeft + glyph::kArrowUpDown + glyph::kArrowRight;
-    WriteExplanation(program_, explanation, 40 - static_cast<int>(explanation.size()) / 2);
+    WriteExplanation(tools_, explanation, 40 - static_cast<int>(explanation.size()) / 2);
 
     MarkEnabled(false);
     MarkJog(Jog::Stop);
   }
 
   void ShowSpeed() {
-    std::string speed = program_.JogSpeed;
+    std::string speed = tools_.JogSpeed;
     if (speed.size() < 10) speed.insert(0, 10 - speed.size(), ' ');
     Put("NEXT JOG SPEED =" + speed, 15, 37);
   }
 
   void MarkEnabled(bool on) {
-    Mark(program_, kEnableRow, kMarkLeft, kMarkRight, on);
-    Mark(program_, kDisableRow, kMarkLeft, kMarkRight, !on);
+    Mark(tools_, kEnableRow, kMarkLeft, kMarkRight, on);
+    Mark(tools_, kDisableRow, kMarkLeft, kMarkRight, !on);
   }
 
   void MarkJog(Jog jog) {
-    Mark(program_, kJogRow, 29, 42, jog == Jog::Backward);
-    Mark(program_, kJogRow, 44, 57, jog == Jog::Stop);
-    Mark(program_, kJogRow, 59, 72, jog == Jog::Forward);
+    Mark(tools_, kJogRow, 29, 42, jog == Jog::Backward);
+    Mark(tools_, kJogRow, 44, 57, jog == Jog::Stop);
+    Mark(tools_, kJogRow, 59, 72, jog == Jog::Forward);
   }
 
   // One read of the four values; false when the link failed (its box has
   // been shown).
   bool Poll() {
-    SendToDrive(program_, kPollCommand + "\r");
+    SendToDrive(tools_, kPollCommand + "\r");
     std::string text;
-    if (!ReadChars(program_, static_cast<int>(kPollCommand.size()) + 2, kCharSeconds, true, text))
+    if (!ReadChars(tools_, static_cast<int>(kPollCommand.size()) + 2, kCharSeconds, true, text))
       return false;
     std::string fields[4];
     for (std::string& field : fields)
-      if (!ReadChars(program_, 12, kCharSeconds, true, field)) return false;
-    if (!ReadUntilPrompt(program_, true, text)) return false;
+      if (!ReadChars(tools_, 12, kCharSeconds, true, field)) return false;
+    if (!ReadUntilPrompt(tools_, true, text)) return false;
     Put(fields[0].substr(1), 7, 17);
     Put(fields[1].substr(1), 7, 38);
     Put(fields[2].substr(1), 7, 59);
@@ -157,7 +157,7 @@ class FeedbackScreen {
   }
 
   void Enable() {
-    if (CommandExchange(program_, "EN", 3, kCharSeconds)) {
+    if (CommandExchange(tools_, "EN", 3, kCharSeconds)) {
       MarkEnabled(true);
       enabled_ = true;
     }
@@ -165,24 +165,24 @@ class FeedbackScreen {
 
   void JogAt(const std::string& command, Jog jog) {
     if (!enabled_) Enable();
-    if (CommandExchange(program_, command, static_cast<int>(command.size()) + 1, kCharSeconds))
+    if (CommandExchange(tools_, command, static_cast<int>(command.size()) + 1, kCharSeconds))
       MarkJog(jog);
   }
 
   void AskSpeed() {
-    std::string text = program_.JogSpeed;
+    std::string text = tools_.JogSpeed;
     for (;;) {
       int exitCode = 0;
-      InputBox(program_, "ENTER NEW JOG SPEED", text, exitCode, 10, program_.colors.NormalAttr,
+      InputBox(tools_, "ENTER NEW JOG SPEED", text, exitCode, 10, tools_.colors.NormalAttr,
                Reverse());
       if (exitCode == field_exit::Esc) return;
       if (exitCode != field_exit::Enter) continue;
       const long long value = RoundHalfEven(ReadNumber(text));
       if (value >= 0 && value <= 32767) break;
-      text = program_.JogSpeed;
+      text = tools_.JogSpeed;
     }
     // The speed goes to the drive as typed (10.5 stays 10.5).
-    program_.JogSpeed = text;
+    tools_.JogSpeed = text;
     ShowSpeed();
   }
 
@@ -193,7 +193,7 @@ class FeedbackScreen {
         Enable();
         break;
       case -scan::F2:
-        if (CommandExchange(program_, "DIS", 4, kCharSeconds)) {
+        if (CommandExchange(tools_, "DIS", 4, kCharSeconds)) {
           MarkEnabled(false);
           MarkJog(Jog::Stop);
           enabled_ = false;
@@ -204,18 +204,18 @@ class FeedbackScreen {
         break;
       case -scan::F5:
       case -scan::Left:
-        JogAt("J -" + program_.JogSpeed, Jog::Backward);
+        JogAt("J -" + tools_.JogSpeed, Jog::Backward);
         break;
       case -scan::F7:
       case -scan::Right:
-        JogAt("J " + program_.JogSpeed, Jog::Forward);
+        JogAt("J " + tools_.JogSpeed, Jog::Forward);
         break;
       case -scan::F6:
       case -scan::Up:
       case -scan::Down: {
-        SendToDrive(program_, "J 0\r");
+        SendToDrive(tools_, "J 0\r");
         std::string answer;
-        if (ReadUntilPrompt(program_, true, answer)) MarkJog(Jog::Stop);
+        if (ReadUntilPrompt(tools_, true, answer)) MarkJog(Jog::Stop);
         break;
       }
       case 27:
@@ -228,12 +228,12 @@ class FeedbackScreen {
     return true;
   }
 
-  Program& program_;
+  SetupTools& tools_;
   bool enabled_ = false;
 };
 
 }  // namespace
 
-void ShowDriveFeedback(Program& program) { FeedbackScreen(program).Run(); }
+void ShowDriveFeedback(SetupTools& tools) { FeedbackScreen(tools).Run(); }
 
 }  // namespace klvd

@@ -4,8 +4,8 @@
 
 namespace klvd {
 
-struct Program;
+struct SetupTools;
 
-void ShowDriveFeedback(Program& program);
+void ShowDriveFeedback(SetupTools& tools);
 
 }  // namespace klvd

@@ -4,7 +4,7 @@
 
 #include "drivelink/exchange.h"
 #include "screen/dialogs.h"
-#include "shell/program.h"
+#include "setup/setup_tools.h"
 
 namespace klvd {
 
@@ -30,27 +30,27 @@ const std::vector<std::string>& OpmodeList() {
   return lines;
 }
 
-void ShowBox(Program& program, const std::string& text, int width) {
+void ShowBox(SetupTools& tools, const std::string& text, int width) {
   std::string key;
-  MessageBox(program, text, key, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  MessageBox(tools, text, key, width, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
 }
 
 }  // namespace
 
-OpmodeQuery QueryDriveOpmode(Program& program) {
+OpmodeQuery QueryDriveOpmode(SetupTools& tools) {
   OpmodeQuery result;
-  SendToDrive(program, "OPMODE\r");
+  SendToDrive(tools, "OPMODE\r");
   std::string echo;
-  ReadAtLeast(program, 8, echo);
+  ReadAtLeast(tools, 8, echo);
   if (echo != "OPMODE\r\n") {
-    ShowBox(program, " ERROR - COMMUNICATIONS LOSS", 35);
+    ShowBox(tools, " ERROR - COMMUNICATIONS LOSS", 35);
     return result;
   }
   char mode = 0;
-  ReadChar(program, kModeCharSeconds, true, mode);
+  ReadChar(tools, kModeCharSeconds, true, mode);
   std::string rest;
   // The prompt only tidies up the line: a missing one does not undo the mode.
-  ReadUntilPrompt(program, true, rest);
+  ReadUntilPrompt(tools, true, rest);
   if (mode >= '0' && mode <= '9') {
     result.ok = true;
     result.mode = std::string(1, mode);
@@ -58,32 +58,32 @@ OpmodeQuery QueryDriveOpmode(Program& program) {
   return result;
 }
 
-void SetDriveOpmode(Program& program) {
+void SetDriveOpmode(SetupTools& tools) {
   const std::vector<std::string>& lines = OpmodeList();
-  const OpmodeQuery current = QueryDriveOpmode(program);
+  const OpmodeQuery current = QueryDriveOpmode(tools);
   int selection = current.ok ? current.mode[0] - '0' + 1 : 1;
   int exitKey = 0;
   int width = 3;
-  ChooseFromList(program, lines, selection, exitKey, static_cast<int>(lines.size()) - 1, width,
-                 program.colors.NormalAttr, program.colors.ReverseAttr, 2);
+  ChooseFromList(tools, lines, selection, exitKey, static_cast<int>(lines.size()) - 1, width,
+                 tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
   if (exitKey == 27) {
-    SendToDrive(program, "\r");
+    SendToDrive(tools, "\r");
     return;
   }
   if (exitKey != 13) return;
   const std::string digit(1, static_cast<char>('0' + selection - 1));
   if (digit == current.mode) return;
-  if (DisableDriveIfEnabled(program) == 1) SendToDrive(program, "OPMODE " + digit + "\r");
+  if (DisableDriveIfEnabled(tools) == 1) SendToDrive(tools, "OPMODE " + digit + "\r");
 }
 
-void RequireOpmodeZero(Program& program, void (*tool)(Program&)) {
-  const OpmodeQuery query = QueryDriveOpmode(program);
+void RequireOpmodeZero(SetupTools& tools, void (*tool)(SetupTools&)) {
+  const OpmodeQuery query = QueryDriveOpmode(tools);
   if (!query.ok) {
-    ShowBox(program, "ERROR - COULD NOT DETECT THE OPMODE", 45);
+    ShowBox(tools, "ERROR - COULD NOT DETECT THE OPMODE", 45);
   } else if (query.mode != "0") {
-    ShowBox(program, "THE OPMODE NEEDS TO BE '0' FOR THIS COMMAND", 45);
+    ShowBox(tools, "THE OPMODE NEEDS TO BE '0' FOR THIS COMMAND", 45);
   } else {
-    tool(program);
+    tool(tools);
   }
 }
 

@@ -6,18 +6,18 @@
 
 namespace klvd {
 
-struct Program;
+struct SetupTools;
 
 struct OpmodeQuery {
   bool ok = false;
   std::string mode;  // "0" to "9"; empty when the query failed
 };
 
-OpmodeQuery QueryDriveOpmode(Program& program);
+OpmodeQuery QueryDriveOpmode(SetupTools& tools);
 
-void SetDriveOpmode(Program& program);
+void SetDriveOpmode(SetupTools& tools);
 
 // Runs `tool` only when the drive reports mode 0; otherwise says why not.
-void RequireOpmodeZero(Program& program, void (*tool)(Program&));
+void RequireOpmodeZero(SetupTools& tools, void (*tool)(SetupTools&));
 
 }  // namespace klvd

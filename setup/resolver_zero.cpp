@@ -7,7 +7,7 @@
 #include "screen/keys.h"
 #include "setup/setup_screen.h"
 #include "base/numbers.h"
-#include "shell/program.h"
+#include "setup/setup_tools.h"
 
 namespace klvd {
 
@@ -21,49 +21,49 @@ constexpr int kIzeroLength = 5;
 
 class ResolverScreen {
  public:
-  ResolverScreen(Program& program, const std::string& unlockWord)
-      : program_(program), unlockWord_(unlockWord) {}
+  ResolverScreen(SetupTools& tools, const std::string& unlockWord)
+      : tools_(tools), unlockWord_(unlockWord) {}
 
   void Run() {
-    program_.screen.ShowCursor(false);
-    if (program_.ZeroingCurrent.empty()) program_.ZeroingCurrent = "25";
-    const SavedScreen saved = SaveWholeScreen(program_);
+    tools_.screen.ShowCursor(false);
+    if (tools_.ZeroingCurrent.empty()) tools_.ZeroingCurrent = "25";
+    const SavedScreen saved = SaveWholeScreen(tools_);
     // Ended by a signal at a wait of this screen: the drive is disabled and
     // out of its zero mode first, as leaving the screen would.
     const ExitStep stopOnExit([this] { StopDrive(); });
     Draw();
     for (;;) {
-      if (KeyIsWaiting(program_)) {
-        if (!HandleKey(ReadKey(program_))) break;
+      if (KeyIsWaiting(tools_)) {
+        if (!HandleKey(ReadKey(tools_))) break;
       } else if (!Poll()) {
         break;
       }
-      program_.screen.ShowCursor(false);
+      tools_.screen.ShowCursor(false);
     }
     if (enabled_) {
-      CommandExchange(program_, "DIS", 4, kCharSeconds);
+      CommandExchange(tools_, "DIS", 4, kCharSeconds);
       enabled_ = false;
     }
     // The zero mode never outlives the screen.
-    CommandExchange(program_, "ZERO 0", 9, kCharSeconds);
-    RestoreWholeScreen(program_, saved);
+    CommandExchange(tools_, "ZERO 0", 9, kCharSeconds);
+    RestoreWholeScreen(tools_, saved);
   }
 
   void StopDrive() {
-    if (enabled_) CommandExchange(program_, "DIS", 4, kCharSeconds);
-    CommandExchange(program_, "ZERO 0", 9, kCharSeconds);
+    if (enabled_) CommandExchange(tools_, "DIS", 4, kCharSeconds);
+    CommandExchange(tools_, "ZERO 0", 9, kCharSeconds);
   }
 
  private:
-  int Reverse() const { return program_.colors.ReverseAttr; }
+  int Reverse() const { return tools_.colors.ReverseAttr; }
   void Put(const std::string& text, int row, int col) {
-    program_.screen.PutTextAt(text, row, col, Reverse());
+    tools_.screen.PutTextAt(text, row, col, Reverse());
   }
 
   void Draw() {
-    TextScreen& screen = program_.screen;
-    const int normal = program_.colors.NormalAttr;
-    ShadeBackdrop(program_);
+    TextScreen& screen = tools_.screen;
+    const int normal = tools_.colors.NormalAttr;
+    ShadeBackdrop(tools_);
     Put(" RESOLVER ZEROING TEST ", 2, 29);
 
     screen.DrawWindow(3, 9, 10, 72, normal, Reverse());
@@ -80,18 +80,18 @@ class ResolverScreen {
     screen.DrawWindow(12, 1, 22, 21, normal, Reverse());
     Put("<F1>  = ENABLE ", kEnableRow, 2);
     Put("<F2>  = DISABLE", kDisableRow, 2);
-    DrawTeeLine(program_, 15, 1, 21);
+    DrawTeeLine(tools_, 15, 1, 21);
     Put("<F3>  = ZERO ON", kZeroOnRow, 2);
     Put("<F4>  = ZERO OFF", kZeroOffRow, 2);
-    DrawTeeLine(program_, 18, 1, 21);
+    DrawTeeLine(tools_, 18, 1, 21);
     Put("<F5>  = SET IZERO", 19, 2);
-    DrawTeeLine(program_, 20, 1, 21);
+    DrawTeeLine(tools_, 20, 1, 21);
     Put("<Esc> to EXIT", 21, 2);
 
     const std::string explanation =
         "TURN THE MOTOR SHAFT AND VIEW PRD OR FOLLOW THE ABOVE PROCEDURE TO ZERO";
     WriteExplanation(
-        program_, explanation,
+        tools_, explanation,
         static_cast<int>(RoundHalfEven(40 - static_cast<double>(explanation.size()) / 2)));
 
     MarkEnabled(false);
@@ -99,46 +99,46 @@ class ResolverScreen {
   }
 
   void MarkEnabled(bool on) {
-    Mark(program_, kEnableRow, kMarkLeft, kMarkRight, on);
-    Mark(program_, kDisableRow, kMarkLeft, kMarkRight, !on);
+    Mark(tools_, kEnableRow, kMarkLeft, kMarkRight, on);
+    Mark(tools_, kDisableRow, kMarkLeft, kMarkRight, !on);
   }
 
   void MarkZero(bool on) {
-    Mark(program_, kZeroOnRow, kMarkLeft, kMarkRight, on);
-    Mark(program_, kZeroOffRow, kMarkLeft, kMarkRight, !on);
+    Mark(tools_, kZeroOnRow, kMarkLeft, kMarkRight, on);
+    Mark(tools_, kZeroOffRow, kMarkLeft, kMarkRight, !on);
   }
 
   // One read of PRD; false when the link failed (its box has been shown).
   bool Poll() {
-    SendToDrive(program_, "P PRD\r");
+    SendToDrive(tools_, "P PRD\r");
     std::string text;
-    if (!ReadChars(program_, 7, kCharSeconds, true, text)) return false;
+    if (!ReadChars(tools_, 7, kCharSeconds, true, text)) return false;
     std::string field;
-    if (!ReadChars(program_, 12, kCharSeconds, true, field)) return false;
-    if (!ReadUntilPrompt(program_, true, text)) return false;
+    if (!ReadChars(tools_, 12, kCharSeconds, true, field)) return false;
+    if (!ReadUntilPrompt(tools_, true, text)) return false;
     Put(field.substr(field.size() - 5), 16, 46);
     return true;
   }
 
   void SetZeroingCurrent() {
-    std::string text = program_.ZeroingCurrent;
+    std::string text = tools_.ZeroingCurrent;
     for (;;) {
       int exitCode = 0;
-      InputBox(program_, "SET IZERO(0 - 100%)", text, exitCode, kIzeroLength,
-               program_.colors.NormalAttr, Reverse());
-      program_.screen.ShowCursor(false);
+      InputBox(tools_, "SET IZERO(0 - 100%)", text, exitCode, kIzeroLength,
+               tools_.colors.NormalAttr, Reverse());
+      tools_.screen.ShowCursor(false);
       if (exitCode != field_exit::Enter) return;
       const double value = ReadNumber(text);
       if (value >= 0 && value <= 100) break;
-      text = program_.ZeroingCurrent;
+      text = tools_.ZeroingCurrent;
     }
     // IZERO is written only while the drive is unlocked; every step runs so
     // the drive is locked again whatever happened in between.
-    CommandExchange(program_, unlockWord_, 6, kCharSeconds);
+    CommandExchange(tools_, unlockWord_, 6, kCharSeconds);
     const std::string command = "IZERO=" + text;
-    CommandExchange(program_, command, static_cast<int>(command.size()) + 1, kCharSeconds);
-    program_.ZeroingCurrent = text;
-    CommandExchange(program_, unlockWord_ + " OFF", 10, kCharSeconds);
+    CommandExchange(tools_, command, static_cast<int>(command.size()) + 1, kCharSeconds);
+    tools_.ZeroingCurrent = text;
+    CommandExchange(tools_, unlockWord_ + " OFF", 10, kCharSeconds);
   }
 
   // False when the key leaves the screen.
@@ -146,17 +146,17 @@ class ResolverScreen {
     switch (key) {
       case -scan::F1:
         enabled_ = true;  // so that leaving disables even a drive that did not answer
-        if (CommandExchange(program_, "EN", 3, kCharSeconds)) MarkEnabled(true);
+        if (CommandExchange(tools_, "EN", 3, kCharSeconds)) MarkEnabled(true);
         break;
       case -scan::F2:
         enabled_ = false;
-        if (CommandExchange(program_, "DIS", 4, kCharSeconds)) MarkEnabled(false);
+        if (CommandExchange(tools_, "DIS", 4, kCharSeconds)) MarkEnabled(false);
         break;
       case -scan::F3:
-        if (CommandExchange(program_, "ZERO 1", 8, kCharSeconds)) MarkZero(true);
+        if (CommandExchange(tools_, "ZERO 1", 8, kCharSeconds)) MarkZero(true);
         break;
       case -scan::F4:
-        if (CommandExchange(program_, "ZERO 0", 9, kCharSeconds)) MarkZero(false);
+        if (CommandExchange(tools_, "ZERO 0", 9, kCharSeconds)) MarkZero(false);
         break;
       case -scan::F5:
         SetZeroingCurrent();
@@ -171,15 +171,15 @@ class ResolverScreen {
     return true;
   }
 
-  Program& program_;
+  SetupTools& tools_;
   const std::string& unlockWord_;
   bool enabled_ = false;
 };
 
 }  // namespace
 
-void RunResolverZeroing(Program& program, const std::string& unlockWord) {
-  ResolverScreen(program, unlockWord).Run();
+void RunResolverZeroing(SetupTools& tools, const std::string& unlockWord) {
+  ResolverScreen(tools, unlockWord).Run();
 }
 
 }  // namespace klvd

@@ -6,8 +6,8 @@
 
 namespace klvd {
 
-struct Program;
+struct SetupTools;
 
-void RunResolverZeroing(Program& program, const std::string& unlockWord);
+void RunResolverZeroing(SetupTools& tools, const std::string& unlockWord);
 
 }  // namespace klvd

@@ -3,54 +3,54 @@
 #include "drivelink/exchange.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "shell/program.h"
+#include "setup/setup_tools.h"
 
 namespace klvd {
 
-SavedScreen SaveWholeScreen(Program& program) {
-  return {program.screen.SaveAll(), program.screen.CursorRow(), program.screen.CursorCol()};
+SavedScreen SaveWholeScreen(SetupTools& tools) {
+  return {tools.screen.SaveAll(), tools.screen.CursorRow(), tools.screen.CursorCol()};
 }
 
-void RestoreWholeScreen(Program& program, const SavedScreen& saved) {
-  program.screen.RestoreAll(saved.cells);
-  MouseControl(program, 0);
-  program.screen.Locate(saved.cursorRow, saved.cursorCol, true);
+void RestoreWholeScreen(SetupTools& tools, const SavedScreen& saved) {
+  tools.screen.RestoreAll(saved.cells);
+  MouseControl(tools, 0);
+  tools.screen.Locate(saved.cursorRow, saved.cursorCol, true);
 }
 
-void ShadeBackdrop(Program& program) {
-  program.screen.FillRect(1, 1, 24, kScreenCols, program.colors.NormalAttr,
+void ShadeBackdrop(SetupTools& tools) {
+  tools.screen.FillRect(1, 1, 24, kScreenCols, tools.colors.NormalAttr,
                           static_cast<unsigned char>(glyph::kShade));
 }
 
-void WriteExplanation(Program& program, const std::string& text, int col) {
-  const int attr = program.colors.ReverseAttr;
-  program.screen.PutTextAt(std::string(kScreenCols, ' '), kScreenRows, 1, attr);
-  program.screen.PutTextAt(text, kScreenRows, col, attr);
+void WriteExplanation(SetupTools& tools, const std::string& text, int col) {
+  const int attr = tools.colors.ReverseAttr;
+  tools.screen.PutTextAt(std::string(kScreenCols, ' '), kScreenRows, 1, attr);
+  tools.screen.PutTextAt(text, kScreenRows, col, attr);
 }
 
-void DrawTeeLine(Program& program, int row, int left, int right) {
+void DrawTeeLine(SetupTools& tools, int row, int left, int right) {
   std::string line = std::string(1, glyph::kDoubleTeeRight) +
                      std::string(static_cast<std::size_t>(right - left - 1), glyph::kLine) +
                      glyph::kDoubleTeeLeft;
-  program.screen.PutTextAt(line, row, left, program.colors.ReverseAttr);
+  tools.screen.PutTextAt(line, row, left, tools.colors.ReverseAttr);
 }
 
-void Mark(Program& program, int row, int left, int right, bool on) {
-  program.screen.PaintRect(row, left, row, right,
-                           on ? program.colors.NormalAttr : program.colors.ReverseAttr);
+void Mark(SetupTools& tools, int row, int left, int right, bool on) {
+  tools.screen.PaintRect(row, left, row, right,
+                           on ? tools.colors.NormalAttr : tools.colors.ReverseAttr);
 }
 
-bool KeyIsWaiting(Program& program) {
-  return !program.keyBuffer.keys.empty() || program.platform.keyboard.KeyWaiting();
+bool KeyIsWaiting(SetupTools& tools) {
+  return !tools.keyBuffer.keys.empty() || tools.platform.keyboard.KeyWaiting();
 }
 
-bool CommandExchange(Program& program, const std::string& command, int echoLength,
+bool CommandExchange(SetupTools& tools, const std::string& command, int echoLength,
                      double seconds) {
-  SendToDrive(program, command + "\r");
+  SendToDrive(tools, command + "\r");
   std::string echo;
-  ReadChars(program, echoLength, seconds, true, echo);
+  ReadChars(tools, echoLength, seconds, true, echo);
   std::string answer;
-  return ReadUntilPrompt(program, true, answer) == 1;
+  return ReadUntilPrompt(tools, true, answer) == 1;
 }
 
 }  // namespace klvd

@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct Program;
+struct SetupTools;
 
 // Code page 437 characters of the set-up screens' frames.
 namespace glyph {
@@ -33,34 +33,34 @@ struct SavedScreen {
   int cursorCol = 1;
 };
 
-SavedScreen SaveWholeScreen(Program& program);
+SavedScreen SaveWholeScreen(SetupTools& tools);
 
 // Puts the saved screen back, hides the mouse pointer and shows the cursor
 // at its saved place: every way out of a set-up screen ends here.
-void RestoreWholeScreen(Program& program, const SavedScreen& saved);
+void RestoreWholeScreen(SetupTools& tools, const SavedScreen& saved);
 
 // Rows 1-24 in the light shade, in NormalAttr.
-void ShadeBackdrop(Program& program);
+void ShadeBackdrop(SetupTools& tools);
 
 // Row 25 blanked, then `text` from column `col`, in ReverseAttr.
-void WriteExplanation(Program& program, const std::string& text, int col);
+void WriteExplanation(SetupTools& tools, const std::string& text, int col);
 
 // A window's divider: a double-to-single tee at `left`, single lines, and
 // the opposite tee at `right`.
-void DrawTeeLine(Program& program, int row, int left, int right);
+void DrawTeeLine(SetupTools& tools, int row, int left, int right);
 
 // Paints columns left..right of `row` as the active choice (NormalAttr,
 // on) or as an inactive one (ReverseAttr).
-void Mark(Program& program, int row, int left, int right, bool on);
+void Mark(SetupTools& tools, int row, int left, int right, bool on);
 
 // True when a key is waiting, in the program's key buffer or typed.
-bool KeyIsWaiting(Program& program);
+bool KeyIsWaiting(SetupTools& tools);
 
 // Sends `command` and a carriage return, reads `echoLength` characters
 // (each within `seconds`) and then up to the prompt, each read reporting its
 // own failure; the prompt is looked for even after a short echo. True when
 // the prompt came.
-bool CommandExchange(Program& program, const std::string& command, int echoLength,
+bool CommandExchange(SetupTools& tools, const std::string& command, int echoLength,
                      double seconds);
 
 }  // namespace klvd

@@ -206,13 +206,13 @@ int ReopenScopeMenu(Program&) { return 3; }
 int ReopenSetupMenu(Program&) { return 4; }
 
 // Runs a command that leaves nothing to the dispatch.
-template <void (*operation)(Program&)>
+template <auto operation>
 int Run(Program& program) {
   operation(program);
   return 0;
 }
 
-template <void (*operation)(Program&)>
+template <auto operation>
 int RunThenScopeMenu(Program& program) {
   operation(program);
   return 3;

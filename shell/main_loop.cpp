@@ -12,6 +12,16 @@
 
 namespace klvd {
 
+void AbandonCommand(Program& program) {
+  program.CaptureActive = false;
+  ColorSet& colors = program.colors;
+  MouseControl(program, 0);
+  program.screen.SetTextColors(colors.NormalFg, colors.NormalBg);
+  program.screen.Clear();
+  TerminalReset(program);
+  program.screen.Locate(program.terminal.Row, program.terminal.Column, true);
+}
+
 int DirectKeyAction(int key) {
   switch (-key) {
     case scan::F10:

@@ -24,4 +24,11 @@ void MainLoopPass(Program& program);
 // Runs passes until the user has confirmed leaving.
 void RunMainLoop(Program& program);
 
+// The clean-up after an abandoned command, for the dispatch that caught
+// CommandAbandoned: capture stops, the screen is cleared in the normal
+// colours and the terminal window starts empty with its cursor on row 24.
+// The dispatch then draws the main screen's bars and sets its pending action
+// to 0 before going on with the serial poll.
+void AbandonCommand(Program& program);
+
 }  // namespace klvd

@@ -350,7 +350,7 @@ TEST_F(ScopeMenuTest, ViewEditsThenOffersThePlotForARecordingOnly) {
 TEST_F(ScopeMenuTest, HelpTextsShowEveryLine) {
   struct Case {
     const char* what;
-    void (*show)(Program&);
+    void (*show)(ScopeTools&);
     std::vector<std::string> lines;
     std::size_t count;
   };

@@ -1,4 +1,5 @@
 #include "screen/runtime_error.h"
+#include "shell/main_loop.h"
 
 #include <gtest/gtest.h>
 

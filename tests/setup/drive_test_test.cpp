@@ -222,7 +222,7 @@ TEST_F(DriveTuneTest, SlowEchoOfTwoSecondsACharacterIsWaitedFor) {
 TEST(DriveBoxesTest, LeaveTheCursorOnAndThePointerHidden) {
   struct Case {
     const char* name;
-    void (*run)(Program&);
+    void (*run)(SetupTools&);
     const char* keys;
     const char* command;  // the first command sent after the answer
   };
@@ -276,7 +276,7 @@ namespace {
 TEST_F(DriveTestTest, FramesCarryTheirTitleExitHintAndCentredExplanation) {
   struct Case {
     const char* name;
-    void (*run)(Program&);
+    void (*run)(SetupTools&);
     const char* keys;
     int titleRow;
     const char* title;

@@ -130,7 +130,7 @@ TEST_F(OpmodeTest, UnreadableModeOpensTheListOnModeZeroAndSendsTheChoice) {
 }
 
 bool toolRan = false;
-void Tool(Program&) { toolRan = true; }
+void Tool(SetupTools&) { toolRan = true; }
 
 TEST_F(OpmodeTest, ToolsRunOnlyInModeZero) {
   struct Case {
