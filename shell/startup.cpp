@@ -135,8 +135,8 @@ ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceR
   return BuildComPortMap(simulateAll, lookup, ListSerialDevices(roots));
 }
 
-MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse,
-                         RealClock& clock, const Settings& settings, SerialLog* log)
+MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
+                         const Settings& settings, SerialLog* log)
     : machinePorts_(clock, LockDirectorySetting(settings.lockDirectory),
                     SystemDeviceRoots(settings.sysfs)),
       ports_(clock, machinePorts_, SimulatedDriveConfig(settings.serviceWord)),

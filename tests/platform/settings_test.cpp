@@ -18,12 +18,19 @@ Settings ReadFrom(const std::map<std::string, std::string>& environment) {
 }
 
 TEST(ReadSettings, EachVariableLandsInItsField) {
-  const Settings s = ReadFrom({{"KLVD_COM1", "/dev/ttyUSB3"}, {"KLVD_COM4", "tcp:h:7"},
-                               {"KLVD_SERVICE_WORD", "WORD"}, {"KLVD_LOCK_DIR", "/tmp/locks"},
-                               {"KLVD_SYSFS", "/tmp/sys"}, {"KLVD_FONT", "/f.psf"},
-                               {"KLVD_PRINTER", "lpr -P x"}, {"KLVD_GRAPHICS", "sixel"},
-                               {"TERM", "xterm"}, {"NO_COLOR", "1"}, {"SHELL", "/bin/zsh"},
-                               {"HOME", "/home/u"}, {"PATH", "/bin:/usr/bin"}});
+  const Settings s = ReadFrom({{"KLVD_COM1", "/dev/ttyUSB3"},
+                               {"KLVD_COM4", "tcp:h:7"},
+                               {"KLVD_SERVICE_WORD", "WORD"},
+                               {"KLVD_LOCK_DIR", "/tmp/locks"},
+                               {"KLVD_SYSFS", "/tmp/sys"},
+                               {"KLVD_FONT", "/f.psf"},
+                               {"KLVD_PRINTER", "lpr -P x"},
+                               {"KLVD_GRAPHICS", "sixel"},
+                               {"TERM", "xterm"},
+                               {"NO_COLOR", "1"},
+                               {"SHELL", "/bin/zsh"},
+                               {"HOME", "/home/u"},
+                               {"PATH", "/bin:/usr/bin"}});
   EXPECT_EQ(s.comDevices[0], "/dev/ttyUSB3");
   EXPECT_EQ(s.comDevices[1], std::nullopt);
   EXPECT_EQ(s.comDevices[2], std::nullopt);
@@ -48,8 +55,8 @@ TEST(ReadSettings, UnsetAndEmptyStayApart) {
   EXPECT_EQ(none.comDevices[0], std::nullopt);
   EXPECT_FALSE(none.noColor);
 
-  const Settings empty = ReadFrom({{"KLVD_SERVICE_WORD", ""}, {"PATH", ""}, {"KLVD_COM1", ""},
-                                   {"NO_COLOR", ""}});
+  const Settings empty =
+      ReadFrom({{"KLVD_SERVICE_WORD", ""}, {"PATH", ""}, {"KLVD_COM1", ""}, {"NO_COLOR", ""}});
   EXPECT_EQ(empty.serviceWord, "");
   EXPECT_EQ(empty.path, "");
   EXPECT_EQ(empty.comDevices[0], "");
