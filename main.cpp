@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/options.h"
+#include "platform/settings.h"
 #include "shell/app.h"
+#include "shell/options.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   klvd::ModernOptions options = klvd::TakeModernOptions(args);
-  return klvd::RunApplication(options);
+  return klvd::RunApplication(options, klvd::SettingsFromEnvironment());
 }

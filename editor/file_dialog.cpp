@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "editor/file_spec.h"
+#include "platform/settings.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
@@ -81,7 +82,7 @@ std::string UnescapeMountField(std::string_view field) {
 }
 
 fs::path HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty()) return home;
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
     return entry->pw_dir;
   return {};

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/settings.h"
 
 namespace klvd {
 
@@ -217,6 +218,8 @@ bool FindPlotFont(GraphicsFont& font, const std::vector<std::string>& candidates
   return false;
 }
 
-bool FindPlotFont(GraphicsFont& font) { return FindPlotFont(font, ConsoleFontCandidates(std::getenv("KLVD_FONT"))); }
+bool FindPlotFont(GraphicsFont& font) {
+  return FindPlotFont(font, ConsoleFontCandidates(CString(SettingsFromEnvironment().font)));
+}
 
 }  // namespace klvd

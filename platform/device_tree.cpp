@@ -13,6 +13,8 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/settings.h"
+
 namespace klvd {
 
 namespace fs = std::filesystem;
@@ -78,12 +80,13 @@ bool AllDigits(const char* text) {
 
 }  // namespace
 
-DeviceRoots SystemDeviceRoots() {
+DeviceRoots SystemDeviceRoots(const std::optional<std::string>& sysfs) {
   DeviceRoots roots;
-  const char* sys = std::getenv("KLVD_SYSFS");
-  if (sys != nullptr && *sys != '\0') roots.sys = sys;
+  roots.sys = ValueOr(sysfs, roots.sys);
   return roots;
 }
+
+DeviceRoots SystemDeviceRoots() { return SystemDeviceRoots(SettingsFromEnvironment().sysfs); }
 
 bool SameDevice(const DeviceIdentity& recorded, const DeviceIdentity& now) {
   if (recorded.Usb()) {

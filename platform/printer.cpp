@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/child_process.h"
+#include "platform/settings.h"
 
 extern char** environ;
 
@@ -280,11 +281,17 @@ std::string FindOnPath(const std::string& name, const char* path) {
   }
 }
 
-std::vector<std::string> ChosenPrintCommand() {
-  std::vector<std::string> words = PrinterCommandWords(std::getenv("KLVD_PRINTER"));
+std::vector<std::string> ChosenPrintCommand(const std::optional<std::string>& printerSetting,
+                                            const std::optional<std::string>& pathSetting) {
+  std::vector<std::string> words = PrinterCommandWords(CString(printerSetting));
   if (!words.empty()) return words;
-  if (!FindOnPath("lp", std::getenv("PATH")).empty()) return {"lp"};
+  if (!FindOnPath("lp", CString(pathSetting)).empty()) return {"lp"};
   return {};
+}
+
+std::vector<std::string> ChosenPrintCommand() {
+  const Settings settings = SettingsFromEnvironment();
+  return ChosenPrintCommand(settings.printer, settings.path);
 }
 
 std::unique_ptr<Printer> OpenSystemPrinter() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,11 @@ std::vector<std::string> PrinterCommandWords(const char* setting);
 std::string FindOnPath(const std::string& name, const char* path);
 
 // The command a listing goes to: KLVD_PRINTER's words, else {"lp"} when lp
-// is on the PATH, else empty (the printer file).
+// is on the PATH, else empty (the printer file). The form without the
+// settings takes them from this process's environment at the call, so that
+// a listing follows the environment it is printed in.
+std::vector<std::string> ChosenPrintCommand(const std::optional<std::string>& printerSetting,
+                                            const std::optional<std::string>& pathSetting);
 std::vector<std::string> ChosenPrintCommand();
 
 // The printer file's name, in the current directory.

@@ -1,16 +1,11 @@
 #include "platform/serial_ports.h"
 
-#include <strings.h>
-
-#include <cstdlib>
-#include <functional>
 #include <utility>
 
 #include "platform/rfc2217.h"
-#include "platform/serial_reader.h"
 #include "platform/serial_tcp.h"
 #include "platform/serial_tty.h"
-#include "sim/sim_link.h"
+#include "platform/settings.h"
 
 namespace klvd {
 namespace {
@@ -50,45 +45,34 @@ class RegisteredLink : public SerialLink {
 };
 
 template <typename Link>
-SerialOpenResult Registered(RealClock& clock, SerialOpenResult opened,
-                            std::function<void()> closed = {}) {
+SerialOpenResult Registered(RealClock& clock, SerialOpenResult opened) {
   if (opened.link == nullptr) return opened;
   WakeSource* source = static_cast<Link*>(opened.link.get());
-  opened.link = std::make_unique<RegisteredLink>(clock, std::move(opened.link), source,
-                                                 std::move(closed));
+  opened.link = RegisterWithClock(clock, std::move(opened.link), source);
   return opened;
 }
 
 }  // namespace
 
-std::string LockDirectorySetting() {
-  const char* directory = std::getenv("KLVD_LOCK_DIR");
-  return directory != nullptr && *directory != '\0' ? directory : kLockDirectory;
+std::string LockDirectorySetting(const std::optional<std::string>& setting) {
+  return ValueOr(setting, kLockDirectory);
 }
 
+std::unique_ptr<SerialLink> RegisterWithClock(RealClock& clock, std::unique_ptr<SerialLink> link,
+                                              WakeSource* source, std::function<void()> closed) {
+  return std::make_unique<RegisteredLink>(clock, std::move(link), source, std::move(closed));
+}
+
+RealSerialPorts::RealSerialPorts(RealClock& clock, std::string lockDirectory, DeviceRoots roots)
+    : clock_(clock), lockDirectory_(std::move(lockDirectory)), roots_(std::move(roots)) {}
+
 RealSerialPorts::RealSerialPorts(RealClock& clock)
-    : clock_(clock), lockDirectory_(LockDirectorySetting()), roots_(SystemDeviceRoots()) {}
+    : RealSerialPorts(clock, LockDirectorySetting(SettingsFromEnvironment().lockDirectory),
+                      SystemDeviceRoots()) {}
 
 RealSerialPorts::~RealSerialPorts() = default;
 
 SerialOpenResult RealSerialPorts::Open(const std::string& device, int baud) {
-  if (strcasecmp(device.c_str(), "sim") == 0) {
-    if (!IsStandardBaud(baud)) {
-      return {5, "THE SIMULATED DRIVE CANNOT RUN AT " + std::to_string(baud) + " BAUD", nullptr};
-    }
-    if (simOpen_) return {52, "THE SIMULATED DRIVE IS ALREADY IN USE", nullptr};
-    if (drive_ == nullptr) {
-      DriveConfig config;
-      if (const char* word = std::getenv("KLVD_SERVICE_WORD")) config.serviceWord = word;
-      drive_ = std::make_unique<PacedDrive>(baud, config);
-    }
-    simOpen_ = true;
-    auto link = std::make_unique<SimLink>(clock_, *drive_, baud);
-    WakeSource* source = link.get();
-    return {0, "",
-            std::make_unique<RegisteredLink>(clock_, std::move(link), source,
-                                             [this] { simOpen_ = false; })};
-  }
   if (IsRfc2217Text(device)) {
     return Registered<Rfc2217SerialLink>(clock_, Rfc2217SerialLink::Open(device, baud));
   }

@@ -1,46 +1,47 @@
 // The machine's serial ports: what a COM port's device text opens.
-//   "sim"            the built-in simulated drive (one per program, kept
-//                    between opens, so its state survives a reopen)
 //   "tcp:HOST:PORT"  a network serial server in raw mode
 //   "rfc2217:HOST:PORT" one that takes the line's settings by telnet
 //   anything else    a serial device path
 // Every link handed out wakes the clock's waits when data or a notice
 // arrives, for as long as it lives.
-//
-// Settings: KLVD_LOCK_DIR is where the UUCP lock files of serial devices go
-// (default /var/lock); KLVD_SYSFS stands in for /sys (a test setting).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/device_tree.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
-#include "sim/paced_link.h"
 
 namespace klvd {
 
-// The lock directory this machine's serial devices use: KLVD_LOCK_DIR, else
-// /var/lock.
-std::string LockDirectorySetting();
+// The lock directory this machine's serial devices use: the KLVD_LOCK_DIR
+// setting, else /var/lock.
+std::string LockDirectorySetting(const std::optional<std::string>& setting);
+
+// `link` registered with the clock as the wake source `source` (the link
+// itself seen as one) until the link is destroyed; `closed` runs then.
+std::unique_ptr<SerialLink> RegisterWithClock(RealClock& clock, std::unique_ptr<SerialLink> link,
+                                              WakeSource* source,
+                                              std::function<void()> closed = {});
 
 class RealSerialPorts : public SerialPorts {
  public:
-  // The clock must outlive this, and this every link it opens. Reads the
-  // settings above.
+  // The clock must outlive this, and this every link it opens. Serial
+  // devices are locked in `lockDirectory` and looked up below `roots`.
+  RealSerialPorts(RealClock& clock, std::string lockDirectory, DeviceRoots roots);
+  // With the lock directory and roots of this process's environment.
   explicit RealSerialPorts(RealClock& clock);
   ~RealSerialPorts() override;
 
-  // Only one link to the simulated drive at a time: a second gets 52.
   SerialOpenResult Open(const std::string& device, int baud) override;
 
  private:
   RealClock& clock_;
   const std::string lockDirectory_;
   const DeviceRoots roots_;
-  std::unique_ptr<PacedDrive> drive_;  // made on the first "sim" open
-  bool simOpen_ = false;
 };
 
 }  // namespace klvd

@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include "drivelink/port_map.h"
@@ -18,22 +17,26 @@ namespace klvd {
 
 namespace {
 
-bool NoColorSet() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
-int PrintUsageScreen() {
+int PrintUsageScreen(const Settings& settings) {
   Branding branding;
-  VideoState video = QueryDisplay(TerminalSupportsColor(), NoColorSet());
+  VideoState video = QueryDisplay(TerminalSupportsColor(), settings.noColor);
   for (const std::string& line : UsageLines(branding, video)) std::cout << line << '\n';
   std::cout.flush();
   return kExitOk;
 }
 
+int ListComPorts(const ModernOptions& options, const Settings& settings) {
+  PortSurvey survey;
+  survey.roots = SystemDeviceRoots(settings.sysfs);
+  survey.lockDirectory = LockDirectorySetting(settings.lockDirectory);
+  ComPortMap map = MapComPorts(settings, options.sim, survey.roots);
+  for (const std::string& line : DescribeComPorts(map, survey)) std::cout << line << '\n';
+  return kExitOk;
+}
+
 }  // namespace
 
-int RunApplication(const ModernOptions& options) {
+int RunApplication(const ModernOptions& options, const Settings& settings) {
   // Every mode, before any thread starts: a terminate signal then gives
   // back the port and the terminal wherever the program is.
   InstallTermination();
@@ -51,21 +54,14 @@ int RunApplication(const ModernOptions& options) {
     std::cout << branding.ProductTitle << " " << branding.VersionText << '\n';
     return kExitOk;
   }
-  if (options.listPorts) {
-    ComPortMap map = BuildComPortMap(options.sim, [](const char* name) { return std::getenv(name); },
-                                     ListSerialDevices());
-    PortSurvey survey;
-    survey.lockDirectory = LockDirectorySetting();
-    for (const std::string& line : DescribeComPorts(map, survey)) std::cout << line << '\n';
-    return kExitOk;
-  }
+  if (options.listPorts) return ListComPorts(options, settings);
   if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);
-  if (WantsAutomation(options)) return RunAutomation(options);
+  if (WantsAutomation(options)) return RunAutomation(options, settings);
   std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
-  if (WantsUsage(commandLine)) return PrintUsageScreen();
+  if (WantsUsage(commandLine)) return PrintUsageScreen(settings);
   if (commandLine.find("/L") != std::string::npos && !HaveTerminal())
-    return RunHeadlessBatch(options, commandLine);
-  return RunInteractive(options, commandLine);
+    return RunHeadlessBatch(options, settings, commandLine);
+  return RunInteractive(options, settings, commandLine);
 }
 
 }  // namespace klvd

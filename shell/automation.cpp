@@ -309,11 +309,6 @@ bool DotsOrBlank(const std::string& line) {
   return line.find_first_not_of(". ") == std::string::npos;
 }
 
-bool NoColorSet() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 // The keyboard of a run with nobody there: no keys, but a wait that only a
 // key can end gets one Enter; a run that keeps waiting is stopped.
 class HeadlessKeyboard : public Keyboard {
@@ -403,20 +398,17 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
 }
 
 struct HeadlessSession::Parts {
-  Parts(SerialLog* log, std::function<void(const std::string&)> sink)
-      : logged(serial, log),
-        platform{display, keyboard, mouse, clock, logged},
-        program(platform),
+  Parts(const Settings& settings, SerialLog* log, std::function<void(const std::string&)> sink)
+      : made(display, keyboard, mouse, clock, settings, log),
+        program(made.program()),
         lines(std::move(sink)) {}
 
   HeadlessKeyboard keyboard;
   HeadlessClock clock{keyboard};
   NullDisplay display;
   NoMouse mouse;
-  RealSerialPorts serial{clock};
-  LoggingSerialPorts logged;
-  Platform platform;
-  Program program;
+  MadeProgram made;
+  Program& program;
   // The editor here is no one's typing: a terminate signal rescues
   // nothing, it only gives the port back.
   ExitStep givePortBack{[this] { GivePortBack(program); }};
@@ -424,24 +416,17 @@ struct HeadlessSession::Parts {
   std::function<void(const std::string&)> lines;
 };
 
-HeadlessSession::HeadlessSession(const ModernOptions& options, const std::string& commandLine,
-                                 SerialLog* log, std::function<void(const std::string&)> lines)
-    : parts_(std::make_unique<Parts>(log, std::move(lines))) {
+HeadlessSession::HeadlessSession(const ModernOptions& options, const Settings& settings,
+                                 const std::string& commandLine, SerialLog* log,
+                                 std::function<void(const std::string&)> lines)
+    : parts_(std::make_unique<Parts>(settings, log, std::move(lines))) {
   Parts& parts = *parts_;
   Program& program = parts.program;
   program.TerminalEcho = [&parts](std::string_view text) {
     for (const std::string& line : parts.printer.Feed(text))
       if (parts.lines) parts.lines(line);
   };
-  program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
-  ApplyCommandLine(program, commandLine);
-  SetStartupDefaults(program, CurrentHomeDir());
-  DetectVideo(program, NoColorSet());
-  SetVideoDefaultColors(program);
-  ComputeAttributes(program.colors, program.screen);
-  program.config.Devices = SystemDeviceRoots();
-  program.config.ComPorts =
-      BuildComPortMap(options.sim, std::getenv, ListSerialDevices(program.config.Devices));
+  PrepareProgram(program, settings, options.sim, commandLine);
   program.config.ProblemsToStandardError = true;
 }
 
@@ -456,7 +441,7 @@ void HeadlessSession::FinishLines() {
   if (!partial.empty() && parts_->lines) parts_->lines(partial);
 }
 
-int RunAutomation(const ModernOptions& options) {
+int RunAutomation(const ModernOptions& options, const Settings& settings) {
   Request request;
   if (const int status = ReadRequest(options, request, std::cerr); status != kExitOk) {
     std::cerr << "Try 'kelvadrome --help'.\n";
@@ -474,7 +459,7 @@ int RunAutomation(const ModernOptions& options) {
 
   int status = kExitStoppedEarly;
   {
-    HeadlessSession session(options, "", log.get(), [](const std::string& line) {
+    HeadlessSession session(options, settings, "", log.get(), [](const std::string& line) {
       if (!DotsOrBlank(line)) std::cerr << line << '\n';
     });
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/settings.h"
 #include "shell/exit_status.h"
 #include "shell/options.h"
 
@@ -23,7 +24,7 @@ bool WantsAutomation(const ModernOptions& options);
 // (logged with --log), the configuration, the port, the mode. Results go to
 // standard output, the terminal window's lines and problems to standard
 // error.
-int RunAutomation(const ModernOptions& options);
+int RunAutomation(const ModernOptions& options, const Settings& settings);
 
 // The run on a program whose start-up defaults are set and whose COM ports
 // are mapped: reads the configuration file of the current directory, applies
@@ -42,10 +43,11 @@ struct NoPersonPresent {};
 // after ten of them NoPersonPresent is thrown. The terminal window's output
 // goes to `lines` as plain lines. Start-up defaults, the adapter, the colours
 // and the COM port map are set as the program's start does, from
-// `commandLine` (normalized) and the options.
+// `commandLine` (normalized), the options and the settings.
 class HeadlessSession {
  public:
-  HeadlessSession(const ModernOptions& options, const std::string& commandLine, SerialLog* log,
+  HeadlessSession(const ModernOptions& options, const Settings& settings,
+                  const std::string& commandLine, SerialLog* log,
                   std::function<void(const std::string&)> lines);
   ~HeadlessSession();
   HeadlessSession(const HeadlessSession&) = delete;

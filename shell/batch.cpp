@@ -200,7 +200,8 @@ std::string TerminalLinePrinter::TakePartial() {
   return partial;
 }
 
-int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine) {
+int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
+                     const std::string& commandLine) {
   std::unique_ptr<SerialLog> log;
   if (!options.logFile.empty()) {
     std::string error;
@@ -215,7 +216,7 @@ int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLin
   bool stuck = false;
   int boxesClosed = 0;
   {
-    HeadlessSession session(options, commandLine, log.get(), [](const std::string& line) {
+    HeadlessSession session(options, settings, commandLine, log.get(), [](const std::string& line) {
       std::cout << line << '\n';
       std::cout.flush();
     });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/editor_buffer.h"
+#include "platform/settings.h"
 #include "shell/options.h"
 
 namespace klvd {
@@ -47,7 +48,8 @@ bool HaveTerminal();
 // keyboard with no keys, the real clock and the real serial ports; the
 // terminal window's output goes to standard output as lines. Returns the exit
 // status. `commandLine` is already normalized.
-int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine);
+int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
+                     const std::string& commandLine);
 
 // Turns the terminal window's output into plain lines: a carriage return
 // goes back to the line's start (later characters overwrite), a line feed

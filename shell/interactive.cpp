@@ -1,19 +1,14 @@
 // The full-screen program: takes the terminal, runs the start-up and the
 // main loop, and gives everything back on the way out.
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "drivelink/port_map.h"
 #include "drivelink/serial.h"
 #include "platform/logging_serial.h"
 #include "platform/real_clock.h"
-#include "platform/serial_ports.h"
 #include "platform/terminal.h"
-#include "screen/colors.h"
-#include "screen/video.h"
 #include "shell/app.h"
 #include "shell/batch.h"
 #include "shell/key_screen.h"
@@ -24,16 +19,8 @@
 
 namespace klvd {
 
-namespace {
-
-bool NoColorSet() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
-int RunInteractive(const ModernOptions& options, const std::string& commandLine) {
+int RunInteractive(const ModernOptions& options, const Settings& settings,
+                   const std::string& commandLine) {
   std::string error;
   // Opened before the terminal is taken, so that a log that cannot be
   // written is reported on the normal screen.
@@ -63,22 +50,11 @@ int RunInteractive(const ModernOptions& options, const std::string& commandLine)
   RealClock clock;
   clock.AddWakeSource(terminal.get());
   clock.AddWakeSource(&terminal->ResizeSource());
-  RealSerialPorts realSerial{clock};
-  LoggingSerialPorts serial{realSerial, log.get()};
-  Platform platform{*terminal, *terminal, *terminal, clock, serial};
-  Program program(platform);
+  MadeProgram made(*terminal, *terminal, *terminal, clock, settings, log.get());
+  Program& program = made.program();
   TakePortOptions(program, options);
   RescueOnTerminate rescue(program);
-
-  program.branding.ServiceWord = LoadServiceWord(std::getenv("KLVD_SERVICE_WORD"));
-  ApplyCommandLine(program, commandLine);
-  SetStartupDefaults(program, CurrentHomeDir());
-  DetectVideo(program, NoColorSet());
-  SetVideoDefaultColors(program);
-  ComputeAttributes(program.colors, program.screen);
-  program.config.Devices = SystemDeviceRoots();
-  program.config.ComPorts =
-      BuildComPortMap(options.sim, std::getenv, ListSerialDevices(program.config.Devices));
+  PrepareProgram(program, settings, options.sim, commandLine);
 
   if (options.keys) {
     RunKeyScreen(program);

@@ -94,9 +94,6 @@ void SetStartupDefaults(Program& program, const std::string& currentDir) {
   program.CaptureActive = false;
   program.CaptureWrapped = false;
   program.editor.EditorModified = false;
-
-  program.PrinterLineWidth = 141;
-  program.StackReserve = 6000;
 }
 
 void SetVideoDefaultColors(Program& program) {
@@ -128,6 +125,36 @@ void ApplyStartupChoice(Program& program, int choice) {
 }
 
 }  // namespace
+
+ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceRoots& roots) {
+  auto lookup = [&settings](const char* name) -> const char* {
+    for (std::size_t i = 0; i < settings.comDevices.size(); ++i)
+      if (name == "KLVD_COM" + std::to_string(i + 1)) return CString(settings.comDevices[i]);
+    return nullptr;
+  };
+  return BuildComPortMap(simulateAll, lookup, ListSerialDevices(roots));
+}
+
+MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
+                         const Settings& settings, SerialLog* log)
+    : machinePorts_(clock, LockDirectorySetting(settings.lockDirectory),
+                    SystemDeviceRoots(settings.sysfs)),
+      ports_(clock, machinePorts_, SimulatedDriveConfig(settings.serviceWord)),
+      loggedPorts_(ports_, log),
+      platform_{display, keyboard, mouse, clock, loggedPorts_},
+      program_(platform_) {}
+
+void PrepareProgram(Program& program, const Settings& settings, bool simulateAll,
+                    const std::string& commandLine) {
+  program.branding.ServiceWord = LoadServiceWord(CString(settings.serviceWord));
+  ApplyCommandLine(program, commandLine);
+  SetStartupDefaults(program, CurrentHomeDir());
+  DetectVideo(program, settings.noColor);
+  SetVideoDefaultColors(program);
+  ComputeAttributes(program.colors, program.screen);
+  program.config.Devices = SystemDeviceRoots(settings.sysfs);
+  program.config.ComPorts = MapComPorts(settings, simulateAll, program.config.Devices);
+}
 
 void TakePortOptions(Program& program, const ModernOptions& options) {
   program.PortCodeOverride = PortCodeForName(options.port);

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "drivelink/port_map.h"
+#include "platform/logging_serial.h"
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
+#include "platform/settings.h"
 #include "screen/video.h"
 #include "base/branding.h"
 #include "shell/options.h"
+#include "shell/program.h"
+#include "sim/sim_ports.h"
 
 namespace klvd {
-
-struct Program;
 
 // The command line as the program reads it: leading blanks removed, a-z in
 // capitals, trailing blanks kept.
@@ -44,6 +49,38 @@ void TakePortOptions(Program& program, const ModernOptions& options);
 
 // The current directory with a trailing "/".
 std::string CurrentHomeDir();
+
+// The COM port map of the settings (KLVD_COM1..KLVD_COM4, else the serial
+// devices below `roots` in order; every port "sim" with `simulateAll`).
+ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceRoots& roots);
+
+// A Program as every mode makes it: on the given terminal side and clock,
+// with the serial ports of the settings (the simulated drive behind "sim",
+// the machine's ports for the rest) and the serial log (null: none) over
+// them. The clock and the terminal side must outlive this.
+class MadeProgram {
+ public:
+  MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
+              const Settings& settings, SerialLog* log);
+  MadeProgram(const MadeProgram&) = delete;
+  MadeProgram& operator=(const MadeProgram&) = delete;
+
+  Program& program() { return program_; }
+
+ private:
+  RealSerialPorts machinePorts_;
+  SimSerialPorts ports_;
+  LoggingSerialPorts loggedPorts_;
+  Platform platform_;
+  Program program_;
+};
+
+// Every mode's preparation of a made Program before its configuration is
+// read: the service word, the command line, the start-up defaults, the
+// adapter (monochrome with NO_COLOR) and its colours, and the machine's
+// device roots and COM port map.
+void PrepareProgram(Program& program, const Settings& settings, bool simulateAll,
+                    const std::string& commandLine);
 
 // Start-up steps 5 to 11, after the defaults and the adapter: the
 // configuration file, the terminal window, the start-up screen (not in batch

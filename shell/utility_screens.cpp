@@ -18,6 +18,7 @@
 
 #include "platform/child_process.h"
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "screen/colors.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
@@ -165,8 +166,7 @@ void DosShell(Program& program) {
   std::error_code error;
   fs::path directory = fs::current_path(error);
 
-  const char* setting = std::getenv("SHELL");
-  std::string shell = setting != nullptr && *setting != '\0' ? setting : "/bin/sh";
+  std::string shell = ValueOr(SettingsFromEnvironment().shell, "/bin/sh");
   int failure = 0;
   {
     DisplaySuspended suspended(program.platform.display);

@@ -10,39 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "kit/clock_wait.h"
+
 namespace klvd {
 namespace {
-
-// Waits on the clock, as the program's main loop does, until the link has
-// `count` bytes; the seconds it took (the full `seconds` when they did not come).
-double WaitForData(RealClock& clock, SerialLink& link, double seconds, std::size_t count = 1) {
-  double start = clock.Now();
-  while (link.Waiting() < count && clock.Now() < start + seconds) clock.WaitUntil(start + seconds);
-  return clock.Now() - start;
-}
-
-TEST(RealSerialPorts, SimulatedDriveAnswersAndWakesTheWait) {
-  RealClock clock;
-  RealSerialPorts ports(clock);
-  SerialOpenResult opened = ports.Open("sim", 19200);
-  ASSERT_EQ(opened.error, 0) << opened.detail;
-  opened.link->Write("\r");
-  EXPECT_LT(WaitForData(clock, *opened.link, 20), 10);
-  EXPECT_GT(opened.link->Waiting(), 0u);
-}
-
-TEST(RealSerialPorts, SimulatedDriveIsOneLinkAtATime) {
-  RealClock clock;
-  RealSerialPorts ports(clock);
-  SerialOpenResult first = ports.Open("SIM", 9600);
-  ASSERT_EQ(first.error, 0);
-  SerialOpenResult second = ports.Open("sim", 9600);
-  EXPECT_EQ(second.error, 52);
-  EXPECT_EQ(second.link, nullptr);
-  first.link.reset();
-  EXPECT_EQ(ports.Open("sim", 9600).error, 0);
-  EXPECT_EQ(ports.Open("sim", 12345).error, 5);
-}
 
 TEST(RealSerialPorts, DevicePathOpensTheTtyAndWakesTheWait) {
   int master = -1, slave = -1;

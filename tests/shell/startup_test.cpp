@@ -255,5 +255,30 @@ TEST(ComPortMap, SettingsFirstThenMachineDevicesInOrder) {
   EXPECT_EQ(sim.devices[3], "sim");
 }
 
+TEST(PrepareProgram, TakesTheServiceWordAdapterAndPortsFromTheSettings) {
+  Settings settings;
+  settings.serviceWord = "OTHER";
+  settings.noColor = true;
+  settings.sysfs = "/nonexistent-sysfs";  // no machine devices
+  settings.comDevices[2] = "tcp:localhost:3333";
+  struct Case {
+    bool simulateAll;
+    std::vector<std::string> devices;
+  };
+  const Case cases[] = {{false, {"", "", "tcp:localhost:3333", ""}},
+                        {true, {"sim", "sim", "sim", "sim"}}};
+  for (const Case& c : cases) {
+    test::TestBench bench;
+    Program& p = bench.program;
+    PrepareProgram(p, settings, c.simulateAll, "/LMOTOR.DVA");
+    EXPECT_EQ(p.branding.ServiceWord, "OTHER");
+    EXPECT_EQ(p.video.AdapterCode, 6);
+    EXPECT_EQ(p.colors.NormalBg, 0);  // the monochrome adapter's default
+    EXPECT_EQ(p.batchFileName, "MOTOR.DVA");
+    EXPECT_EQ(p.config.Devices.sys, "/nonexistent-sysfs");
+    EXPECT_EQ(p.config.ComPorts.devices, c.devices) << c.simulateAll;
+  }
+}
+
 }  // namespace
 }  // namespace klvd
