@@ -3,10 +3,10 @@
 #include <string>
 
 #include "drivelink/exchange.h"
-#include "platform/termination.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
+#include "setup/live_screen.h"
 #include "setup/setup_screen.h"
 #include "base/numbers.h"
 #include "setup/setup_tools.h"
@@ -18,57 +18,21 @@ namespace {
 constexpr double kCharSeconds = 1.0;
 const std::string kPollCommand = "P PFB VFB IMON PEXT";
 
-// Where the markers sit: the key list's enable and disable rows, and the
-// three jog indicators.
-constexpr int kEnableRow = 13, kDisableRow = 14, kMarkLeft = 2, kMarkRight = 19;
+// Where the markers end on the key list's enable and disable rows, and the
+// row of the three jog indicators.
+constexpr int kMarkRight = 19;
 constexpr int kJogRow = 20;
 enum class Jog { Backward, Stop, Forward };
 
-class FeedbackScreen {
+class FeedbackScreen final : public LiveScreen {
  public:
-  explicit FeedbackScreen(SetupTools& tools) : tools_(tools) {}
-
-  void Run() {
-    tools_.screen.ShowCursor(false);
-    const SavedScreen saved = SaveWholeScreen(tools_);
-    if (tools_.JogSpeed.empty()) tools_.JogSpeed = "10";
-    // Ended by a signal at a wait of this screen: the motor is stopped and
-    // the drive disabled first, as leaving the screen would.
-    const ExitStep stopOnExit([this] { StopDrive(); });
-    Draw();
-    for (;;) {
-      if (KeyIsWaiting(tools_)) {
-        if (!HandleKey(ReadKey(tools_))) break;
-      } else if (!Poll()) {
-        break;
-      }
-      tools_.screen.ShowCursor(false);
-    }
-    if (enabled_) {
-      CommandExchange(tools_, "DIS", 4, kCharSeconds);
-      enabled_ = false;
-    }
-    RestoreWholeScreen(tools_, saved);
-  }
-
-  void StopDrive() {
-    CommandExchange(tools_, "J 0", 3, kCharSeconds);
-    if (enabled_) CommandExchange(tools_, "DIS", 4, kCharSeconds);
-  }
+  explicit FeedbackScreen(SetupTools& tools) : LiveScreen(tools) {}
 
  private:
-  int Reverse() const { return tools_.colors.ReverseAttr; }
-  void Put(const std::string& text, int row, int col) {
-    tools_.screen.PutTextAt(text, row, col, Reverse());
-  }
-
-  void Draw() {
-    TextScreen& screen = tools_.screen;
-    const int normal = tools_.colors.NormalAttr;
-    ShadeBackdrop(tools_);
+  void Draw() override {
     Put(" DRIVE FEEDBACK ", 2, 32);
 
-    screen.DrawWindow(4, 8, 9, 72, normal, Reverse());
+    Window(4, 8, 9, 72);
     for (int col : {29, 50}) {
       Put(std::string(1, glyph::kDoubleTeeDown), 4, col);
       for (int row : {5, 7, 8}) Put(std::string(1, glyph::kBar), row, col);
@@ -86,10 +50,10 @@ class FeedbackScreen {
     Put("PEXT = ", 8, 10);
     Put("VXAVG= ", 8, 31);
 
-    screen.DrawWindow(14, 35, 16, 64, normal, Reverse());
+    Window(14, 35, 16, 64);
     ShowSpeed();
 
-    screen.DrawWindow(12, 1, 22, 20, normal, Reverse());
+    Window(12, 1, 22, 20);
     Put("<F1>  = ENABLE", 13, 2);
     Put("<F2>  = DISABLE", 14, 2);
     DrawTeeLine(tools_, 15, 1, 20);
@@ -100,7 +64,7 @@ class FeedbackScreen {
     DrawTeeLine(tools_, 20, 1, 20);
     Put("<Esc> to EXIT", 21, 2);
 
-    screen.DrawWindow(19, 28, 21, 73, normal, Reverse());
+    Window(19, 28, 21, 73);
     for (int col : {43, 58}) {
       Put(std::string(1, glyph::kDoubleTeeDown), 19, col);
       Put(std::string(1, glyph::kBar), 20, col);
@@ -115,7 +79,7 @@ class FeedbackScreen {
         glyph::kArrowLeft + glyph::kArrowUpDown + glyph::kArrowRight;
     WriteExplanation(tools_, explanation, 40 - static_cast<int>(explanation.size()) / 2);
 
-    MarkEnabled(false);
+    MarkEnabled(false, kMarkRight);
     MarkJog(Jog::Stop);
   }
 
@@ -125,20 +89,14 @@ class FeedbackScreen {
     Put("NEXT JOG SPEED =" + speed, 15, 37);
   }
 
-  void MarkEnabled(bool on) {
-    Mark(tools_, kEnableRow, kMarkLeft, kMarkRight, on);
-    Mark(tools_, kDisableRow, kMarkLeft, kMarkRight, !on);
-  }
-
   void MarkJog(Jog jog) {
     Mark(tools_, kJogRow, 29, 42, jog == Jog::Backward);
     Mark(tools_, kJogRow, 44, 57, jog == Jog::Stop);
     Mark(tools_, kJogRow, 59, 72, jog == Jog::Forward);
   }
 
-  // One read of the four values; false when the link failed (its box has
-  // been shown).
-  bool Poll() {
+  // The four values read back to back.
+  bool Poll() override {
     SendToDrive(tools_, kPollCommand + "\r");
     std::string text;
     if (!ReadChars(tools_, static_cast<int>(kPollCommand.size()) + 2, kCharSeconds, true, text))
@@ -157,16 +115,15 @@ class FeedbackScreen {
   }
 
   void Enable() {
-    if (CommandExchange(tools_, "EN", 3, kCharSeconds)) {
-      MarkEnabled(true);
+    if (Send("EN", 3)) {
+      MarkEnabled(true, kMarkRight);
       enabled_ = true;
     }
   }
 
   void JogAt(const std::string& command, Jog jog) {
     if (!enabled_) Enable();
-    if (CommandExchange(tools_, command, static_cast<int>(command.size()) + 1, kCharSeconds))
-      MarkJog(jog);
+    if (Send(command, static_cast<int>(command.size()) + 1)) MarkJog(jog);
   }
 
   void AskSpeed() {
@@ -186,15 +143,16 @@ class FeedbackScreen {
     ShowSpeed();
   }
 
-  // False when the key leaves the screen.
-  bool HandleKey(int key) {
+  void StopMotion() override { Send("J 0", 3); }
+
+  void HandleKey(int key) override {
     switch (key) {
       case -scan::F1:
         Enable();
         break;
       case -scan::F2:
-        if (CommandExchange(tools_, "DIS", 4, kCharSeconds)) {
-          MarkEnabled(false);
+        if (Send("DIS", 4)) {
+          MarkEnabled(false, kMarkRight);
           MarkJog(Jog::Stop);
           enabled_ = false;
         }
@@ -218,22 +176,17 @@ class FeedbackScreen {
         if (ReadUntilPrompt(tools_, true, answer)) MarkJog(Jog::Stop);
         break;
       }
-      case 27:
-      case -scan::F10:
-      case -scan::AltX:
-        return false;
       default:
         break;
     }
-    return true;
   }
-
-  SetupTools& tools_;
-  bool enabled_ = false;
 };
 
 }  // namespace
 
-void ShowDriveFeedback(SetupTools& tools) { FeedbackScreen(tools).Run(); }
+void ShowDriveFeedback(SetupTools& tools) {
+  if (tools.JogSpeed.empty()) tools.JogSpeed = "10";
+  FeedbackScreen(tools).Run();
+}
 
 }  // namespace klvd

@@ -10,10 +10,7 @@ namespace {
 class AxisTest : public LinkTest {
  protected:
   // Each key a minute after the one before, so every prompt waits and shows.
-  void TypeSlowly(std::initializer_list<int> keys) {
-    double at = Now();
-    for (int k : keys) bench.Key(k, at += 60);
-  }
+  void TypeSlowly(std::initializer_list<int> keys) { bench.KeysApart(keys, 60); }
 };
 
 TEST_F(AxisTest, SmallLetterIsSentAsItsCapitalAndTheScreenComesBack) {
@@ -53,13 +50,11 @@ TEST_F(AxisTest, InvalidAddressesAskAgainWithTheErrorTone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
-    double at = fresh.clock.now;
-    for (int k : c.keys) fresh.Key(k, at += 60);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
+    fresh.KeysApart(c.keys, 60);
     SelectAxis(fresh.program);
-    EXPECT_EQ(log->written, c.sent);
+    EXPECT_EQ(fresh.log->written, c.sent);
     EXPECT_EQ(fresh.display.tones, c.tones);
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
   }

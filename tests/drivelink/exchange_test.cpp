@@ -40,19 +40,14 @@ TEST_F(ExchangeTest, LongerTextWaitsForEachEchoOrOneTick) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::string code = c.baudCode;
-    MapBaudCode(code, fresh.program.comm);
+    SimBench fresh;
     fresh.serial.drive.Drive().Faults().silent = c.silent;
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    auto log = std::make_shared<WireLog>();
-    fresh.program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(fresh.program.drive.Port), log, fresh.clock);
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim(c.baudCode));
     SendToDrive(fresh.program, "AB");
-    ASSERT_EQ(log->written, "AB");
-    EXPECT_NEAR(log->times[1] - log->times[0], c.secondWriteAfter, 1e-9);
+    ASSERT_EQ(fresh.log->written, "AB");
+    EXPECT_NEAR(fresh.log->times[1] - fresh.log->times[0], c.secondWriteAfter, 1e-9);
     // The last character waits the same way before SendToDrive returns.
-    EXPECT_NEAR(fresh.clock.now - log->times[1], c.secondWriteAfter, 1e-9);
+    EXPECT_NEAR(fresh.clock.now - fresh.log->times[1], c.secondWriteAfter, 1e-9);
   }
 }
 
@@ -209,10 +204,8 @@ TEST_F(DisableTest, EnabledDriveIsDisabledWhenTheUserAgrees) {
   const Case cases[] = {{{13}, 1, false}, {{'Y'}, 1, false}, {{'N'}, 0, true}, {{27}, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys[0]);
-    TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     fresh.serial.drive.Drive().Receive("EN\r", fresh.clock.now);
     for (int k : c.keys) fresh.Key(k);
     EXPECT_EQ(DisableDriveIfEnabled(fresh.program), c.ok);

@@ -1,7 +1,8 @@
 // Shared set-up of the drive link tests: a bench with COM1 on the simulated
 // drive, a log of what the program wrote to the port, a scripted line whose
 // bytes arrive at chosen virtual times, and snapshots of what the screen
-// showed at every wait (the boxes a command showed on its way).
+// showed at every wait (the boxes a command showed on its way). The tests
+// of the set-up screens, which talk to the drive, use it too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -111,16 +112,68 @@ class ScriptedLink : public SerialLink {
   Clock& clock_;
 };
 
-// COM1 of `bench` open on its simulated drive at 9600 baud, no autobaud,
-// with every write logged in `log`; for cases that need a bench each.
-inline void OpenLoggedSim(TestBench& bench, std::shared_ptr<WireLog>& log) {
-  std::string code = "2";
-  MapBaudCode(code, bench.program.comm);
-  ASSERT_EQ(ComOpen(bench.program, PortOpenText(bench.program)), 0);
-  log = std::make_shared<WireLog>();
-  bench.program.drive.Port =
-      std::make_unique<LoggingLink>(std::move(bench.program.drive.Port), log, bench.clock);
+// A command line the program wrote, without its carriage return, and when
+// its first character went.
+struct SentLine {
+  std::string text;
+  double at;
+};
+
+// The lines of `log`, the last one even without its carriage return.
+inline std::vector<SentLine> SentLines(const WireLog& log) {
+  std::vector<SentLine> lines;
+  bool start = true;
+  for (std::size_t i = 0; i < log.written.size(); ++i) {
+    if (start) lines.push_back({"", log.times[i]});
+    start = log.written[i] == '\r';
+    if (!start) lines.back().text += log.written[i];
+  }
+  return lines;
 }
+
+inline std::vector<std::string> SentTexts(const WireLog& log) {
+  std::vector<std::string> texts;
+  for (const SentLine& line : SentLines(log)) texts.push_back(line.text);
+  return texts;
+}
+
+// A test bench whose port is opened on the simulated drive or on a scripted
+// line, with every write logged in `log`. A case of a table that needs the
+// drive as it starts takes one of its own:
+//   SimBench fresh;
+//   ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
+class SimBench : public TestBench {
+ public:
+  // COM1 open on the simulated drive at the rate of baud code `code` ("1"..
+  // "7", "L"), no autobaud.
+  void OpenSim(std::string code = "2") {
+    MapBaudCode(code, program.comm);
+    ASSERT_EQ(ComOpen(program, PortOpenText(program)), 0);
+    program.drive.Port = std::make_unique<LoggingLink>(std::move(program.drive.Port), log, clock);
+  }
+
+  // A port whose incoming bytes the test schedules (at 9600 settings).
+  ScriptedLine& OpenScripted() {
+    std::string code = "2";
+    MapBaudCode(code, program.comm);
+    line = std::make_shared<ScriptedLine>();
+    program.drive.Port = std::make_unique<ScriptedLink>(line, log, clock);
+    std::shared_ptr<ScriptedLine> watched = line;
+    VirtualClock& watch = clock;
+    clock.eventSources.push_back([watched, &watch] { return watched->NextAfter(watch.now); });
+    return *line;
+  }
+
+  // `keys`, each `gap` seconds after the one before, the first `gap` from
+  // now.
+  void KeysApart(const std::vector<int>& keys, double gap) {
+    double at = clock.now;
+    for (int key : keys) Key(key, at += gap);
+  }
+
+  std::shared_ptr<WireLog> log = std::make_shared<WireLog>();
+  std::shared_ptr<ScriptedLine> line;  // the last scripted port's
+};
 
 class LinkTest : public ::testing::Test {
  protected:
@@ -128,28 +181,10 @@ class LinkTest : public ::testing::Test {
   void UseRate(std::string code) { MapBaudCode(code, program.comm); }
 
   // COM1 open on the simulated drive at the rate of `code`, no autobaud.
-  void OpenSim(const std::string& code = "2") {
-    UseRate(code);
-    ASSERT_EQ(ComOpen(program, PortOpenText(program)), 0);
-    LogWrites();
-  }
-
-  // Logs what is written to the port opened last.
-  void LogWrites() {
-    program.drive.Port =
-        std::make_unique<LoggingLink>(std::move(program.drive.Port), wire, bench.clock);
-  }
+  void OpenSim(const std::string& code = "2") { bench.OpenSim(code); }
 
   // A port whose incoming bytes the test schedules (at 9600 settings).
-  ScriptedLine& OpenScripted() {
-    UseRate("2");
-    line = std::make_shared<ScriptedLine>();
-    program.drive.Port = std::make_unique<ScriptedLink>(line, wire, bench.clock);
-    std::shared_ptr<ScriptedLine> watched = line;
-    VirtualClock& clock = bench.clock;
-    bench.clock.eventSources.push_back([watched, &clock] { return watched->NextAfter(clock.now); });
-    return *line;
-  }
+  ScriptedLine& OpenScripted() { return bench.OpenScripted(); }
 
   // From now on, keeps every distinct screen the program showed while it
   // waited.
@@ -187,10 +222,10 @@ class LinkTest : public ::testing::Test {
   DriveModel& Drive() { return bench.serial.drive.Drive(); }
   double Now() const { return bench.clock.now; }
 
-  TestBench bench;
+  SimBench bench;
   Program& program = bench.program;
-  std::shared_ptr<WireLog> wire = std::make_shared<WireLog>();
-  std::shared_ptr<ScriptedLine> line;
+  std::shared_ptr<WireLog>& wire = bench.log;
+  std::shared_ptr<ScriptedLine>& line = bench.line;
   std::vector<std::string> screens;
 };
 

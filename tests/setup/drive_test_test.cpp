@@ -13,34 +13,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The command lines written, each without its carriage return, with the
-// time its first character went.
-struct SentLine {
-  std::string text;
-  double at;
-};
-
-std::vector<SentLine> SentLines(const WireLog& log) {
-  std::vector<SentLine> lines;
-  bool start = true;
-  for (std::size_t i = 0; i < log.written.size(); ++i) {
-    if (start) lines.push_back({"", log.times[i]});
-    start = log.written[i] == '\r';
-    if (!start) lines.back().text += log.written[i];
-  }
-  return lines;
-}
-
-Lines Texts(const WireLog& log) {
-  Lines texts;
-  for (const SentLine& line : SentLines(log)) texts.push_back(line.text);
-  return texts;
+// The drive's velocity units: VNUM and VDEN.
+void SetVelocityUnits(SimBench& bench, double vnum, double vden) {
+  bench.serial.drive.Drive().SetVariable("VNUM", vnum);
+  bench.serial.drive.Drive().SetVariable("VDEN", vden);
 }
 
 class DriveTestTest : public LinkTest {
  protected:
   void SetUp() override { OpenSim(); }
-  Lines Sent() const { return Texts(*wire); }
+  Lines Sent() const { return SentTexts(*wire); }
 };
 
 TEST_F(DriveTestTest, JogCommandIsTheValueFor100RpmRoundedDown) {
@@ -57,14 +39,12 @@ TEST_F(DriveTestTest, JogCommandIsTheValueFor100RpmRoundedDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jog);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
-    fresh.serial.drive.Drive().SetVariable("VNUM", c.vnum);
-    fresh.serial.drive.Drive().SetVariable("VDEN", c.vden);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
+    SetVelocityUnits(fresh, c.vnum, c.vden);
     fresh.Type("Y");
     RunDriveTest(fresh.program);
-    EXPECT_EQ(Texts(*log), (Lines{"P VNUM", "P VDEN", "EN", c.jog, "J 0", "DIS"}));
+    EXPECT_EQ(SentTexts(*fresh.log), (Lines{"P VNUM", "P VDEN", "EN", c.jog, "J 0", "DIS"}));
     EXPECT_FALSE(fresh.serial.drive.Drive().Enabled());
   }
 }
@@ -118,17 +98,15 @@ TEST_F(DriveTestTest, NothingMovesWithoutUsableUnitsOrConsent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
-    fresh.serial.drive.Drive().SetVariable("VNUM", c.vnum);
-    fresh.serial.drive.Drive().SetVariable("VDEN", c.vden);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
+    SetVelocityUnits(fresh, c.vnum, c.vden);
     FillWithPattern(fresh.program, 7, 9, true);
     const SaveBuffer before = fresh.program.screen.SaveAll();
     fresh.display.Watch(c.box);
     fresh.Type(c.key);
     RunDriveTest(fresh.program);
-    EXPECT_EQ(Texts(*log), (Lines{"P VNUM", "P VDEN"}));
+    EXPECT_EQ(SentTexts(*fresh.log), (Lines{"P VNUM", "P VDEN"}));
     EXPECT_GT(fresh.display.TimesShown(c.box), 0);
     EXPECT_TRUE(fresh.program.screen.SaveAll() == before);
     EXPECT_EQ(fresh.program.screen.CursorRow(), 7);
@@ -148,11 +126,7 @@ TEST_F(DriveTestTest, StopAndDisableAreSentEvenWhenTheDriveNeverPrompts) {
   EXPECT_FALSE(Drive().Enabled());
 }
 
-class DriveTuneTest : public LinkTest {
- protected:
-  void SetUp() override { OpenSim(); }
-  Lines Sent() const { return Texts(*wire); }
-};
+class DriveTuneTest : public DriveTestTest {};
 
 TEST_F(DriveTuneTest, OnlyListedBandwidthsAreSent) {
   struct Case {
@@ -181,12 +155,11 @@ TEST_F(DriveTuneTest, OnlyListedBandwidthsAreSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     for (int key : c.keys) fresh.Key(key);
     RunDriveTune(fresh.program);
-    EXPECT_EQ(Texts(*log), c.sent);
+    EXPECT_EQ(SentTexts(*fresh.log), c.sent);
     EXPECT_EQ(fresh.program.Bandwidth, c.kept);
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
   }
@@ -232,15 +205,14 @@ TEST(DriveBoxesTest, LeaveTheCursorOnAndThePointerHidden) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     // At every wait: was the cursor on, and had the command gone out?
     bool seen = false;
     bool cursorOn = false;
     bool pointerShown = true;
     fresh.clock.eventSources.push_back([&] {
-      if (!seen && log->written.find(c.command) != std::string::npos) {
+      if (!seen && fresh.log->written.find(c.command) != std::string::npos) {
         seen = true;
         cursorOn = fresh.program.screen.Cursor().visible;
         pointerShown = fresh.mouse.pointerShown;
@@ -249,7 +221,7 @@ TEST(DriveBoxesTest, LeaveTheCursorOnAndThePointerHidden) {
     });
     fresh.Type(c.keys);
     c.run(fresh.program);
-    ASSERT_TRUE(seen) << log->written;
+    ASSERT_TRUE(seen) << fresh.log->written;
     EXPECT_TRUE(cursorOn);
     EXPECT_FALSE(pointerShown);
   }
@@ -289,10 +261,8 @@ TEST_F(DriveTestTest, FramesCarryTheirTitleExitHintAndCentredExplanation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     // What the display showed at the first wait, before any dialog.
     std::vector<std::string> rows;
     fresh.clock.eventSources.push_back([&] {

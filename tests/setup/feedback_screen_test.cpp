@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../drivelink/link_fixture.h"
+#include "live_screen_fixture.h"
 #include "screen/keys.h"
 
 namespace klvd::test {
@@ -13,22 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 const std::string kPoll = "P PFB VFB IMON PEXT";
-
-struct SentLine {
-  std::string text;
-  double at;  // when its first character went
-};
-
-std::vector<SentLine> SentLines(const WireLog& log) {
-  std::vector<SentLine> lines;
-  bool start = true;
-  for (std::size_t i = 0; i < log.written.size(); ++i) {
-    if (start) lines.push_back({"", log.times[i]});
-    start = log.written[i] == '\r';
-    if (!start) lines.back().text += log.written[i];
-  }
-  return lines;
-}
 
 // The commands other than the polls.
 Lines Commands(const WireLog& log) {
@@ -44,44 +28,21 @@ int Polls(const WireLog& log) {
   return polls;
 }
 
-class FeedbackTest : public LinkTest {
+class FeedbackTest : public LiveScreenTest {
  protected:
   void SetUp() override {
     OpenSim();
-    // The screen polls for as long as the drive answers: a script that
-    // forgets its Esc fails instead of running on.
-    const double limit = Now() + 600;
-    bench.clock.eventSources.push_back([this, limit] {
-      if (Now() > limit) throw OutOfScriptedInput();
-      return kForever;
-    });
-  }
-
-  // Keys half a second apart, so that polls run between them.
-  void KeysApart(const std::vector<int>& keys) {
-    double at = Now();
-    for (int key : keys) bench.Key(key, at += 0.5);
+    LiveScreenTest::SetUp();
   }
 
   // Which markers the display showed, in order, as "D"/"E" (disabled or
   // enabled row marked) and "B"/"S"/"F" (jog indicator), each change once.
   void RecordMarkers() {
-    bench.clock.eventSources.push_back([this] {
-      const int normal = program.colors.NormalAttr;
-      std::string state;
-      if (bench.ShownAttr(13, 2) == normal) state += 'E';
-      if (bench.ShownAttr(14, 2) == normal) state += 'D';
-      if (bench.ShownAttr(20, 29) == normal) state += 'B';
-      if (bench.ShownAttr(20, 44) == normal) state += 'S';
-      if (bench.ShownAttr(20, 59) == normal) state += 'F';
-      if (bench.ShownChar(2, 33) == 'D' && (markers.empty() || markers.back() != state))
-        markers.push_back(state);
-      return kForever;
-    });
+    LiveScreenTest::RecordMarkers(
+        33, 'D', {{13, 2, 'E'}, {14, 2, 'D'}, {20, 29, 'B'}, {20, 44, 'S'}, {20, 59, 'F'}});
   }
 
   Lines Sent() const { return Commands(*wire); }
-  Lines markers;
 };
 
 TEST_F(FeedbackTest, KeysSendTheirCommandsAndLeavingDisablesOnlyWhatThisScreenEnabled) {

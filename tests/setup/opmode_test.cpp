@@ -11,27 +11,11 @@
 namespace klvd::test {
 namespace {
 
-// The command lines the program wrote, each without its carriage return.
-std::vector<std::string> CommandLines(const WireLog& log) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : log.written) {
-    if (c == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 using Lines = std::vector<std::string>;
 
 class OpmodeTest : public LinkTest {
  protected:
-  Lines Sent() const { return CommandLines(*wire); }
+  Lines Sent() const { return SentTexts(*wire); }
 };
 
 TEST_F(OpmodeTest, QueryReadsTheModeCharacterAfterTheEcho) {
@@ -54,21 +38,15 @@ TEST_F(OpmodeTest, QueryReadsTheModeCharacterAfterTheEcho) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    auto log = std::make_shared<WireLog>();
-    auto scripted = std::make_shared<ScriptedLine>();
-    fresh.program.drive.Port = std::make_unique<ScriptedLink>(scripted, log, fresh.clock);
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    fresh.clock.eventSources.push_back(
-        [scripted, &fresh] { return scripted->NextAfter(fresh.clock.now); });
-    scripted->Arrive(fresh.clock.now + 0.01, c.answer);
+    SimBench fresh;
+    ScriptedLine& scripted = fresh.OpenScripted();
+    scripted.Arrive(fresh.clock.now + 0.01, c.answer);
     if (*c.box) fresh.display.Watch(c.box);
     for (int k = 0; k < c.boxes; ++k) fresh.Key(13);
     const OpmodeQuery query = QueryDriveOpmode(fresh.program);
     EXPECT_EQ(query.ok, c.ok);
     EXPECT_EQ(query.mode, c.mode);
-    EXPECT_EQ(log->written, "OPMODE\r");
+    EXPECT_EQ(fresh.log->written, "OPMODE\r");
     if (*c.box) {
       EXPECT_GT(fresh.display.TimesShown(c.box), 0);
     }
@@ -106,14 +84,13 @@ TEST_F(OpmodeTest, ANewModeIsSentAfterTheEnableCheck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     if (c.enabled) fresh.serial.drive.Drive().Receive("EN\r", fresh.clock.now);
     fresh.Keys({-scan::Down, -scan::Down, 13});
     for (int key : c.answer) fresh.Key(key);
     SetDriveOpmode(fresh.program);
-    EXPECT_EQ(CommandLines(*log), c.sent);
+    EXPECT_EQ(SentTexts(*fresh.log), c.sent);
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
   }
 }
@@ -147,10 +124,8 @@ TEST_F(OpmodeTest, ToolsRunOnlyInModeZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
-    ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     fresh.serial.drive.Drive().SetVariable("OPMODE", c.mode);
     fresh.serial.drive.Drive().Faults().garbledEcho = c.garbled;
     if (c.garbled) fresh.Key(13);  // the communications box first

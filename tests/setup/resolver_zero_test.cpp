@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../drivelink/link_fixture.h"
+#include "live_screen_fixture.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
 
@@ -37,40 +37,17 @@ int Polls(const WireLog& log) {
   return polls;
 }
 
-class ResolverTest : public LinkTest {
+class ResolverTest : public LiveScreenTest {
  protected:
-  void SetUp() override {
-    const double limit = Now() + 600;
-    bench.clock.eventSources.push_back([this, limit] {
-      if (Now() > limit) throw OutOfScriptedInput();
-      return kForever;
-    });
-  }
-
-  void KeysApart(const std::vector<int>& keys) {
-    double at = Now();
-    for (int key : keys) bench.Key(key, at += 0.5);
-  }
-
   // The switch rows the display showed marked, in order, each change once:
   // "E"/"D" and "1"/"0" for zero on and off.
   void RecordMarkers() {
-    bench.clock.eventSources.push_back([this] {
-      const int normal = program.colors.NormalAttr;
-      std::string state;
-      if (bench.ShownAttr(13, 20) == normal) state += 'E';
-      if (bench.ShownAttr(14, 20) == normal) state += 'D';
-      if (bench.ShownAttr(16, 20) == normal) state += '1';
-      if (bench.ShownAttr(17, 20) == normal) state += '0';
-      if (bench.ShownChar(2, 30) == 'R' && (markers.empty() || markers.back() != state))
-        markers.push_back(state);
-      return kForever;
-    });
+    LiveScreenTest::RecordMarkers(30, 'R',
+                                  {{13, 20, 'E'}, {14, 20, 'D'}, {16, 20, '1'}, {17, 20, '0'}});
   }
 
   void Run() { RunResolverZeroing(program, kWord); }
   Lines Sent() const { return Commands(*wire); }
-  Lines markers;
 };
 
 TEST_F(ResolverTest, KeysSendTheirCommandsAndLeavingAlwaysEndsTheZeroMode) {
@@ -92,14 +69,12 @@ TEST_F(ResolverTest, KeysSendTheirCommandsAndLeavingAlwaysEndsTheZeroMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
-    double at = fresh.clock.now;
-    for (int key : c.keys) fresh.Key(key, at += 0.5);
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
+    fresh.KeysApart(c.keys, 0.5);
     RunResolverZeroing(fresh.program, kWord);
-    EXPECT_EQ(Commands(*log), c.sent);
-    EXPECT_GT(Polls(*log), 0);
+    EXPECT_EQ(Commands(*fresh.log), c.sent);
+    EXPECT_GT(Polls(*fresh.log), 0);
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
     EXPECT_FALSE(fresh.serial.drive.Drive().Enabled());
     EXPECT_EQ(fresh.serial.drive.Drive().Variable("ZERO"), 0);
@@ -128,14 +103,13 @@ TEST_F(ResolverTest, ZeroingCurrentFrom0To100IsWrittenBetweenUnlockAndLock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestBench fresh;
-    std::shared_ptr<WireLog> log;
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedSim(fresh, log));
+    SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     fresh.Key(-scan::F5, fresh.clock.now + 0.5);
     fresh.Type(c.typed);
     fresh.Key(27, fresh.clock.now + 1);
     RunResolverZeroing(fresh.program, kWord);
-    EXPECT_EQ(Commands(*log), c.sent);
+    EXPECT_EQ(Commands(*fresh.log), c.sent);
     EXPECT_EQ(fresh.program.ZeroingCurrent, c.kept);
     EXPECT_EQ(fresh.serial.drive.Drive().Variable("IZERO"), ReadNumber(c.kept));
     EXPECT_FALSE(fresh.serial.drive.Drive().Unlocked());
