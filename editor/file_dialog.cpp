@@ -1,13 +1,11 @@
 #include "editor/file_dialog.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -15,13 +13,15 @@
 #include <sstream>
 #include <system_error>
 
+#include "editor/file_dialog_draw.h"
+#include "editor/file_dialog_list.h"
 #include "editor/file_spec.h"
 #include "platform/settings.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
+#include "screen/key_bindings.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "base/numbers.h"
 #include "editor/editing.h"
 #include "screen/runtime_error.h"
 
@@ -33,10 +33,6 @@ namespace {
 
 constexpr char kEnter = 13, kEsc = 27, kTab = 9;
 constexpr int kSelectedAttr = 7;
-constexpr int kEntryWidth = 12;
-constexpr int kPageEntries = 27;  // three columns of nine
-constexpr int kFieldRow = 5, kFieldCol = 20, kFieldLength = 50;
-constexpr int kFilesCol = 11, kDirsCol = 58, kListRow = 10;
 constexpr int kContinue = -1;  // the dialog goes on
 
 const char* const kNotValidPath = "SORRY - THIS IS NOT A VALID PATH";
@@ -53,17 +49,6 @@ char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32)
 
 bool IsLetterOrDigit(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
-}
-
-// A list entry in its 12 columns; a longer name ends in "»" where it is cut.
-std::string EntryCell(const std::string& fileSystemName) {
-  std::string shown = ScreenName(fileSystemName);
-  if (Length(shown) > kEntryWidth) {
-    shown.resize(kEntryWidth - 1);
-    shown += static_cast<char>(175);
-  }
-  shown.resize(kEntryWidth, ' ');
-  return shown;
 }
 
 // Mount tables write blanks and a few other characters as octal escapes.
@@ -151,6 +136,45 @@ std::vector<std::string> FirstLines(const fs::path& file, int count, int width) 
   return lines;
 }
 
+// What a key does with a list focused; where the two lists differ, the
+// list that has the focus decides.
+enum class ListCommand { Choose, Cancel, NextWindow, Help, Leave, Info, Delete, Move };
+
+struct ListKey {
+  int key;
+  ListCommand command;
+  ListMove move = ListMove::Up;  // what a ListCommand::Move asks of the list
+};
+
+constexpr ListKey Moving(int key, ListMove move) { return {key, ListCommand::Move, move}; }
+
+constexpr std::array kListKeys{
+    ListKey{kEnter, ListCommand::Choose},
+    ListKey{kEsc, ListCommand::Cancel},
+    ListKey{kTab, ListCommand::NextWindow},
+    ListKey{-scan::F1, ListCommand::Help},
+    ListKey{-scan::AltX, ListCommand::Leave},
+    ListKey{-scan::F2, ListCommand::Info},
+    ListKey{-scan::F10, ListCommand::Delete},
+    // The moves each list makes its own way.
+    Moving(-scan::Up, ListMove::Up),
+    Moving(-scan::Down, ListMove::Down),
+    Moving(-scan::Left, ListMove::Left),
+    Moving(-scan::Right, ListMove::Right),
+    Moving(-scan::PgUp, ListMove::PageUp),
+    Moving(-scan::PgDn, ListMove::PageDown),
+    Moving(-scan::Home, ListMove::Home),
+    Moving(-scan::End, ListMove::End),
+};
+
+long long FreeBytesHere() {
+  std::error_code ec;
+  const fs::space_info space = fs::space(".", ec);
+  return ec ? 0 : static_cast<long long>(space.available);
+}
+
+enum class Focus { NameField, Files, Dirs };
+
 class Dialog {
  public:
   Dialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
@@ -162,164 +186,84 @@ class Dialog {
         allMask_(allMask),
         mode_(mode),
         maskMayChange_(maskMayChange),
-        normal_(normalAttr),
-        reverse_(reverseAttr) {}
+        colors_{normalAttr, reverseAttr, kSelectedAttr} {}
 
   // Runs until the dialog closes; returns the result code.
   int Run(std::string& chosenName, std::string& chosenExtension) {
     chosenName_ = &chosenName;
     chosenExtension_ = &chosenExtension;
     MouseControl(ed_, 0);
-    DrawLayout();
+    DrawDialogLayout(screen_, mode_, colors_);
     ReadLists();
-    if (mode_ == file_dialog::Load) {
-      const std::string wanted = name_ + DefaultExtension(mask_);
-      auto found = std::find_if(files_.begin(), files_.end(), [&](const std::string& entry) {
-        return StartsWithIgnoringCase(entry, wanted);
-      });
-      if (found != files_.end()) {
-        fileSel_ = static_cast<int>(found - files_.begin());
-        const int index = fileSel_ + 1;
-        if (index > kPageEntries) fileTop_ = (index - 1) / 9 * 9 - 18;
-        DrawFiles();
-      } else {
-        name_ = mask_;
-      }
-    } else if (mode_ == file_dialog::ChangeDir) {
+    if (mode_ == file_dialog::Load)
+      SelectOfferedFile();
+    else if (mode_ == file_dialog::ChangeDir)
       name_ = mask_;
-    }
-    DrawNameField();
+    DrawNameField(screen_, name_, colors_);
     MouseControl(ed_, 1);
-    focus_ = mode_ == file_dialog::Save ? 1 : mode_ == file_dialog::ChangeDir ? 3 : 2;
-
+    focus_ = mode_ == file_dialog::Save        ? Focus::NameField
+             : mode_ == file_dialog::ChangeDir ? Focus::Dirs
+                                               : Focus::Files;
     for (;;) {
-      int outcome = focus_ == 1 ? NameFieldStep() : focus_ == 2 ? FilesStep() : DirsStep();
+      const int outcome = focus_ == Focus::NameField ? NameFieldStep()
+                          : focus_ == Focus::Files   ? ListStep(WhichList::Files)
+                                                     : ListStep(WhichList::Dirs);
       if (outcome != kContinue) return outcome;
     }
   }
 
  private:
-  int FileCount() const { return static_cast<int>(files_.size()); }
-  int DirCount() const { return 1 + static_cast<int>(dirs_.size() + places_.size()); }
-
-  std::string DirEntry(int index) const {
-    if (index == 0) return "..";
-    const std::size_t i = static_cast<std::size_t>(index - 1);
-    if (i < dirs_.size()) return dirs_[i];
-    return "[-" + places_[i - dirs_.size()].label + "-]";
+  const std::string& SelectedFile() const {
+    return lists_.files[static_cast<std::size_t>(lists_.fileWindow.selected)];
   }
 
-  // ----- drawing -----
+  void Draw(WhichList which) { DrawList(screen_, lists_, which, colors_); }
 
-  void DrawLayout() {
-    screen_.Clear();
-    screen_.FillRect(1, 1, 24, 80, normal_, 176);
-    screen_.FillRect(25, 1, 25, 80, normal_, ' ');
-    screen_.PutTextAt("<Enter> to Accept Selection - <Esc> to EXIT - <Tab> to Move between Windows",
-                      25, 2, normal_);
-    screen_.DrawWindow(3, 7, 22, 73, normal_, reverse_);
-    const char* title = mode_ == file_dialog::Save        ? " Save File "
-                        : mode_ == file_dialog::ChangeDir ? " Change Dir "
-                                                          : " Load File ";
-    screen_.PutTextAt(title, 3, 35, reverse_);
-    screen_.PutTextAt("FileName:", 5, 9, reverse_);
-    screen_.DrawBox(4, 19, 6, 71, kSingleBox, reverse_);
-    screen_.PaintRect(kFieldRow, kFieldCol, kFieldRow, kFieldCol + kFieldLength, reverse_);
-    screen_.PutTextAt("Files", 8, 29, reverse_);
-    screen_.PutTextAt("Dirs/Drives", 8, 58, reverse_);
-    screen_.DrawBox(9, 9, 19, 53, kSingleBox, reverse_);
-    screen_.PutTextAt("H" + Repeat(27, 1) + Repeat(176, 19) + Repeat(219, 1) + Repeat(176, 19) +
-                          Repeat(26, 1) + "E",
-                      19, 10, reverse_);
-    screen_.DrawBox(9, 56, 19, 71, kSingleBox, reverse_);
-    const std::string bar =
-        Repeat(24, 1) + Repeat(176, 3) + Repeat(219, 1) + Repeat(176, 3) + Repeat(25, 1);
-    for (int i = 0; i < 9; ++i)
-      screen_.PutTextAt(bar.substr(static_cast<std::size_t>(i), 1), 10 + i, 71, reverse_);
-    screen_.PutTextAt(Repeat(199, 1) + Repeat(196, 65) + Repeat(182, 1), 20, 7, reverse_);
-    screen_.PutTextAt("  < Cancel >   < Help >-<F1>   < Info >-<F2>   < Delete >-<F10>  ", 21, 8,
-                      reverse_);
+  // Draws the list again after a move that asks for it.
+  void Moved(WhichList which, bool redraw) {
+    if (redraw) Draw(which);
   }
 
-  void DrawNameField() {
-    screen_.PaintRect(kFieldRow, kFieldCol, kFieldRow, kFieldCol + kFieldLength, reverse_);
-    std::string shown = ScreenName(name_).substr(0, kFieldLength);
-    shown.resize(kFieldLength + 1, ' ');
-    screen_.PutTextAt(shown, kFieldRow, kFieldCol, -1);
-  }
-
-  void DrawPath() {
-    screen_.FillRect(7, 9, 7, 72, reverse_, ' ');
-    std::string shown = ScreenName(path_.string());
-    if (Length(shown) > 64) shown = "..." + shown.substr(shown.size() - 61);
-    screen_.PutTextAt(shown, 7, 9, reverse_);
-  }
-
-  void DrawHeader() {
-    std::string found = NumberText(FileCount()) + " " + ScreenName(mask_) + " Files found";
-    found.resize(67, ' ');
-    screen_.PutTextAt(found, 1, 7, reverse_);
-    std::error_code ec;
-    const fs::space_info space = fs::space(".", ec);
-    const long long freeBytes = ec ? 0 : static_cast<long long>(space.available);
-    const std::string bytes = NumberText(freeBytes) + " Bytes Free";
-    screen_.PutTextAt(bytes, 1, 72 - Length(bytes) + 1, reverse_);
-  }
-
-  void DrawFiles() {
-    for (int column = 0; column < 3; ++column) {
-      for (int row = 0; row < 9; ++row) {
-        const int index = fileTop_ + column * 9 + row;
-        const bool present = index < FileCount();
-        screen_.PutTextAt(
-            present ? EntryCell(files_[static_cast<std::size_t>(index)]) : Repeat(' ', kEntryWidth),
-            kListRow + row, kFilesCol + 14 * column,
-            present && index == fileSel_ ? kSelectedAttr : reverse_);
-      }
+  // The name offered for loading selects the first file it begins; without
+  // one the field shows the mask.
+  void SelectOfferedFile() {
+    const std::string wanted = name_ + DefaultExtension(mask_);
+    auto found = std::find_if(
+        lists_.files.begin(), lists_.files.end(),
+        [&](const std::string& entry) { return StartsWithIgnoringCase(entry, wanted); });
+    if (found == lists_.files.end()) {
+      name_ = mask_;
+      return;
     }
-    if (files_.empty()) screen_.PutTextAt("< No Files >", kListRow, kFilesCol, reverse_);
-  }
-
-  void DrawDirs() {
-    for (int row = 0; row < 9; ++row) {
-      const int index = dirTop_ + row;
-      const bool present = index < DirCount();
-      screen_.PutTextAt(present ? EntryCell(DirEntry(index)) : Repeat(' ', kEntryWidth),
-                        kListRow + row, kDirsCol,
-                        present && index == dirSel_ ? kSelectedAttr : reverse_);
-    }
+    SelectEntry(lists_.fileWindow, static_cast<int>(found - lists_.files.begin()));
+    Draw(WhichList::Files);
   }
 
   // ----- reading -----
 
-  void ShowLoading(int col) {
-    screen_.FillRect(kListRow, col, kListRow + 8, col + (col == kFilesCol ? 40 : 11), reverse_,
-                     ' ');
-    screen_.PutTextAt("< Loading > ", kListRow, col, reverse_);
+  void ShowLoading(WhichList which) {
+    DrawLoading(screen_, which, colors_);
     RefreshScreen(ed_);
   }
 
   void ReadLists() {
     fs::path here = CurrentDirectory();
     if (!here.empty()) path_ = here;
-    ShowLoading(kDirsCol);
-    ShowLoading(kFilesCol);
+    ShowLoading(WhichList::Dirs);
+    ShowLoading(WhichList::Files);
     DirectoryListing listing = ReadDirectoryListing(".", mask_, allMask_);
-    files_ = std::move(listing.files);
-    dirs_ = std::move(listing.dirs);
-    places_ = ListPlaces();
-    fileTop_ = fileSel_ = dirTop_ = dirSel_ = 0;
-    DrawDirs();
-    DrawFiles();
-    DrawPath();
-    DrawHeader();
+    SetLists(lists_, std::move(listing), ListPlaces());
+    Draw(WhichList::Dirs);
+    Draw(WhichList::Files);
+    DrawPath(screen_, path_, colors_);
+    DrawHeader(screen_, lists_.fileWindow.count, mask_, FreeBytesHere(), colors_);
   }
 
   // ----- messages -----
 
   void Message(const std::string& text, int width) {
     std::string key;
-    MessageBox(ed_, text, key, std::min(width, 70), normal_, reverse_, 2);
+    MessageBox(ed_, text, key, std::min(width, 70), colors_.normal, colors_.reverse, 2);
   }
 
   void Refuse(const char* text) {
@@ -329,7 +273,7 @@ class Dialog {
 
   std::string Ask(const std::string& question) {
     std::string answer = "N";
-    AskYesNo(ed_, question, answer, normal_, reverse_, 2);
+    AskYesNo(ed_, question, answer, colors_.normal, colors_.reverse, 2);
     return answer;
   }
 
@@ -369,12 +313,12 @@ class Dialog {
   }
 
   int AcceptSelectedFile() {
-    if (files_.empty()) {
+    if (lists_.files.empty()) {
       Beep(ed_);
       return kContinue;
     }
     std::string name, extension;
-    SplitNameAndExtension(files_[static_cast<std::size_t>(fileSel_)], name, extension);
+    SplitNameAndExtension(SelectedFile(), name, extension);
     return Accept(name, extension, true);
   }
 
@@ -393,14 +337,14 @@ class Dialog {
   }
 
   void ActivateDirEntry() {
-    const int index = dirSel_;
+    const int index = lists_.dirWindow.selected;
     if (index == 0) {
       const fs::path here = CurrentDirectory();
       if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(ed_);
-    } else if (index <= static_cast<int>(dirs_.size())) {
-      if (!ChangeDirectory(dirs_[static_cast<std::size_t>(index - 1)])) Refuse(kNotValidPath);
+    } else if (index <= static_cast<int>(lists_.dirs.size())) {
+      if (!ChangeDirectory(lists_.dirs[static_cast<std::size_t>(index - 1)])) Refuse(kNotValidPath);
     } else {
-      EnterPlace(places_[static_cast<std::size_t>(index - 1) - dirs_.size()]);
+      EnterPlace(lists_.places[static_cast<std::size_t>(index - 1) - lists_.dirs.size()]);
     }
     ReadLists();
   }
@@ -431,8 +375,8 @@ class Dialog {
   // ----- file information and delete -----
 
   void ShowFileInfo() {
-    if (files_.empty()) return;
-    const std::string& file = files_[static_cast<std::size_t>(fileSel_)];
+    if (lists_.files.empty()) return;
+    const std::string& file = SelectedFile();
     struct stat info {};
     if (lstat(file.c_str(), &info) != 0) {
       Message("ERROR - <" + ScreenName(file) + "> DOES NOT EXIST", 37);
@@ -458,15 +402,15 @@ class Dialog {
     lines[13] = "Press any key to continue. . .";
     std::string key;
     int width = 66;
-    TextBox(ed_, lines, key, 13, width, normal_, reverse_, 2);
+    TextBox(ed_, lines, key, 13, width, colors_.normal, colors_.reverse, 2);
   }
 
   void DeleteSelectedFile() {
-    if (files_.empty()) {
+    if (lists_.files.empty()) {
       Beep(ed_);
       return;
     }
-    const std::string file = files_[static_cast<std::size_t>(fileSel_)];
+    const std::string file = SelectedFile();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
       Message("ERROR - <" + ScreenName(file) + "> DOES NOT EXIST", 37);
@@ -481,189 +425,97 @@ class Dialog {
   void InfoOutsideFiles() { Message("You must be in the Files window to get the File Info", 47); }
   void DeleteOutsideFiles() { Message("You must be in the Files window to Delete", 41); }
 
-  // ----- help -----
-
   void ShowHelp() {
     const SaveBuffer saved = screen_.SaveAll();
-    auto put = [&](const std::string& text, int row, int col) {
-      screen_.PutTextAt(text, row, col, normal_);
-    };
-    put(" TYPE IN A NEW FILENAME HERE  (50 CHARACTERS MAX)  ", 5, 20);
-    put(" <This is your current Directory Path> ", 7, 9);
-    put(Repeat(' ', 43), 13, 10);
-    put("   SELECT AN EXISTING FILENAME FROM HERE   ", 14, 10);
-    put(Repeat(' ', 43), 15, 10);
-    const char* const dirsLabels[] = {" .. =<move up>", " <name>=SubDir", " [-/-]=Root   ",
-                                      " [-~-]=Home   "};
-    for (int i = 0; i < 4; ++i) put(dirsLabels[i], 10 + i, 57);
-    screen_.PutTextAt(Repeat(' ', 14), 14, 57, reverse_);
-    const char* const dirsHint[] = {"SELECT A DRIVE", "      OR      ", " SUBDIRECTORY ",
-                                    "  FROM HERE   "};
-    for (int i = 0; i < 4; ++i) put(dirsHint[i], 15 + i, 57);
-    put(" Page Left ", 19, 16);
-    put(" Page Right ", 19, 35);
-    put("U", 10, 72);
-    put("P", 11, 72);
-    for (int i = 0; i < 4; ++i) put(std::string(1, "DOWN"[i]), 15 + i, 72);
-    for (int i = 0; i < 4; ++i) put(std::string(1, "Home"[i]), 19 + i, 10);
-    for (int i = 0; i < 3; ++i) put(std::string(1, "End"[i]), 19 + i, 52);
-    put("To EXIT", 21, 12);
-    put(" File Info ", 21, 40);
-    put(" Delete a File", 21, 56);
-    screen_.PaintRect(25, 1, 25, 80, reverse_);
+    DrawHelpOverlay(screen_, colors_);
     screen_.ShowCursor(false);
     WaitKeyOrClick(ed_);
     screen_.RestoreAll(saved);
   }
 
-  // ----- moving in the lists -----
+  // ----- clicks -----
 
-  void SelectFile(int index) {
-    if (files_.empty()) return;
-    fileSel_ = std::clamp(index, 0, FileCount() - 1);
-    if (fileSel_ < fileTop_) fileTop_ = fileSel_ / 9 * 9;
-    if (fileSel_ >= fileTop_ + kPageEntries) fileTop_ = fileSel_ / 9 * 9 - 18;
-    DrawFiles();
+  // The Files list's scroll bar on row 19: Home, column left, page left,
+  // page right, column right, End.
+  static ListMove FilesBarMove(int col) {
+    if (col == 10) return ListMove::Home;
+    if (col == 11) return ListMove::Left;
+    if (col == 51) return ListMove::Right;
+    if (col == 52) return ListMove::End;
+    return col <= 30 ? ListMove::PageLeft : ListMove::PageRight;
   }
 
-  void SelectDir(int index) {
-    dirSel_ = std::clamp(index, 0, DirCount() - 1);
-    if (dirSel_ < dirTop_) dirTop_ = dirSel_;
-    if (dirSel_ > dirTop_ + 8) dirTop_ = dirSel_ - 8;
-    DrawDirs();
+  // The Dirs list's scroll bar in column 71: up, page up, page down, down.
+  static ListMove DirsBarMove(int row) {
+    if (row == 10) return ListMove::Up;
+    if (row == 18) return ListMove::Down;
+    return row < 14 ? ListMove::PageUp : ListMove::PageDown;
   }
 
-  // The next entry beginning with `letter` after `selected`, from the first
-  // such entry again after the last; `selected` when none does.
-  template <typename NameOf>
-  static int JumpToLetter(int count, int selected, char letter, NameOf nameOf) {
-    auto begins = [&](int i) {
-      const std::string name = nameOf(i);
-      return !name.empty() && Upper(name[0]) == letter;
-    };
-    int first = -1;
-    for (int i = 0; i < count && first < 0; ++i)
-      if (begins(i)) first = i;
-    if (first < 0) return selected;
-    if (selected < count && begins(selected))
-      for (int i = selected + 1; i < count; ++i)
-        if (begins(i)) return i;
-    return first;
+  void ClickScrollBar(WhichList which, ListMove move) {
+    Moved(which, MoveSelection(lists_, which, move));
   }
 
-  void FilesHome() {
-    fileTop_ = 0;
-    SelectFile(0);
+  // A click on an entry selects it and focuses its list; a click on the
+  // selected entry of the focused list chooses it.
+  int ClickEntry(WhichList which, int index) {
+    ListWindow& list = WindowOf(lists_, which);
+    const Focus own = which == WhichList::Files ? Focus::Files : Focus::Dirs;
+    if (index >= list.count) {
+      Beep(ed_);
+    } else if (index == list.selected && focus_ == own) {
+      return Choose(which);
+    } else {
+      focus_ = own;
+      Moved(which, SelectEntry(list, index));
+    }
+    return kContinue;
   }
 
-  void FilesEnd() {
-    if (files_.empty()) return;
-    fileSel_ = FileCount() - 1;
-    fileTop_ = std::max(0, (fileSel_ / 9 - 2) * 9);
-    DrawFiles();
+  // The buttons on row 21; Info and Delete act only in the Files list.
+  int ClickButton(int col) {
+    if (col >= 10 && col <= 19) return file_dialog::Cancelled;
+    if (col >= 23 && col <= 35)
+      ShowHelp();
+    else if (col >= 39 && col <= 51)
+      Info(focus_ == Focus::Files ? WhichList::Files : WhichList::Dirs);
+    else if (col >= 55 && col <= 70)
+      Delete(focus_ == Focus::Files ? WhichList::Files : WhichList::Dirs);
+    else
+      Beep(ed_);
+    return kContinue;
   }
-
-  void FilesColumnLeft() {
-    if (fileSel_ >= 9) SelectFile(fileSel_ - 9);
-  }
-
-  void FilesColumnRight() {
-    if (fileSel_ + 9 < FileCount())
-      SelectFile(fileSel_ + 9);
-    else if (fileSel_ / 9 < (FileCount() - 1) / 9)
-      SelectFile(FileCount() - 1);
-  }
-
-  // The page moves by one column and the selection with it.
-  void FilesPageLeft() {
-    if (fileTop_ == 0) return;
-    fileTop_ -= 9;
-    SelectFile(fileSel_ - 9);
-  }
-
-  void FilesPageRight() {
-    if (fileTop_ + kPageEntries >= FileCount()) return;
-    fileTop_ += 9;
-    SelectFile(std::max(fileSel_ + 9 < FileCount() ? fileSel_ + 9 : FileCount() - 1, fileTop_));
-  }
-
-  void DirsPage(int by) {
-    dirTop_ = std::clamp(dirTop_ + by, 0, std::max(0, DirCount() - 9));
-    dirSel_ = std::clamp(dirSel_ + by, 0, DirCount() - 1);
-    SelectDir(dirSel_);
-  }
-
-  // ----- input -----
 
   // A click anywhere on the dialog.
   int Click(int row, int col) {
+    const bool listRow = row >= 10 && row <= 18;
     if (row >= 4 && row <= 6 && col >= 19 && col <= 72) {
-      focus_ = 1;
+      focus_ = Focus::NameField;
     } else if (row == 19 && col >= 10 && col <= 52 && col != 31) {
-      if (col == 10)
-        FilesHome();
-      else if (col == 11)
-        FilesColumnLeft();
-      else if (col == 51)
-        FilesColumnRight();
-      else if (col == 52)
-        FilesEnd();
-      else if (col <= 30)
-        FilesPageLeft();
-      else
-        FilesPageRight();
-    } else if (row >= 10 && row <= 18 && col >= 10 && col <= 52) {
-      const int index = fileTop_ + std::min((col - 10) / 14, 2) * 9 + (row - 10);
-      if (index >= FileCount()) {
-        Beep(ed_);
-      } else if (index == fileSel_ && focus_ == 2) {
-        return AcceptSelectedFile();
-      } else {
-        focus_ = 2;
-        SelectFile(index);
-      }
-    } else if (col == 71 && row >= 10 && row <= 18 && row != 14) {
-      if (row == 10)
-        SelectDir(dirSel_ - 1);
-      else if (row == 18)
-        SelectDir(dirSel_ + 1);
-      else
-        DirsPage(row < 14 ? -9 : 9);
-    } else if (row >= 10 && row <= 18 && col >= 57 && col <= 70) {
-      const int index = dirTop_ + (row - 10);
-      if (index >= DirCount()) {
-        Beep(ed_);
-      } else if (index == dirSel_ && focus_ == 3) {
-        ActivateDirEntry();
-      } else {
-        focus_ = 3;
-        SelectDir(index);
-      }
-    } else if (row == 21 && col >= 10 && col <= 19) {
-      return file_dialog::Cancelled;
-    } else if (row == 21 && col >= 23 && col <= 35) {
-      ShowHelp();
-    } else if (row == 21 && col >= 39 && col <= 51) {
-      if (focus_ == 2)
-        ShowFileInfo();
-      else
-        InfoOutsideFiles();
-    } else if (row == 21 && col >= 55 && col <= 70) {
-      if (focus_ == 2)
-        DeleteSelectedFile();
-      else
-        DeleteOutsideFiles();
+      ClickScrollBar(WhichList::Files, FilesBarMove(col));
+    } else if (listRow && col >= 10 && col <= 52) {
+      return ClickEntry(
+          WhichList::Files,
+          lists_.fileWindow.top + std::min((col - 10) / 14, 2) * kListRows + (row - 10));
+    } else if (col == 71 && listRow && row != 14) {
+      ClickScrollBar(WhichList::Dirs, DirsBarMove(row));
+    } else if (listRow && col >= 57 && col <= 70) {
+      return ClickEntry(WhichList::Dirs, lists_.dirWindow.top + (row - 10));
+    } else if (row == 21) {
+      return ClickButton(col);
     } else {
       Beep(ed_);
     }
     return kContinue;
   }
 
+  // ----- keys -----
+
   int NameFieldStep() {
     std::string text = ScreenName(name_);
     int exitCode = 0, clickRow = 0, clickCol = 0;
     EditField(ed_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol,
-              true, reverse_);
+              true, colors_.reverse);
     name_ = FileSystemName(text);
     switch (exitCode) {
       case field_exit::Enter:
@@ -671,7 +523,7 @@ class Dialog {
       case field_exit::Esc:
         return file_dialog::Cancelled;
       case field_exit::Up:
-        focus_ = 3;
+        focus_ = Focus::Dirs;
         break;
       case field_exit::Click:
         return Click(clickRow, clickCol);
@@ -687,125 +539,72 @@ class Dialog {
       case field_exit::AltX:
         return file_dialog::LeftWithAltX;
       default:
-        focus_ = 2;
+        focus_ = Focus::Files;
         break;  // Tab, Down and the rest
     }
     return kContinue;
   }
 
-  // One key or click with a list focused; the common keys of both lists.
-  // Returns true when `key` was one of them (outcome set).
-  bool CommonListKey(const std::string& key, int& outcome) {
-    outcome = kContinue;
-    if (key.size() == 1) {
-      if (key[0] == kEsc)
-        outcome = file_dialog::Cancelled;
-      else if (key[0] == kTab)
-        focus_ = focus_ == 2 ? 3 : 1;
-      else
-        return false;
-      return true;
-    }
-    switch (static_cast<unsigned char>(key[1])) {
-      case scan::F1:
-        ShowHelp();
-        return true;
-      case scan::AltX:
-        outcome = file_dialog::LeftWithAltX;
-        return true;
-      default:
-        return false;
-    }
+  // Enter in a list: the selected file is taken, the selected directory or
+  // place entered.
+  int Choose(WhichList which) {
+    if (which == WhichList::Files) return AcceptSelectedFile();
+    ActivateDirEntry();
+    return kContinue;
   }
 
-  int FilesStep() {
-    screen_.ShowCursor(false);
-    DialogInput input = WaitKeyOrClick(ed_);
-    if (input.clicked) return Click(input.row, input.col);
-    int outcome = kContinue;
-    if (CommonListKey(input.key, outcome)) return outcome;
-    const std::string& key = input.key;
-    if (key.size() == 1) {
-      if (key[0] == kEnter) return AcceptSelectedFile();
-      if (IsLetterOrDigit(key[0]) && !files_.empty())
-        SelectFile(JumpToLetter(FileCount(), fileSel_, Upper(key[0]),
-                                [&](int i) { return files_[static_cast<std::size_t>(i)]; }));
-      return kContinue;
-    }
-    switch (static_cast<unsigned char>(key[1])) {
-      case scan::Up:
-        if (fileSel_ > 0) SelectFile(fileSel_ - 1);
+  void Info(WhichList which) {
+    if (which == WhichList::Files)
+      ShowFileInfo();
+    else
+      InfoOutsideFiles();
+  }
+
+  void Delete(WhichList which) {
+    if (which == WhichList::Files)
+      DeleteSelectedFile();
+    else
+      DeleteOutsideFiles();
+  }
+
+  int RunListCommand(WhichList which, const ListKey& bound) {
+    switch (bound.command) {
+      case ListCommand::Choose:
+        return Choose(which);
+      case ListCommand::Cancel:
+        return file_dialog::Cancelled;
+      case ListCommand::Leave:
+        return file_dialog::LeftWithAltX;
+      case ListCommand::NextWindow:
+        focus_ = which == WhichList::Files ? Focus::Dirs : Focus::NameField;
         break;
-      case scan::Down:
-        if (fileSel_ + 1 < FileCount()) SelectFile(fileSel_ + 1);
+      case ListCommand::Help:
+        ShowHelp();
         break;
-      case scan::Left:
-        FilesColumnLeft();
+      case ListCommand::Info:
+        Info(which);
         break;
-      case scan::Right:
-        FilesColumnRight();
+      case ListCommand::Delete:
+        Delete(which);
         break;
-      case scan::Home:
-        FilesHome();
-        break;
-      case scan::End:
-        FilesEnd();
-        break;
-      case scan::F2:
-        ShowFileInfo();
-        break;
-      case scan::F10:
-        DeleteSelectedFile();
-        break;
-      default:
+      case ListCommand::Move:
+        Moved(which, MoveSelection(lists_, which, bound.move));
         break;
     }
     return kContinue;
   }
 
-  int DirsStep() {
+  // One key or click with a list focused; a letter or digit selects the
+  // next entry beginning with it.
+  int ListStep(WhichList which) {
     screen_.ShowCursor(false);
     DialogInput input = WaitKeyOrClick(ed_);
     if (input.clicked) return Click(input.row, input.col);
-    int outcome = kContinue;
-    if (CommonListKey(input.key, outcome)) return outcome;
-    const std::string& key = input.key;
-    if (key.size() == 1) {
-      if (key[0] == kEnter)
-        ActivateDirEntry();
-      else if (IsLetterOrDigit(key[0]))
-        SelectDir(
-            JumpToLetter(DirCount(), dirSel_, Upper(key[0]), [&](int i) { return DirEntry(i); }));
-      return kContinue;
-    }
-    switch (static_cast<unsigned char>(key[1])) {
-      case scan::Up:
-        SelectDir(dirSel_ - 1);
-        break;
-      case scan::Down:
-        SelectDir(dirSel_ + 1);
-        break;
-      case scan::PgUp:
-        DirsPage(-9);
-        break;
-      case scan::PgDn:
-        DirsPage(9);
-        break;
-      case scan::Home:
-        SelectDir(0);
-        break;
-      case scan::End:
-        SelectDir(DirCount() - 1);
-        break;
-      case scan::F2:
-        InfoOutsideFiles();
-        break;
-      case scan::F10:
-        DeleteOutsideFiles();
-        break;
-      default:
-        break;
-    }
+    const int key = KeyCode(input.key);
+    if (const ListKey* bound = FindBoundKey(kListKeys, key)) return RunListCommand(which, *bound);
+    if (input.key.size() == 1 && IsLetterOrDigit(input.key[0]))
+      Moved(which, SelectEntry(WindowOf(lists_, which),
+                               NextStartingWith(lists_, which, Upper(input.key[0]))));
     return kContinue;
   }
 
@@ -816,17 +615,13 @@ class Dialog {
   const std::string& allMask_;
   const int mode_;
   const bool maskMayChange_;
-  const int normal_, reverse_;
+  const DialogColors colors_;
   std::string* chosenName_ = nullptr;
   std::string* chosenExtension_ = nullptr;
 
-  std::vector<std::string> files_;
-  std::vector<std::string> dirs_;
-  std::vector<Place> places_;
+  DialogLists lists_;
   fs::path path_;
-  int fileTop_ = 0, fileSel_ = 0;
-  int dirTop_ = 0, dirSel_ = 0;
-  int focus_ = 2;
+  Focus focus_ = Focus::Files;
 };
 
 // The label of the place the directory lies in: the deepest one holding it.
@@ -874,50 +669,6 @@ std::vector<Place> ListPlaces() {
   table << mounts.rdbuf();
   for (Place& place : RemovableMounts(table.str())) places.push_back(std::move(place));
   return places;
-}
-
-DirectoryListing ReadDirectoryListing(const fs::path& directory, std::string_view mask,
-                                      std::string_view allMask) {
-  DirectoryListing listing;
-  // readdir gives each entry's type with its name, so a directory of 100 000
-  // files costs no stat per file; only links and file systems that do not
-  // report types need one.
-  DIR* stream = opendir(directory.c_str());
-  if (stream == nullptr) {
-    listing.readable = false;
-    return listing;
-  }
-  const int dirFd = dirfd(stream);
-  errno = 0;
-  while (const dirent* entry = readdir(stream)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' || name[0] == '\0') continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat target {};
-      if (fstatat(dirFd, name, &target, 0) == 0) {
-        type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_FIFO;
-      } else {
-        struct stat link {};
-        // A dangling link is listed as a file; anything else unreadable is not.
-        type = fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)
-                   ? DT_REG
-                   : DT_UNKNOWN;
-      }
-    }
-    if (type == DT_DIR) {
-      if (MaskMatches(allMask, name)) listing.dirs.emplace_back(name);
-    } else if (type == DT_REG) {
-      if (MaskMatches(mask, name)) listing.files.emplace_back(name);
-    }
-    errno = 0;
-  }
-  if (errno != 0) listing.readable = false;
-  closedir(stream);
-  auto less = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
-  std::sort(listing.files.begin(), listing.files.end(), less);
-  std::sort(listing.dirs.begin(), listing.dirs.end(), less);
-  return listing;
 }
 
 void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,

@@ -1,9 +1,11 @@
 #include "screen/edit_field.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "screen/dialogs.h"
+#include "screen/key_bindings.h"
 #include "screen/keys.h"
 #include "screen/ui.h"
 
@@ -45,105 +47,140 @@ bool FileNameCharAllowed(const std::string& typed, char ch) {
   }
 }
 
-void EditField(Ui& ui, std::string& value, int& exitCode, int row,
-               int column, int maxLength, int& clickRow, int& clickColumn,
-               bool fileNameMode, int attr) {
-  TextScreen& screen = ui.screen;
-  const int length = std::max(maxLength, 0);
-  auto allowed = [&](const std::string& typed, char ch) {
+namespace {
+
+// The first key decides between keeping, replacing and leaving; then the
+// text is edited until a key or a click ends it.
+enum class FieldPhase { FirstKey, Editing, Done };
+
+struct FieldEdit {
+  Ui& ui;
+  TextScreen& screen;
+  std::string& value;
+  int& exitCode;
+  int& clickRow;
+  int& clickColumn;
+  const int row, column, length;
+  const bool fileNameMode;
+  const int attr;
+  std::string text{};
+  FieldPhase phase = FieldPhase::FirstKey;
+
+  bool Allowed(char ch) const {
     return static_cast<unsigned char>(ch) >= ' ' &&
-           (!fileNameMode || FileNameCharAllowed(typed, ch));
-  };
-  // Letters become capitals, except in file names, whose case is kept.
-  auto shown = [&](char ch) { return fileNameMode ? ch : Capital(ch); };
-  auto blankField = [&] { screen.FillRect(row, column, row, column + length, attr, ' '); };
-  auto finish = [&](int code) {
-    exitCode = code;
-    std::string padded = value.substr(0, static_cast<std::size_t>(length));
-    padded.resize(static_cast<std::size_t>(length), ' ');
-    screen.PutTextAt(padded, row, column, -1);
-  };
-
-  blankField();
-  screen.PutTextAt(value.substr(0, static_cast<std::size_t>(length)), row, column, -1);
-  screen.Locate(row, column, true);
-
-  // The first key decides between keeping, replacing and leaving.
-  std::string text;
-  for (bool editing = false; !editing;) {
-    DialogInput input = WaitKeyOrClick(ui);
-    if (input.clicked) {
-      clickRow = input.row;
-      clickColumn = input.col;
-      return finish(field_exit::Click);
-    }
-    const std::string& key = input.key;
-    if (key.size() == 2) {
-      switch (static_cast<unsigned char>(key[1])) {
-        case scan::End:
-          text = value.substr(0, static_cast<std::size_t>(length));
-          editing = true;
-          break;
-        case scan::Up: return finish(field_exit::Up);
-        case scan::Down: return finish(field_exit::Down);
-        case scan::F1: return finish(field_exit::F1);
-        case scan::F10: return finish(field_exit::F10);
-        case scan::F2: return finish(field_exit::F2);
-        case scan::AltX: return finish(field_exit::AltX);
-        default: Beep(ui); break;
-      }
-      continue;
-    }
-    const char ch = key[0];
-    if (ch == kEnter) return finish(field_exit::Enter);
-    if (ch == kEsc) return finish(field_exit::Esc);
-    if (ch == kTab) return finish(field_exit::Tab);
-    if (ch == kBackspace) {
-      blankField();
-      editing = true;
-    } else if (allowed(text, ch) && length > 0) {
-      blankField();
-      text = std::string(1, shown(ch));
-      screen.PutTextAt(text, row, column, -1);
-      editing = true;
-    } else {
-      Beep(ui);
-    }
+           (!fileNameMode || FileNameCharAllowed(text, ch));
   }
+  // Letters become capitals, except in file names, whose case is kept.
+  char Shown(char ch) const { return fileNameMode ? ch : Capital(ch); }
+  void BlankField() { screen.FillRect(row, column, row, column + length, attr, ' '); }
+  void ShowOldValue() {
+    BlankField();
+    screen.PutTextAt(value.substr(0, static_cast<std::size_t>(length)), row, column, -1);
+    screen.Locate(row, column, true);
+  }
+};
 
-  for (;;) {
-    screen.Locate(row, column + static_cast<int>(text.size()));
-    DialogInput input = WaitKeyOrClick(ui);
-    if (input.clicked) {
-      clickRow = input.row;
-      clickColumn = input.col;
-      value = text;
-      return finish(field_exit::Click);
-    }
-    const std::string& key = input.key;
-    if (key.size() == 2) {
-      Beep(ui);
-      continue;
-    }
-    const char ch = key[0];
-    if (ch == kEnter) {
-      value = text;
-      return finish(field_exit::Enter);
-    }
-    if (ch == kEsc) return finish(field_exit::Esc);
-    if (ch == kTab) return finish(field_exit::Tab);
-    if (ch == kBackspace) {
-      if (!text.empty()) {
-        text.pop_back();
-        screen.PutTextAt(" ", row, column + static_cast<int>(text.size()), -1);
-      }
-    } else if (allowed(text, ch) && static_cast<int>(text.size()) < length) {
-      text += shown(ch);
-      screen.PutTextAt(text.substr(text.size() - 1), row,
-                       column + static_cast<int>(text.size()) - 1, -1);
-    } else {
-      Beep(ui);
-    }
+void Leave(FieldEdit& field, int code) {
+  field.exitCode = code;
+  std::string padded = field.value.substr(0, static_cast<std::size_t>(field.length));
+  padded.resize(static_cast<std::size_t>(field.length), ' ');
+  field.screen.PutTextAt(padded, field.row, field.column, -1);
+  field.phase = FieldPhase::Done;
+}
+
+void TakeTextAndLeave(FieldEdit& field, int code) {
+  field.value = field.text;
+  Leave(field, code);
+}
+
+void EditOldValue(FieldEdit& field, int) {
+  field.text = field.value.substr(0, static_cast<std::size_t>(field.length));
+  field.phase = FieldPhase::Editing;
+}
+
+void EditFromEmpty(FieldEdit& field, int) {
+  field.BlankField();
+  field.phase = FieldPhase::Editing;
+}
+
+void EraseLast(FieldEdit& field, int) {
+  if (field.text.empty()) return;
+  field.text.pop_back();
+  field.screen.PutTextAt(" ", field.row, field.column + static_cast<int>(field.text.size()), -1);
+}
+
+// A character as the first key replaces the old value.
+void TypeFirst(FieldEdit& field, char ch) {
+  if (!field.Allowed(ch) || field.length == 0) return Beep(field.ui);
+  field.BlankField();
+  field.text = std::string(1, field.Shown(ch));
+  field.screen.PutTextAt(field.text, field.row, field.column, -1);
+  field.phase = FieldPhase::Editing;
+}
+
+void Append(FieldEdit& field, char ch) {
+  if (!field.Allowed(ch) || static_cast<int>(field.text.size()) >= field.length)
+    return Beep(field.ui);
+  field.text += field.Shown(ch);
+  field.screen.PutTextAt(field.text.substr(field.text.size() - 1), field.row,
+                         field.column + static_cast<int>(field.text.size()) - 1, -1);
+}
+
+// A key, what it does, and the exit code it leaves with where it leaves.
+struct FieldKey {
+  int key;
+  void (*action)(FieldEdit&, int exitCode);
+  int exitCode;
+};
+
+constexpr std::array kFirstKeys{
+    FieldKey{kEnter, Leave, field_exit::Enter},     FieldKey{kEsc, Leave, field_exit::Esc},
+    FieldKey{kTab, Leave, field_exit::Tab},         FieldKey{kBackspace, EditFromEmpty, 0},
+    FieldKey{-scan::End, EditOldValue, 0},          FieldKey{-scan::Up, Leave, field_exit::Up},
+    FieldKey{-scan::Down, Leave, field_exit::Down}, FieldKey{-scan::F1, Leave, field_exit::F1},
+    FieldKey{-scan::F10, Leave, field_exit::F10},   FieldKey{-scan::F2, Leave, field_exit::F2},
+    FieldKey{-scan::AltX, Leave, field_exit::AltX},
+};
+
+// Esc and Tab keep the old value; Enter takes the edited text.
+constexpr std::array kEditingKeys{
+    FieldKey{kEnter, TakeTextAndLeave, field_exit::Enter},
+    FieldKey{kEsc, Leave, field_exit::Esc},
+    FieldKey{kTab, Leave, field_exit::Tab},
+    FieldKey{kBackspace, EraseLast, 0},
+};
+
+// A click takes the edited text once editing has begun.
+void LeaveWithClick(FieldEdit& field, const DialogInput& input) {
+  field.clickRow = input.row;
+  field.clickColumn = input.col;
+  if (field.phase == FieldPhase::Editing) field.value = field.text;
+  Leave(field, field_exit::Click);
+}
+
+void TakeFieldInput(FieldEdit& field, const DialogInput& input) {
+  if (input.clicked) return LeaveWithClick(field, input);
+  const bool first = field.phase == FieldPhase::FirstKey;
+  const int key = KeyCode(input.key);
+  const FieldKey* binding = first ? FindBoundKey(kFirstKeys, key) : FindBoundKey(kEditingKeys, key);
+  if (binding != nullptr) return binding->action(field, binding->exitCode);
+  if (input.key.size() == 2) return Beep(field.ui);
+  const char ch = input.key[0];
+  first ? TypeFirst(field, ch) : Append(field, ch);
+}
+
+}  // namespace
+
+void EditField(Ui& ui, std::string& value, int& exitCode, int row, int column,
+               int maxLength, int& clickRow, int& clickColumn, bool fileNameMode, int attr) {
+  FieldEdit field{
+      ui, ui.screen,         value,        exitCode, clickRow, clickColumn, row,
+      column,  std::max(maxLength, 0), fileNameMode, attr};
+  field.ShowOldValue();
+  while (field.phase != FieldPhase::Done) {
+    if (field.phase == FieldPhase::Editing)
+      field.screen.Locate(row, column + static_cast<int>(field.text.size()));
+    TakeFieldInput(field, WaitKeyOrClick(ui));
   }
 }
 

@@ -1,10 +1,12 @@
 #include "screen/menus.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 
 #include "screen/dialogs.h"
+#include "screen/key_bindings.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/ui.h"
@@ -183,121 +185,215 @@ int MainMenu(Ui& ui, int currentMenu) {
   return number;
 }
 
-void ChoiceMenu(Ui& ui, const std::vector<std::string>& texts,
-                const std::vector<std::string>& helpLines,
-                const std::vector<std::string>& hotKeys, int& chosenIndex,
-                int& chosenLine, int topRow, int boxAttr, int highlightAttr) {
-  constexpr int kMaxEntries = 23;
-  TextScreen& screen = ui.screen;
+namespace {
 
+constexpr int kMaxChoiceEntries = 23;
+
+// Where the choice menu's box stands; `width` is the room inside it.
+struct ChoiceBox {
+  int width = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The entries after line 0 up to the "*" that ends the list.
+int EntryCount(const std::vector<std::string>& texts) {
   int count = 0;
-  while (count < kMaxEntries && count + 1 < static_cast<int>(texts.size()) &&
+  while (count < kMaxChoiceEntries && count + 1 < static_cast<int>(texts.size()) &&
          texts[static_cast<std::size_t>(count) + 1] != "*")
     ++count;
-  int lastHotKey = 0;
+  return count;
+}
+
+// Hot keys count only up to the last line that has one.
+int LastHotKeyLine(const std::vector<std::string>& hotKeys, int count) {
+  int last = 0;
   for (int j = 0; j <= count; ++j)
-    if (!ItemAt(hotKeys, j).empty()) lastHotKey = j;
+    if (!ItemAt(hotKeys, j).empty()) last = j;
+  return last;
+}
 
-  int width = 0;
-  for (int j = 0; j <= count; ++j) width = std::max(width, Length(ItemAt(texts, j)));
-  width += 2;
-  const int left = 40 - (width + 2) / 2;
-  const int top = topRow != 0 ? topRow : std::max((24 - count) / 2, 1);
-  const int right = width + left + 1;
-  const int bottom = count + top + 1;
+ChoiceBox PlaceChoiceBox(const std::vector<std::string>& texts, int count, int topRow) {
+  ChoiceBox box;
+  for (int j = 0; j <= count; ++j) box.width = std::max(box.width, Length(ItemAt(texts, j)));
+  box.width += 2;
+  box.left = 40 - (box.width + 2) / 2;
+  box.top = topRow != 0 ? topRow : std::max((24 - count) / 2, 1);
+  box.right = box.width + box.left + 1;
+  box.bottom = count + box.top + 1;
+  return box;
+}
 
-  screen.PaintRect(top + 1, left + 2, bottom + 1, right + 2, boxAttr == 7 ? 0 : 7);
-  screen.DrawBox(top, left, bottom, right, kDoubleBox, boxAttr);
-  screen.FillRect(top + 1, left + 1, bottom - 1, right - 1, boxAttr, ' ');
+bool IsSeparator(const std::string& text) {
+  return !text.empty() && (text[0] == kDoubleLine || text[0] == kSingleLine);
+}
 
-  std::vector<int> choiceLines;  // line number in `texts` of each choice
+// A rule across the box joined to its sides, the text's rest centred on it.
+void DrawSeparator(TextScreen& screen, const std::string& text, int row, const ChoiceBox& box,
+                   int boxAttr) {
+  const bool dbl = text[0] == kDoubleLine;
+  std::string rule = std::string(1, static_cast<char>(dbl ? 204 : 199)) +
+                     Repeat(text[0], box.width) + static_cast<char>(dbl ? 185 : 182);
+  screen.PutTextAt(rule, row, box.left, boxAttr);
+  if (text.size() > 1) {
+    std::string caption = text.substr(1, static_cast<std::size_t>(box.width));
+    screen.PutTextAt(caption, row, box.left + 1 + (box.width - Length(caption)) / 2, boxAttr);
+  }
+}
+
+// Draws the box, its shadow and its entries; returns the line in `texts`
+// of each choice.
+std::vector<int> DrawChoiceBox(TextScreen& screen, const std::vector<std::string>& texts,
+                               const std::vector<std::string>& hotKeys, int count,
+                               const ChoiceBox& box, int boxAttr) {
+  screen.PaintRect(box.top + 1, box.left + 2, box.bottom + 1, box.right + 2, boxAttr == 7 ? 0 : 7);
+  screen.DrawBox(box.top, box.left, box.bottom, box.right, kDoubleBox, boxAttr);
+  screen.FillRect(box.top + 1, box.left + 1, box.bottom - 1, box.right - 1, boxAttr, ' ');
+  std::vector<int> choiceLines;
   for (int j = 0; j <= count; ++j) {
     const std::string& text = ItemAt(texts, j);
-    const int row = top + j;
-    if (!text.empty() && (text[0] == kDoubleLine || text[0] == kSingleLine)) {
-      const bool dbl = text[0] == kDoubleLine;
-      std::string rule = std::string(1, static_cast<char>(dbl ? 204 : 199)) +
-                         Repeat(text[0], width) +
-                         static_cast<char>(dbl ? 185 : 182);
-      screen.PutTextAt(rule, row, left, boxAttr);
-      if (text.size() > 1) {
-        std::string caption = text.substr(1, static_cast<std::size_t>(width));
-        screen.PutTextAt(caption, row, left + 1 + (width - Length(caption)) / 2, boxAttr);
-      }
+    const int row = box.top + j;
+    if (IsSeparator(text)) {
+      DrawSeparator(screen, text, row, box, boxAttr);
     } else if (!text.empty()) {
       screen.PutTextAt(text, row, 40 - Length(text) / 2, boxAttr);
       choiceLines.push_back(j);
-      screen.PutTextAt(ItemAt(hotKeys, j), row, right + 1, kShadowAttr);
+      screen.PutTextAt(ItemAt(hotKeys, j), row, box.right + 1, kShadowAttr);
     }
   }
-  const int choices = static_cast<int>(choiceLines.size());
-  if (choices == 0) {
+  return choiceLines;
+}
+
+void ShowHelpLine(TextScreen& screen, const std::string& help) {
+  if (help.empty()) return;
+  screen.FillRect(kScreenRows, 1, kScreenRows, kScreenCols, kHelpLineAttr, ' ');
+  std::string shown = help.substr(0, kScreenCols);
+  screen.PutTextAt(shown, kScreenRows, 1 + (kScreenCols - Length(shown)) / 2, kHelpLineAttr);
+}
+
+// A choice menu waiting for its choice; choices are numbered from 1.
+struct ChoiceRun {
+  Ui& ui;
+  const ChoiceBox& box;
+  const std::vector<int>& choiceLines;
+  const std::vector<std::string>& hotKeys;
+  int lastHotKey;
+  int boxAttr, highlightAttr;
+  int current;
+  bool chosen = false;
+  bool altX = false;
+
+  int Choices() const { return static_cast<int>(choiceLines.size()); }
+  int LineOf(int choice) const { return choiceLines[static_cast<std::size_t>(choice) - 1]; }
+  int CurrentLine() const { return LineOf(current); }
+  int RowOf(int choice) const { return box.top + LineOf(choice); }
+
+  void Paint(int attr) {
+    ui.screen.PaintRect(RowOf(current), box.left + 1, RowOf(current), box.right - 1, attr);
+  }
+  void MoveTo(int choice) {
+    Paint(boxAttr);
+    current = choice;
+    Paint(highlightAttr);
+  }
+};
+
+void ChooseCurrent(ChoiceRun& run) { run.chosen = true; }
+
+// Alt-X takes the last choice, which the caller learns from chosenLine -1.
+void ChooseLast(ChoiceRun& run) {
+  run.MoveTo(run.Choices());
+  run.altX = run.chosen = true;
+}
+
+void PreviousChoice(ChoiceRun& run) {
+  run.MoveTo(run.current == 1 ? run.Choices() : run.current - 1);
+}
+
+void NextChoice(ChoiceRun& run) { run.MoveTo(run.current == run.Choices() ? 1 : run.current + 1); }
+
+void FirstChoice(ChoiceRun& run) { run.MoveTo(1); }
+
+void LastChoice(ChoiceRun& run) { run.MoveTo(run.Choices()); }
+
+using ChoiceKey = BoundKey<void (*)(ChoiceRun&)>;
+
+constexpr std::array kChoiceKeys{
+    ChoiceKey{13, ChooseCurrent},         ChoiceKey{-scan::AltX, ChooseLast},
+    ChoiceKey{-scan::Up, PreviousChoice}, ChoiceKey{-scan::Down, NextChoice},
+    ChoiceKey{-scan::Home, FirstChoice},  ChoiceKey{-scan::PgUp, FirstChoice},
+    ChoiceKey{-scan::End, LastChoice},    ChoiceKey{-scan::PgDn, LastChoice},
+};
+
+bool IsHotKeyCharacter(int key) { return (key >= 'A' && key <= 'z') || (key >= '0' && key <= '9'); }
+
+std::string Capitals(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// Takes the first choice whose hot key is `key` (either case).
+void TakeHotKey(ChoiceRun& run, int key) {
+  const std::string typed = Capitals(std::string(1, static_cast<char>(key)));
+  for (int k = 1; k <= run.Choices(); ++k) {
+    const int line = run.LineOf(k);
+    if (line > run.lastHotKey) return;
+    const std::string hot = Capitals(ItemAt(run.hotKeys, line));
+    if (!hot.empty() && hot == typed) {
+      run.MoveTo(k);
+      run.chosen = true;
+      return;
+    }
+  }
+}
+
+// A click inside the box on a choice's row takes that choice.
+void TakeClick(ChoiceRun& run, int row, int col) {
+  if (col <= run.box.left || col >= run.box.right) return;
+  for (int k = 1; k <= run.Choices(); ++k) {
+    if (run.RowOf(k) == row) {
+      run.MoveTo(k);
+      run.chosen = true;
+    }
+  }
+}
+
+void TakeChoiceInput(ChoiceRun& run, const DialogInput& input) {
+  if (input.clicked) return TakeClick(run, input.row, input.col);
+  const int key = KeyCode(input.key);
+  if (const ChoiceKey* binding = FindBoundKey(kChoiceKeys, key)) return binding->action(run);
+  if (input.key.size() == 1 && IsHotKeyCharacter(key)) TakeHotKey(run, key);
+}
+
+}  // namespace
+
+void ChoiceMenu(Ui& ui, const std::vector<std::string>& texts,
+                const std::vector<std::string>& helpLines, const std::vector<std::string>& hotKeys,
+                int& chosenIndex, int& chosenLine, int topRow, int boxAttr, int highlightAttr) {
+  const int count = EntryCount(texts);
+  const ChoiceBox box = PlaceChoiceBox(texts, count, topRow);
+  const std::vector<int> choiceLines =
+      DrawChoiceBox(ui.screen, texts, hotKeys, count, box, boxAttr);
+  if (choiceLines.empty()) {
     chosenIndex = 0;
     chosenLine = 0;
     return;
   }
-
-  int current = std::clamp(chosenIndex, 1, choices);
-  auto rowOf = [&](int choice) { return top + choiceLines[static_cast<std::size_t>(choice) - 1]; };
-  auto paint = [&](int attr) { screen.PaintRect(rowOf(current), left + 1, rowOf(current), right - 1, attr); };
-  paint(highlightAttr);
+  ChoiceRun run{ui,
+                box,
+                choiceLines,
+                hotKeys,
+                LastHotKeyLine(hotKeys, count),
+                boxAttr,
+                highlightAttr,
+                std::clamp(chosenIndex, 1, static_cast<int>(choiceLines.size()))};
+  run.Paint(highlightAttr);
   MouseControl(ui, 1);
-
-  auto moveTo = [&](int choice) {
-    paint(boxAttr);
-    current = choice;
-    paint(highlightAttr);
-  };
-  bool altX = false;
-  for (bool chosen = false; !chosen;) {
-    const std::string& help = ItemAt(helpLines, choiceLines[static_cast<std::size_t>(current) - 1]);
-    if (!help.empty()) {
-      screen.FillRect(kScreenRows, 1, kScreenRows, kScreenCols, kHelpLineAttr, ' ');
-      std::string shown = help.substr(0, kScreenCols);
-      screen.PutTextAt(shown, kScreenRows, 1 + (kScreenCols - Length(shown)) / 2, kHelpLineAttr);
-    }
-
-    DialogInput input = WaitKeyOrClick(ui);
-    if (input.clicked) {
-      if (input.col > left && input.col < right) {
-        for (int k = 1; k <= choices; ++k)
-          if (rowOf(k) == input.row) {
-            moveTo(k);
-            chosen = true;
-          }
-      }
-      continue;
-    }
-    const std::string& key = input.key;
-    if (key == "\r") {
-      chosen = true;
-    } else if (key == ExtendedKey(scan::AltX)) {
-      moveTo(choices);
-      altX = chosen = true;
-    } else if (key == ExtendedKey(scan::Up)) {
-      moveTo(current == 1 ? choices : current - 1);
-    } else if (key == ExtendedKey(scan::Down)) {
-      moveTo(current == choices ? 1 : current + 1);
-    } else if (key == ExtendedKey(scan::Home) || key == ExtendedKey(scan::PgUp)) {
-      moveTo(1);
-    } else if (key == ExtendedKey(scan::End) || key == ExtendedKey(scan::PgDn)) {
-      moveTo(choices);
-    } else if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'z') || (key[0] >= '0' && key[0] <= '9'))) {
-      const std::string typed(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
-      for (int k = 1; k <= choices && !chosen; ++k) {
-        const int line = choiceLines[static_cast<std::size_t>(k) - 1];
-        if (line > lastHotKey) break;
-        std::string hot = ItemAt(hotKeys, line);
-        for (char& ch : hot) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        if (!hot.empty() && hot == typed) {
-          moveTo(k);
-          chosen = true;
-        }
-      }
-    }
+  while (!run.chosen) {
+    ShowHelpLine(ui.screen, ItemAt(helpLines, run.CurrentLine()));
+    TakeChoiceInput(run, WaitKeyOrClick(ui));
   }
-  chosenIndex = current;
-  chosenLine = altX ? -1 : choiceLines[static_cast<std::size_t>(current) - 1];
+  chosenIndex = run.current;
+  chosenLine = run.altX ? -1 : run.CurrentLine();
   MouseControl(ui, 0);
 }
 
