@@ -31,10 +31,7 @@ constexpr const char* kCopyFirst = "SORRY - YOU MUST FIRST COPY OR CUT A BLOCK (
 constexpr const char* kNoMemory = "SORRY - THERE IS NOT ENOUGH PROGRAM MEMORY LEFT !";
 constexpr const char* kNoLines = "SORRY - THERE ARE NOT ENOUGH PROGRAM LINES LEFT !";
 
-struct BlockBinding {
-  char letter;  // either case, or its control code
-  BlockCommand command;
-};
+using BlockBinding = LetterBinding<BlockCommand>;
 
 constexpr std::array kBlockKeys{
     BlockBinding{'B', BlockCommand::Mark},       BlockBinding{'C', BlockCommand::Copy},
@@ -288,13 +285,7 @@ bool TakeBlock(Program& program, EditorView& view) {
 }  // namespace
 
 BlockCommand BlockMenuCommand(const std::string& key) {
-  if (key.size() != 1) return BlockCommand::None;
-  const char ch = key[0];
-  for (const BlockBinding& binding : kBlockKeys) {
-    if (ch == binding.letter || ch == binding.letter + 32 || ch == binding.letter - 64)
-      return binding.command;
-  }
-  return BlockCommand::None;
+  return ChosenByLetter(key, kBlockKeys, BlockCommand::None);
 }
 
 Redraw BlockMenu(Program& program, EditorView& view) {
