@@ -34,12 +34,6 @@ BatchResult RunBatchMode(Program& program, bool unattended = false, bool disable
 // more is not transmitted by batch mode or --send-changed.
 inline constexpr long long kEditorHoldsLines = EditorBuffer::EditorMaxLines + 1;
 
-// The lines of the file at `path` as the editor's load takes them: CR LF,
-// LF and CR each end a line, a last line without a line end counts, and a
-// line "EXIT" (trailing blanks and tabs aside) ends the text without being
-// counted. -1 when it is not a regular file that can be read.
-long long CountEditorFileLines(const std::string& path);
-
 // True when standard input and output are both terminals.
 bool HaveTerminal();
 
