@@ -150,16 +150,28 @@ std::string TerminalLinePrinter::TakePartial() {
   return partial;
 }
 
+bool OpenSerialLogOption(const ModernOptions& options, std::unique_ptr<SerialLog>& log) {
+  if (options.logFile.empty()) return true;
+  std::string error;
+  log = SerialLog::Open(options.logFile, &error);
+  if (log != nullptr) return true;
+  std::cerr << "kelvadrome: " << error << '\n';
+  return false;
+}
+
+int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int status) {
+  if (log == nullptr) return status;
+  if (const int error = log->Close(); error != 0) {
+    std::cerr << "kelvadrome: the log file " << options.logFile
+              << " could not be written in full: " << std::strerror(error) << '\n';
+    if (status == kExitOk) status = kExitFileProblem;
+  }
+  return status;
+}
+
 int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLine) {
   std::unique_ptr<SerialLog> log;
-  if (!options.logFile.empty()) {
-    std::string error;
-    log = SerialLog::Open(options.logFile, &error);
-    if (log == nullptr) {
-      std::cerr << "kelvadrome: " << error << '\n';
-      return kExitFileProblem;
-    }
-  }
+  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   bool stuck = false;
@@ -192,14 +204,7 @@ int RunHeadlessBatch(const ModernOptions& options, const std::string& commandLin
   if (status == kExitDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
-  if (log != nullptr) {
-    if (const int error = log->Close(); error != 0) {
-      std::cerr << "kelvadrome: the log file " << options.logFile
-                << " could not be written in full: " << std::strerror(error) << '\n';
-      if (status == kExitOk) status = kExitFileProblem;
-    }
-  }
-  return status;
+  return CloseSerialLogOption(options, log.get(), status);
 }
 
 }  // namespace klvd

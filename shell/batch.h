@@ -4,6 +4,7 @@
 // (the terminal window's output printed as plain lines) when there is not.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace klvd {
 
 struct Program;
+class SerialLog;
 
 struct BatchResult {
   // One of the kExit... statuses of shell/exit_status.h.
@@ -36,6 +38,16 @@ inline constexpr long long kEditorHoldsLines = EditorBuffer::EditorMaxLines + 1;
 
 // True when standard input and output are both terminals.
 bool HaveTerminal();
+
+// The serial log that --log asks for, into `log` (left empty without
+// --log); false, with the reason on standard error, when the file cannot be
+// opened.
+bool OpenSerialLogOption(const ModernOptions& options, std::unique_ptr<SerialLog>& log);
+
+// Closes that log, if there is one. A log that could not be written in full
+// is said on standard error and turns `status` kExitOk into
+// kExitFileProblem; returns the status.
+int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int status);
 
 // Batch mode with no terminal: a Program on a display that shows nothing, a
 // keyboard with no keys, the real clock and the real serial ports; the
