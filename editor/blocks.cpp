@@ -1,12 +1,9 @@
 #include "editor/blocks.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -24,17 +21,13 @@ namespace {
 
 constexpr int kDialogExitMode = 2;
 constexpr int kMessageWidth = 35;
-constexpr std::size_t kChunkBytes = 64 * 1024;
 
 constexpr const char* kMarkFirst = "SORRY - YOU MUST FIRST MARK A BLOCK (^KB) !";
 constexpr const char* kCopyFirst = "SORRY - YOU MUST FIRST COPY OR CUT A BLOCK (^KC or ^KV) !";
 constexpr const char* kNoMemory = "SORRY - THERE IS NOT ENOUGH PROGRAM MEMORY LEFT !";
 constexpr const char* kNoLines = "SORRY - THERE ARE NOT ENOUGH PROGRAM LINES LEFT !";
 
-struct BlockBinding {
-  char letter;  // either case, or its control code
-  BlockCommand command;
-};
+using BlockBinding = LetterBinding<BlockCommand>;
 
 constexpr std::array kBlockKeys{
     BlockBinding{'B', BlockCommand::Mark},       BlockBinding{'C', BlockCommand::Copy},
@@ -143,7 +136,7 @@ struct MergeFile {
   std::vector<std::string> lines;
 };
 
-class MergeReader {
+class MergeReader final : public EditorLineSink {
  public:
   MergeReader(Editing& ed, int lineRoom, std::int64_t byteRoom)
       : ed_(ed), lineRoom_(lineRoom), byteRoom_(byteRoom) {}
@@ -151,68 +144,23 @@ class MergeReader {
   // Returns 0, or the run-time error number of the failure.
   int Read(const std::string& path, MergeFile& file) {
     file_ = &file;
-    // Non-blocking so that a FIFO cannot hold the open; only regular files
-    // are read, since a device would never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return RuntimeErrorFromErrno(errno);
-    const int error = ReadOpen(fd);
+    int error = 0;
+    const int fd = OpenEditorFile(path, error);
+    if (fd < 0) return error;
+    const int readError = ReadEditorLines(fd, *this);
     ::close(fd);
-    return error;
+    return readError == 0 ? 0 : RuntimeErrorFromErrno(readError);
   }
 
- private:
-  int ReadOpen(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return RuntimeErrorFromErrno(errno);
-    if (!S_ISREG(info.st_mode))
-      return S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
-    std::string chunk(kChunkBytes, '\0');
-    bool pendingCr = false;  // the previous chunk ended on a CR
-    bool open = false;       // bytes of a line not yet ended
-    for (;;) {
-      const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return RuntimeErrorFromErrno(errno);
-      }
-      if (got == 0) break;
-      const char* p = chunk.data();
-      const char* end = p + got;
-      if (pendingCr) {
-        pendingCr = false;
-        if (*p == '\n') ++p;  // the LF of a CR LF split across chunks
-      }
-      while (p != end) {
-        const char* brk = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-        Add(p, brk);
-        if (brk != p) open = true;
-        if (brk == end) break;
-        p = brk + 1;
-        if (*brk == '\r') {
-          if (p == end) {
-            pendingCr = true;
-          } else if (*p == '\n') {
-            ++p;
-          }
-        }
-        open = false;
-        if (!EndLine()) return 0;
-      }
-    }
-    if (open) EndLine();
-    return 0;
-  }
-
-  void Add(const char* begin, const char* end) {
+  bool Text(const char* begin, const char* end) override {
     lineBytes_ += end - begin;
     if (keeping_ && file_->byteCount + lineBytes_ + 1 >= byteRoom_) StopKeeping();
     if (keeping_) line_.append(begin, end);
+    return true;
   }
 
   // False once the file has more lines than the text can take.
-  bool EndLine() {
+  bool EndLine() override {
     file_->byteCount += lineBytes_ + 1;
     ++file_->lineCount;
     ed_.screen.Print(".");
@@ -222,6 +170,7 @@ class MergeReader {
     return file_->lineCount < lineRoom_;
   }
 
+ private:
   void StopKeeping() {
     keeping_ = false;
     file_->lines = {};
@@ -288,13 +237,7 @@ bool TakeBlock(Editing& ed, EditorView& view) {
 }  // namespace
 
 BlockCommand BlockMenuCommand(const std::string& key) {
-  if (key.size() != 1) return BlockCommand::None;
-  const char ch = key[0];
-  for (const BlockBinding& binding : kBlockKeys) {
-    if (ch == binding.letter || ch == binding.letter + 32 || ch == binding.letter - 64)
-      return binding.command;
-  }
-  return BlockCommand::None;
+  return ChosenByLetter(key, kBlockKeys, BlockCommand::None);
 }
 
 Redraw BlockMenu(Editing& ed, EditorView& view) {

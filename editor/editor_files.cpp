@@ -85,73 +85,86 @@ void ShowEditorFull(Editing& ed) {
 // What the reading loop ended on.
 enum class LoadEnd { EndOfFile, Exit, Full, ReadError, TooLarge };
 
+// The load's lines into the cleared buffer, until EXIT, the line limit or
+// the load limit.
+class BufferFiller final : public EditorLineSink {
+ public:
+  explicit BufferFiller(Editing& ed) : ed_(ed) {}
+
+  bool Text(const char* begin, const char* end) override {
+    line_.Add(begin, end);
+    if (kept_ + static_cast<std::int64_t>(line_.size()) > kLoadLimitBytes) {
+      end_ = LoadEnd::TooLarge;
+      return false;
+    }
+    return true;
+  }
+
+  bool EndLine() override {
+    EditorBuffer& editor = ed_.editor;
+    std::string text = line_.Take();
+    TerminalWrite(ed_, ".");
+    if (text == "EXIT") {
+      end_ = LoadEnd::Exit;
+      return false;
+    }
+    kept_ += static_cast<std::int64_t>(text.size()) + 1;
+    editor.Lines[n_] = std::move(text);
+    ++n_;
+    if (n_ > EditorBuffer::EditorMaxLines) {
+      ShowEditorFull(ed_);
+      end_ = LoadEnd::Full;
+      return false;
+    }
+    editor.Lines[n_].clear();
+    return true;
+  }
+
+  int Lines() const { return n_; }
+  LoadEnd End() const { return end_; }
+
+ private:
+  Editing& ed_;
+  LineAssembler line_;
+  std::int64_t kept_ = 0;
+  int n_ = 0;  // lines kept
+  LoadEnd end_ = LoadEnd::EndOfFile;
+};
+
 // Reads lines into the cleared buffer; `n` is the number of lines kept.
 LoadEnd ReadLines(Editing& ed, int fd, int& n, int& readError) {
-  EditorBuffer& editor = ed.editor;
-  std::string chunk(kChunkBytes, '\0');
-  LineAssembler line;
-  std::int64_t kept = 0;
-  bool pendingCr = false;  // the previous chunk ended on a CR
-  bool open = false;       // bytes (or a line end) of a line not yet stored
-
-  // Steps 4 to 7 of a line: returns false when reading is to stop.
-  LoadEnd stop = LoadEnd::EndOfFile;
-  auto store = [&]() {
-    std::string text = line.Take();
-    open = false;
-    TerminalWrite(ed, ".");
-    if (text == "EXIT") {
-      stop = LoadEnd::Exit;
-      return false;
-    }
-    kept += static_cast<std::int64_t>(text.size()) + 1;
-    editor.Lines[n] = std::move(text);
-    ++n;
-    if (n > EditorBuffer::EditorMaxLines) {
-      ShowEditorFull(ed);
-      stop = LoadEnd::Full;
-      return false;
-    }
-    editor.Lines[n].clear();
-    return true;
-  };
-
-  for (;;) {
-    ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      readError = errno;
-      return LoadEnd::ReadError;
-    }
-    if (got == 0) break;
-    const char* p = chunk.data();
-    const char* end = p + got;
-    if (pendingCr) {
-      pendingCr = false;
-      if (*p == '\n') ++p;  // the LF of a CR LF split across chunks
-    }
-    while (p != end) {
-      const char* brk = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-      line.Add(p, brk);
-      if (brk != p) open = true;
-      if (kept + static_cast<std::int64_t>(line.size()) > kLoadLimitBytes) {
-        return LoadEnd::TooLarge;
-      }
-      if (brk == end) break;
-      p = brk + 1;
-      if (*brk == '\r') {
-        if (p == end) {
-          pendingCr = true;
-        } else if (*p == '\n') {
-          ++p;
-        }
-      }
-      if (!store()) return stop;
-    }
-  }
-  if (open && !store()) return stop;
-  return LoadEnd::EndOfFile;
+  BufferFiller filler(ed);
+  readError = ReadEditorLines(fd, filler);
+  n = filler.Lines();
+  return readError != 0 ? LoadEnd::ReadError : filler.End();
 }
+
+// Counts lines up to an EXIT line, keeping of each only as much as could
+// still be EXIT followed by blanks.
+class LineCounter final : public EditorLineSink {
+ public:
+  bool Text(const char* begin, const char* end) override {
+    const auto room = kKeptBytes - line_.size();
+    line_.append(begin, std::min(room, static_cast<std::size_t>(end - begin)));
+    return true;
+  }
+
+  bool EndLine() override {
+    const std::size_t keep = line_.find_last_not_of(" \t");
+    line_.resize(keep == std::string::npos ? 0 : keep + 1);
+    const bool exitLine = line_ == "EXIT";
+    line_.clear();
+    if (!exitLine) ++lines_;
+    return !exitLine;
+  }
+
+  long long Lines() const { return lines_; }
+
+ private:
+  static constexpr std::size_t kKeptBytes = 16;
+  std::string line_;
+  long long lines_ = 0;
+};
 
 // Writes the lines to a temporary file and renames it over `target`.
 // Returns 0 or the run-time error number; on failure `target` is untouched
@@ -207,27 +220,91 @@ std::int32_t Remaining(std::int64_t used) {
 
 }  // namespace
 
+bool EditorLineSplitter::Feed(const char* p, const char* end) {
+  if (p == end) return true;
+  if (pendingCr_) {
+    pendingCr_ = false;
+    if (*p == '\n') ++p;  // the LF of a CR LF split between two pieces
+  }
+  while (p != end) {
+    const char* brk = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+    if (brk != p) open_ = true;
+    if (!sink_.Text(p, brk)) return false;
+    if (brk == end) break;
+    p = brk + 1;
+    if (*brk == '\r') {
+      if (p == end) {
+        pendingCr_ = true;
+      } else if (*p == '\n') {
+        ++p;
+      }
+    }
+    open_ = false;
+    if (!sink_.EndLine()) return false;
+  }
+  return true;
+}
+
+void EditorLineSplitter::Finish() {
+  if (!open_) return;
+  open_ = false;
+  sink_.EndLine();
+}
+
+int OpenEditorFile(const std::string& path, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = RuntimeErrorFromErrno(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = RuntimeErrorFromErrno(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName;
+  } else {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+int ReadEditorLines(int fd, EditorLineSink& sink) {
+  EditorLineSplitter splitter(sink);
+  std::string chunk(kChunkBytes, '\0');
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    if (!splitter.Feed(chunk.data(), chunk.data() + got)) return 0;
+  }
+  splitter.Finish();
+  return 0;
+}
+
+long long CountEditorFileLines(const std::string& path) {
+  int error = 0;
+  FileDescriptor fd(OpenEditorFile(path, error));
+  if (fd.get() < 0) return -1;
+  LineCounter counter;
+  if (ReadEditorLines(fd.get(), counter) != 0) return -1;
+  return counter.Lines();
+}
+
 bool LoadEditorFile(Editing& ed, const std::string& path) {
   EditorBuffer& editor = ed.editor;
   TerminalAnnounce(ed, "LOADING " + editor.TypeDescription + " FROM DISK");
 
-  // Non-blocking so that a FIFO cannot hold the open; only regular files are
-  // read, since a device such as /dev/zero would never end.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  int openError = 0;
+  FileDescriptor fd(OpenEditorFile(path, openError));
   if (fd.get() < 0) {
-    RaiseRuntimeError(ed, RuntimeErrorFromErrno(errno));
+    RaiseRuntimeError(ed, openError);
     return false;
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    RaiseRuntimeError(ed, RuntimeErrorFromErrno(errno));
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    RaiseRuntimeError(ed, S_ISDIR(info.st_mode) ? rte::kAccessError : rte::kBadFileName);
-    return false;
-  }
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   ClearEditor(editor);
 
   int n = 0;

@@ -45,6 +45,51 @@ inline constexpr std::int64_t kLoadLimitBytes = 128LL * 1024 * 1024;
 // RaiseRuntimeError may throw CommandAbandoned; the file is closed then too.
 bool LoadEditorFile(Editing& ed, const std::string& path);
 
+// The lines of the file at `path` as LoadEditorFile takes them: CR LF, LF
+// and CR each end a line, a last line without a line end counts, and a line
+// "EXIT" (trailing blanks and tabs aside) ends the text without being
+// counted. -1 when it is not a regular file that can be read.
+long long CountEditorFileLines(const std::string& path);
+
+// Takes a file's lines as they are read: the bytes of a line in pieces with
+// Text (an empty piece too), then its end with EndLine. Either returns false
+// to stop the reading.
+class EditorLineSink {
+ public:
+  virtual bool Text(const char* begin, const char* end) = 0;
+  virtual bool EndLine() = 0;
+
+ protected:
+  ~EditorLineSink() = default;
+};
+
+// The file format's line ends in bytes fed in the pieces they are read in:
+// CR LF, LF and CR each end a line, a CR LF split between two pieces
+// included, and a last line without a line end still counts.
+class EditorLineSplitter {
+ public:
+  explicit EditorLineSplitter(EditorLineSink& sink) : sink_(sink) {}
+  // False once the sink has stopped; nothing more is to be fed then.
+  bool Feed(const char* begin, const char* end);
+  // The end of the file: ends a last line left without a line end.
+  void Finish();
+
+ private:
+  EditorLineSink& sink_;
+  bool pendingCr_ = false;  // the previous piece ended on a CR
+  bool open_ = false;       // bytes of a line not yet ended
+};
+
+// Opens the file at `path` for ReadEditorLines: only a regular file (a
+// device such as /dev/zero would never end), and without waiting for a FIFO.
+// Returns the descriptor, or -1 with `error` the run-time error number.
+int OpenEditorFile(const std::string& path, int& error);
+
+// Reads the open file `fd` to its end through an EditorLineSplitter into
+// `sink`. Returns 0 (also when the sink stopped) or the errno of a failed
+// read.
+int ReadEditorLines(int fd, EditorLineSink& sink);
+
 // Writes the lines with indexes `first` to `last` (0-based, inclusive,
 // clipped to the text) to `path`, each followed by CR LF, printing a dot at
 // the screen cursor for each. The text goes to a temporary file beside the

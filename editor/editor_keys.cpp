@@ -299,78 +299,94 @@ Redraw InsertLine(EditorBuffer& editor, EditorView& view) {
   return Redraw::Full;
 }
 
+Redraw LineUp(EditorBuffer&, EditorView& view) {
+  if (view.CursorLine > 0) --view.CursorLine;
+  return Redraw::Full;
+}
+
+Redraw PageUp(EditorBuffer&, EditorView& view) {
+  view.CursorLine = std::max(0, view.CursorLine - kPageStep);
+  return Redraw::Full;
+}
+
+Redraw PageDown(EditorBuffer& editor, EditorView& view) {
+  view.CursorLine = view.CursorLine > editor.EditorLineCount - 10 ? editor.EditorLineCount - 1
+                                                                  : view.CursorLine + kPageStep;
+  return Redraw::Full;
+}
+
+Redraw TopOfEditor(EditorBuffer&, EditorView& view) {
+  view.CursorLine = 0;
+  return Redraw::Full;
+}
+
+Redraw EndOfEditor(EditorBuffer& editor, EditorView& view) {
+  view.CursorLine = editor.EditorLineCount - 1;
+  return Redraw::Full;
+}
+
 // Home and End: a redraw of the cursor line unless the view moved.
 Redraw MovedWithinLine(const EditorView& view, int firstShownBefore) {
   return view.FirstShownColumn == firstShownBefore ? Redraw::Line : Redraw::Full;
 }
 
-Redraw RunCommand(Editing& ed, EditorView& view, EditorCommand command, int key) {
-  EditorBuffer& editor = ed.editor;
-  const int lastLine = editor.EditorLineCount - 1;
+Redraw LineStart(EditorBuffer&, EditorView& view) {
+  const int before = view.FirstShownColumn;
+  view.CursorColumn = 1;
+  view.FirstShownColumn = 1;
+  return MovedWithinLine(view, before);
+}
+
+Redraw LineEnd(EditorBuffer& editor, EditorView& view) {
+  const int before = view.FirstShownColumn;
+  MoveToLineEnd(editor, view);
+  return MovedWithinLine(view, before);
+}
+
+Redraw ToggleInsert(EditorBuffer&, EditorView& view) {
+  view.InsertMode = !view.InsertMode;
+  return Redraw::Line;
+}
+
+Redraw DeleteLine(EditorBuffer& editor, EditorView& view) {
+  editor.EditorModified = true;
+  DeleteCursorLine(editor, view);
+  return Redraw::Full;
+}
+
+// The commands that work on the buffer and the view alone.
+struct BufferCommand {
+  EditorCommand command;
+  Redraw (*run)(EditorBuffer&, EditorView&);
+};
+
+constexpr std::array kBufferCommands{
+    BufferCommand{EditorCommand::Enter, Enter},
+    BufferCommand{EditorCommand::Backspace, Backspace},
+    BufferCommand{EditorCommand::Tab, Tab},
+    BufferCommand{EditorCommand::CharLeft, CharLeft},
+    BufferCommand{EditorCommand::CharRight, CharRight},
+    BufferCommand{EditorCommand::WordLeft, WordLeft},
+    BufferCommand{EditorCommand::WordRight, WordRight},
+    BufferCommand{EditorCommand::LineUp, LineUp},
+    BufferCommand{EditorCommand::LineDown, LineDown},
+    BufferCommand{EditorCommand::PageUp, PageUp},
+    BufferCommand{EditorCommand::PageDown, PageDown},
+    BufferCommand{EditorCommand::TopOfEditor, TopOfEditor},
+    BufferCommand{EditorCommand::EndOfEditor, EndOfEditor},
+    BufferCommand{EditorCommand::LineStart, LineStart},
+    BufferCommand{EditorCommand::LineEnd, LineEnd},
+    BufferCommand{EditorCommand::ToggleInsert, ToggleInsert},
+    BufferCommand{EditorCommand::DeleteChar, DeleteChar},
+    BufferCommand{EditorCommand::DeleteWord, DeleteWord},
+    BufferCommand{EditorCommand::DeleteLine, DeleteLine},
+    BufferCommand{EditorCommand::UndeleteLine, UndeleteLine},
+    BufferCommand{EditorCommand::InsertLine, InsertLine},
+};
+
+// The commands that open boxes and menus of their own.
+Redraw RunProgramCommand(Editing& ed, EditorView& view, EditorCommand command) {
   switch (command) {
-    case EditorCommand::None:
-    case EditorCommand::Leave:
-      return Redraw::None;
-    case EditorCommand::TypeCharacter:
-      return TypeCharacter(editor, view, static_cast<char>(key));
-    case EditorCommand::Enter:
-      return Enter(editor, view);
-    case EditorCommand::Backspace:
-      return Backspace(editor, view);
-    case EditorCommand::Tab:
-      return Tab(editor, view);
-    case EditorCommand::CharLeft:
-      return CharLeft(editor, view);
-    case EditorCommand::CharRight:
-      return CharRight(editor, view);
-    case EditorCommand::WordLeft:
-      return WordLeft(editor, view);
-    case EditorCommand::WordRight:
-      return WordRight(editor, view);
-    case EditorCommand::LineUp:
-      if (view.CursorLine > 0) --view.CursorLine;
-      return Redraw::Full;
-    case EditorCommand::LineDown:
-      return LineDown(editor, view);
-    case EditorCommand::PageUp:
-      view.CursorLine = std::max(0, view.CursorLine - kPageStep);
-      return Redraw::Full;
-    case EditorCommand::PageDown:
-      view.CursorLine =
-          view.CursorLine > editor.EditorLineCount - 10 ? lastLine : view.CursorLine + kPageStep;
-      return Redraw::Full;
-    case EditorCommand::TopOfEditor:
-      view.CursorLine = 0;
-      return Redraw::Full;
-    case EditorCommand::EndOfEditor:
-      view.CursorLine = lastLine;
-      return Redraw::Full;
-    case EditorCommand::LineStart: {
-      int before = view.FirstShownColumn;
-      view.CursorColumn = 1;
-      view.FirstShownColumn = 1;
-      return MovedWithinLine(view, before);
-    }
-    case EditorCommand::LineEnd: {
-      int before = view.FirstShownColumn;
-      MoveToLineEnd(editor, view);
-      return MovedWithinLine(view, before);
-    }
-    case EditorCommand::ToggleInsert:
-      view.InsertMode = !view.InsertMode;
-      return Redraw::Line;
-    case EditorCommand::DeleteChar:
-      return DeleteChar(editor, view);
-    case EditorCommand::DeleteWord:
-      return DeleteWord(editor, view);
-    case EditorCommand::DeleteLine:
-      editor.EditorModified = true;
-      DeleteCursorLine(editor, view);
-      return Redraw::Full;
-    case EditorCommand::UndeleteLine:
-      return UndeleteLine(editor, view);
-    case EditorCommand::InsertLine:
-      return InsertLine(editor, view);
     case EditorCommand::RepeatFind:
       return RepeatLastFind(ed, view);
     case EditorCommand::QuickMenu:
@@ -385,8 +401,18 @@ Redraw RunCommand(Editing& ed, EditorView& view, EditorCommand command, int key)
     case EditorCommand::Print:
       PrintFromEditor(ed);
       return Redraw::Full;
+    default:
+      return Redraw::None;  // None and Leave
   }
-  return Redraw::None;
+}
+
+Redraw RunCommand(Editing& ed, EditorView& view, EditorCommand command, int key) {
+  if (command == EditorCommand::TypeCharacter)
+    return TypeCharacter(ed.editor, view, static_cast<char>(key));
+  for (const BufferCommand& entry : kBufferCommands) {
+    if (entry.command == command) return entry.run(ed.editor, view);
+  }
+  return RunProgramCommand(ed, view, command);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // negated scan code of an extended key.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "editor/editor_session.h"
@@ -73,6 +75,28 @@ void FitToLine(const EditorBuffer& editor, EditorView& view);
 // Cursor to the end of its line: column length + 1, the view at 1 when that
 // is at most 74, else at the length rounded down to a step of 50.
 void MoveToLineEnd(const EditorBuffer& editor, EditorView& view);
+
+// A one-letter choice of a menu box: the capital `letter`, its small letter
+// or its control code chooses `command`.
+template <typename Command>
+struct LetterBinding {
+  char letter;
+  Command command;
+};
+
+// The command that the box's answer `key` chooses from `bindings`, tested in
+// order; `none` when it chooses none of them.
+template <typename Command, std::size_t N>
+Command ChosenByLetter(const std::string& key,
+                       const std::array<LetterBinding<Command>, N>& bindings, Command none) {
+  if (key.size() != 1) return none;
+  const char ch = key[0];
+  for (const LetterBinding<Command>& binding : bindings) {
+    if (ch == binding.letter || ch == binding.letter + 32 || ch == binding.letter - 64)
+      return binding.command;
+  }
+  return none;
+}
 
 // Horizontal scroll by one step of 50, the cursor column kept in the view.
 void ScrollRight(EditorView& view);

@@ -14,10 +14,7 @@ namespace klvd {
 
 namespace {
 
-struct QuickBinding {
-  char letter;  // either case, or its control code
-  QuickCommand command;
-};
+using QuickBinding = LetterBinding<QuickCommand>;
 
 constexpr std::array kQuickKeys{
     QuickBinding{'F', QuickCommand::Find},
@@ -55,13 +52,10 @@ void ShowMessage(Editing& ed, const std::string& text) {
 }  // namespace
 
 QuickCommand QuickMenuCommand(const std::string& key) {
-  if (key.size() != 1) return QuickCommand::None;
-  const char ch = key[0];
-  for (const QuickBinding& binding : kQuickKeys) {
-    if (ch == binding.letter || ch == binding.letter + 32 || ch == binding.letter - 64)
-      return binding.command;
-  }
-  return ch == kMemoryUsageKey ? QuickCommand::MemoryUsage : QuickCommand::None;
+  const QuickCommand command = ChosenByLetter(key, kQuickKeys, QuickCommand::None);
+  if (command == QuickCommand::None && key == std::string(1, kMemoryUsageKey))
+    return QuickCommand::MemoryUsage;
+  return command;
 }
 
 Redraw QuickMenu(Editing& ed, EditorView& view) {

@@ -448,14 +448,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
     return status;
   }
   std::unique_ptr<SerialLog> log;
-  if (!options.logFile.empty()) {
-    std::string error;
-    log = SerialLog::Open(options.logFile, &error);
-    if (log == nullptr) {
-      std::cerr << "kelvadrome: " << error << '\n';
-      return kExitFileProblem;
-    }
-  }
+  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   {
@@ -473,14 +466,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
     session.FinishLines();
   }
   std::cout.flush();
-  if (log != nullptr) {
-    if (const int error = log->Close(); error != 0) {
-      std::cerr << "kelvadrome: the log file " << options.logFile
-                << " could not be written in full: " << std::strerror(error) << '\n';
-      if (status == kExitOk) status = kExitFileProblem;
-    }
-  }
-  return status;
+  return CloseSerialLogOption(options, log.get(), status);
 }
 
 }  // namespace klvd

@@ -1,10 +1,7 @@
 #include "shell/batch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,53 +101,6 @@ BatchResult RunBatchMode(Program& program, bool unattended, bool disableOk) {
   return result;
 }
 
-long long CountEditorFileLines(const std::string& path) {
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  struct stat info {};
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  long long lines = 0;
-  std::string line;      // the current line, cut once it is too long to be EXIT
-  bool open = false;     // a line has begun that is not yet counted
-  bool afterCr = false;  // the last line end was a CR: an LF right behind it is part of it
-  char buffer[1 << 16];
-  auto endLine = [&]() {
-    const std::size_t keep = line.find_last_not_of(" \t");
-    line.resize(keep == std::string::npos ? 0 : keep + 1);
-    const bool exitLine = line == "EXIT";
-    line.clear();
-    open = false;
-    if (!exitLine) ++lines;
-    return !exitLine;
-  };
-  for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = buffer[i];
-      if (afterCr) {
-        afterCr = false;
-        if (c == '\n') continue;
-      }
-      if (c == '\r' || c == '\n') {
-        afterCr = c == '\r';
-        if (!endLine()) return lines;
-        continue;
-      }
-      open = true;
-      if (line.size() < 16) line += c;
-    }
-  }
-  if (open) endLine();
-  return lines;
-}
-
 bool HaveTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
 
 std::vector<std::string> TerminalLinePrinter::Feed(std::string_view text) {
@@ -200,17 +150,29 @@ std::string TerminalLinePrinter::TakePartial() {
   return partial;
 }
 
+bool OpenSerialLogOption(const ModernOptions& options, std::unique_ptr<SerialLog>& log) {
+  if (options.logFile.empty()) return true;
+  std::string error;
+  log = SerialLog::Open(options.logFile, &error);
+  if (log != nullptr) return true;
+  std::cerr << "kelvadrome: " << error << '\n';
+  return false;
+}
+
+int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int status) {
+  if (log == nullptr) return status;
+  if (const int error = log->Close(); error != 0) {
+    std::cerr << "kelvadrome: the log file " << options.logFile
+              << " could not be written in full: " << std::strerror(error) << '\n';
+    if (status == kExitOk) status = kExitFileProblem;
+  }
+  return status;
+}
+
 int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
                      const std::string& commandLine) {
   std::unique_ptr<SerialLog> log;
-  if (!options.logFile.empty()) {
-    std::string error;
-    log = SerialLog::Open(options.logFile, &error);
-    if (log == nullptr) {
-      std::cerr << "kelvadrome: " << error << '\n';
-      return kExitFileProblem;
-    }
-  }
+  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   bool stuck = false;
@@ -243,14 +205,7 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
   if (status == kExitDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
-  if (log != nullptr) {
-    if (const int error = log->Close(); error != 0) {
-      std::cerr << "kelvadrome: the log file " << options.logFile
-                << " could not be written in full: " << std::strerror(error) << '\n';
-      if (status == kExitOk) status = kExitFileProblem;
-    }
-  }
-  return status;
+  return CloseSerialLogOption(options, log.get(), status);
 }
 
 }  // namespace klvd

@@ -4,6 +4,7 @@
 // (the terminal window's output printed as plain lines) when there is not.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace klvd {
 
 struct Program;
+class SerialLog;
 
 struct BatchResult {
   // One of the kExit... statuses of shell/exit_status.h.
@@ -35,14 +37,18 @@ BatchResult RunBatchMode(Program& program, bool unattended = false, bool disable
 // more is not transmitted by batch mode or --send-changed.
 inline constexpr long long kEditorHoldsLines = EditorBuffer::EditorMaxLines + 1;
 
-// The lines of the file at `path` as the editor's load takes them: CR LF,
-// LF and CR each end a line, a last line without a line end counts, and a
-// line "EXIT" (trailing blanks and tabs aside) ends the text without being
-// counted. -1 when it is not a regular file that can be read.
-long long CountEditorFileLines(const std::string& path);
-
 // True when standard input and output are both terminals.
 bool HaveTerminal();
+
+// The serial log that --log asks for, into `log` (left empty without
+// --log); false, with the reason on standard error, when the file cannot be
+// opened.
+bool OpenSerialLogOption(const ModernOptions& options, std::unique_ptr<SerialLog>& log);
+
+// Closes that log, if there is one. A log that could not be written in full
+// is said on standard error and turns `status` kExitOk into
+// kExitFileProblem; returns the status.
+int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int status);
 
 // Batch mode with no terminal: a Program on a display that shows nothing, a
 // keyboard with no keys, the real clock and the real serial ports; the

@@ -272,37 +272,34 @@ void AnnouncePath(const std::string& path) {
   std::fflush(stdout);
 }
 
-}  // namespace
+klvd::DriveConfig AxisConfig(const Options& options, char axis, bool selected) {
+  klvd::DriveConfig config;
+  config.axis = axis;
+  config.selected = selected;
+  config.serviceWord = options.serviceWord;
+  config.extraVariables = options.variables;
+  config.faults = options.faults;
+  return config;
+}
 
-int main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
+// The drives on the line: the first axis answers from the start, the others
+// once they are addressed.
+void AddOtherAxes(klvd::PacedDrive& line, const Options& options) {
+  for (std::size_t i = 1; i < options.axes.size(); ++i)
+    line.AddAxis(AxisConfig(options, options.axes[i], false));
+}
 
-  klvd::PacedDrive line(options.baud, [&] {
-    klvd::DriveConfig config;
-    config.axis = options.axes.front();
-    config.serviceWord = options.serviceWord;
-    config.extraVariables = options.variables;
-    config.faults = options.faults;
-    return config;
-  }());
-  for (std::size_t i = 1; i < options.axes.size(); ++i) {
-    klvd::DriveConfig config;
-    config.axis = options.axes[i];
-    config.selected = false;
-    config.serviceWord = options.serviceWord;
-    config.extraVariables = options.variables;
-    config.faults = options.faults;
-    line.AddAxis(config);
-  }
+FILE* OpenLog(const std::string& path) {
+  if (path.empty()) return nullptr;
+  FILE* log = std::fopen(path.c_str(), "ab");
+  if (log == nullptr) Fail("cannot open the log " + path);
+  return log;
+}
 
-  FILE* log = nullptr;
-  if (!options.log.empty()) {
-    log = std::fopen(options.log.c_str(), "ab");
-    if (log == nullptr) Fail("cannot open the log " + options.log);
-  }
-
-  // The signals stay blocked except inside ppoll, so none is lost between
-  // the check of gStop and the wait.
+// SIGTERM and SIGINT set gStop. They stay blocked except inside ppoll, so
+// none is lost between the check of gStop and the wait; the result is the
+// mask to wait with.
+sigset_t BlockStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigaction(SIGTERM, &action, nullptr);
@@ -315,100 +312,160 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &blocked, &waitMask);
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGINT);
+  return waitMask;
+}
 
-  Pty pty;
-  if (!pty.Open()) {
-    std::fprintf(stderr, "kelvadrome-sim: cannot open a pseudo-terminal: %s\n",
-                 std::strerror(errno));
-    return 1;
+timespec Timeout(double seconds) {
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(seconds);
+  timeout.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+  return timeout;
+}
+
+// The drive served on the current pty, from the first one to the stop: the
+// unplug and the replug, the drive's bytes paced out, the program's bytes in.
+class Simulator {
+ public:
+  explicit Simulator(const Options& options)
+      : options_(options),
+        line_(options.baud, AxisConfig(options, options.axes.front(), true)),
+        usb_(options.usbIdentity),
+        log_(OpenLog(options.log)) {
+    AddOtherAxes(line_, options);
   }
-  UsbIdentity usb(options.usbIdentity);
-  if (!usb.Publish(pty.path)) {
-    std::fprintf(stderr, "kelvadrome-sim: cannot write the USB identity in %s\n",
-                 options.usbIdentity.c_str());
-    return 1;
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // The first pty; false (with the reason on standard error) when there is
+  // none.
+  bool Start() {
+    if (!pty_.Open()) {
+      std::fprintf(stderr, "kelvadrome-sim: cannot open a pseudo-terminal: %s\n",
+                   std::strerror(errno));
+      return false;
+    }
+    if (!usb_.Publish(pty_.path)) {
+      std::fprintf(stderr, "kelvadrome-sim: cannot write the USB identity in %s\n",
+                   options_.usbIdentity.c_str());
+      return false;
+    }
+    PointLink(options_.link, pty_.path);
+    AnnouncePath(pty_.path);
+    unplugAt_ = options_.unplugAfter >= 0 ? Now() + options_.unplugAfter : klvd::kForever;
+    return true;
   }
-  PointLink(options.link, pty.path);
-  AnnouncePath(pty.path);
 
-  const double start = Now();
-  double unplugAt = options.unplugAfter >= 0 ? start + options.unplugAfter : klvd::kForever;
-  double replugAt = klvd::kForever;
-  std::string outgoing;  // readable drive bytes the pty did not take yet
-
-  while (!gStop) {
-    double now = Now();
-    if (now >= unplugAt && pty.master >= 0) {
-      usb.Withdraw();
-      pty.Close();
-      if (!options.link.empty()) unlink(options.link.c_str());
-      line.DropPending();
-      outgoing.clear();
-      unplugAt = klvd::kForever;
-      if (options.replugAfter >= 0) replugAt = now + options.replugAfter;
+  // Serves until a stop signal, or until a replug finds no pty.
+  void Run(const sigset_t& waitMask) {
+    while (!gStop) {
+      const double now = Now();
+      if (now >= unplugAt_ && pty_.master >= 0) Unplug(now);
+      if (now >= replugAt_ && !Replug()) break;
+      if (pty_.master >= 0) SendDriveBytes(now);
+      if (WaitForLine(now, waitMask)) TakeProgramBytes();
     }
-    if (now >= replugAt) {
-      replugAt = klvd::kForever;
-      if (!pty.Open()) {
-        std::fprintf(stderr, "kelvadrome-sim: cannot reopen a pseudo-terminal\n");
-        break;
-      }
-      if (!usb.Publish(pty.path)) {
-        std::fprintf(stderr, "kelvadrome-sim: cannot write the USB identity in %s\n",
-                     options.usbIdentity.c_str());
-      }
-      PointLink(options.link, pty.path);
-      AnnouncePath(pty.path);
-    }
+  }
 
-    if (pty.master >= 0) {
-      if (options.followLineSpeed) {
-        const int rate = pty.LineBaud();
-        if (rate > 0 && rate != line.Baud()) line.SetBaud(rate);
-      }
-      outgoing += line.Read(line.Available(now), now);
-      while (!outgoing.empty()) {
-        const ssize_t n = write(pty.master, outgoing.data(), outgoing.size());
-        if (n <= 0) break;
-        outgoing.erase(0, static_cast<std::size_t>(n));
-      }
-    }
+  void Finish() {
+    if (!options_.link.empty()) unlink(options_.link.c_str());
+    usb_.Withdraw();
+    pty_.Close();
+    if (log_ != nullptr) std::fclose(log_);
+  }
 
-    double deadline = std::min({unplugAt, replugAt, line.NextByteTime()});
+ private:
+  void Unplug(double now) {
+    usb_.Withdraw();
+    pty_.Close();
+    if (!options_.link.empty()) unlink(options_.link.c_str());
+    line_.DropPending();
+    outgoing_.clear();
+    unplugAt_ = klvd::kForever;
+    if (options_.replugAfter >= 0) replugAt_ = now + options_.replugAfter;
+  }
+
+  bool Replug() {
+    replugAt_ = klvd::kForever;
+    if (!pty_.Open()) {
+      std::fprintf(stderr, "kelvadrome-sim: cannot reopen a pseudo-terminal\n");
+      return false;
+    }
+    if (!usb_.Publish(pty_.path)) {
+      std::fprintf(stderr, "kelvadrome-sim: cannot write the USB identity in %s\n",
+                   options_.usbIdentity.c_str());
+    }
+    PointLink(options_.link, pty_.path);
+    AnnouncePath(pty_.path);
+    return true;
+  }
+
+  void SendDriveBytes(double now) {
+    if (options_.followLineSpeed) {
+      const int rate = pty_.LineBaud();
+      if (rate > 0 && rate != line_.Baud()) line_.SetBaud(rate);
+    }
+    outgoing_ += line_.Read(line_.Available(now), now);
+    while (!outgoing_.empty()) {
+      const ssize_t n = write(pty_.master, outgoing_.data(), outgoing_.size());
+      if (n <= 0) break;
+      outgoing_.erase(0, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Waits for the pty or the next deadline; true when the program's bytes
+  // can be read.
+  bool WaitForLine(double now, const sigset_t& waitMask) {
+    double deadline = std::min({unplugAt_, replugAt_, line_.NextByteTime()});
     // Without the pty's settings changing the rate, nothing else wakes us;
     // with --follow-line-speed look at them a few times a second.
-    if (options.followLineSpeed && pty.master >= 0) deadline = std::min(deadline, now + 0.1);
-    pollfd fd{pty.master, static_cast<short>(POLLIN | (outgoing.empty() ? 0 : POLLOUT)), 0};
+    if (options_.followLineSpeed && pty_.master >= 0) deadline = std::min(deadline, now + 0.1);
+    pollfd fd{pty_.master, static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT)), 0};
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
     if (deadline != klvd::kForever) {
-      const double wait = std::max(0.0, deadline - now);
-      timeout.tv_sec = static_cast<time_t>(wait);
-      timeout.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
+      timeout = Timeout(std::max(0.0, deadline - now));
       timeoutPtr = &timeout;
     }
-    const int ready = ppoll(&fd, pty.master >= 0 ? 1 : 0, timeoutPtr, &waitMask);
-    if (ready <= 0 || pty.master < 0) continue;
-    if (fd.revents & POLLIN) {
-      char buffer[4096];
-      const ssize_t n = read(pty.master, buffer, sizeof buffer);
-      if (n > 0) {
-        if (log != nullptr) {
-          std::fwrite(buffer, 1, static_cast<std::size_t>(n), log);
-          std::fflush(log);
-        }
-        line.Write(std::string_view(buffer, static_cast<std::size_t>(n)), Now());
-      }
-    } else if ((fd.revents & (POLLHUP | POLLERR)) && outgoing.empty()) {
+    const int ready = ppoll(&fd, pty_.master >= 0 ? 1 : 0, timeoutPtr, &waitMask);
+    if (ready <= 0 || pty_.master < 0) return false;
+    if (fd.revents & POLLIN) return true;
+    if ((fd.revents & (POLLHUP | POLLERR)) && outgoing_.empty()) {
       // No reader on the slave side but ours: nothing to do until data comes.
       timespec pause{0, 50'000'000};
       nanosleep(&pause, nullptr);
     }
+    return false;
   }
 
-  if (!options.link.empty()) unlink(options.link.c_str());
-  usb.Withdraw();
-  pty.Close();
-  if (log != nullptr) std::fclose(log);
+  void TakeProgramBytes() {
+    char buffer[4096];
+    const ssize_t n = read(pty_.master, buffer, sizeof buffer);
+    if (n <= 0) return;
+    if (log_ != nullptr) {
+      std::fwrite(buffer, 1, static_cast<std::size_t>(n), log_);
+      std::fflush(log_);
+    }
+    line_.Write(std::string_view(buffer, static_cast<std::size_t>(n)), Now());
+  }
+
+  const Options& options_;
+  klvd::PacedDrive line_;
+  Pty pty_;
+  UsbIdentity usb_;
+  FILE* log_;
+  double unplugAt_ = klvd::kForever;
+  double replugAt_ = klvd::kForever;
+  std::string outgoing_;  // readable drive bytes the pty did not take yet
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  Simulator simulator(options);
+  const sigset_t waitMask = BlockStopSignals();
+  if (!simulator.Start()) return 1;
+  simulator.Run(waitMask);
+  simulator.Finish();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -425,6 +426,74 @@ TEST_F(EditorFilesTest, BlockBytesAndTheTextStore) {
   for (int row = 1; row <= 25; ++row) shown += bench.Shown(row) + "\n";
   EXPECT_NE(shown.find("THE TOTAL EDITOR AND CUT/COPY SPACE FREE IS:"), std::string::npos) << shown;
   EXPECT_NE(shown.find(std::to_string(base - 4)), std::string::npos) << shown;
+}
+
+// Lines as the splitter hands them on; stops after `stopAfter` lines.
+class RecordedLines final : public EditorLineSink {
+ public:
+  explicit RecordedLines(std::size_t stopAfter = SIZE_MAX) : stopAfter_(stopAfter) {}
+  bool Text(const char* begin, const char* end) override {
+    line_.append(begin, end);
+    return true;
+  }
+  bool EndLine() override {
+    lines.push_back(std::move(line_));
+    line_.clear();
+    return lines.size() < stopAfter_;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::size_t stopAfter_;
+  std::string line_;
+};
+
+// `bytes` fed in pieces cut at `cuts` (offsets, in order).
+std::vector<std::string> SplitInPieces(std::string_view bytes,
+                                       const std::vector<std::size_t>& cuts) {
+  RecordedLines sink;
+  EditorLineSplitter splitter(sink);
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    splitter.Feed(bytes.data() + from, bytes.data() + cut);
+    from = cut;
+  }
+  splitter.Feed(bytes.data() + from, bytes.data() + bytes.size());
+  splitter.Finish();
+  return sink.lines;
+}
+
+// The line ends come out the same wherever the reads cut the bytes, an
+// empty read between two pieces included.
+TEST(EditorLineSplitterTest, LinesDoNotDependOnWhereTheReadsCut) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"A\r\nB\r\n", {"A", "B"}},         {"A\rB\nC", {"A", "B", "C"}},
+      {"\r\r\n\n\r", {"", "", "", ""}},   {"A\n\rB\r", {"A", "", "B"}},
+      {"AB\r\n\r\nCD", {"AB", "", "CD"}}, {"", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string_view bytes = c.bytes;
+    EXPECT_EQ(SplitInPieces(bytes, {}), c.lines) << c.bytes;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      EXPECT_EQ(SplitInPieces(bytes, {cut}), c.lines) << c.bytes << " cut at " << cut;
+      EXPECT_EQ(SplitInPieces(bytes, {cut, cut}), c.lines) << c.bytes << " empty read at " << cut;
+    }
+    std::vector<std::size_t> everyByte;
+    for (std::size_t i = 1; i < bytes.size(); ++i) everyByte.push_back(i);
+    EXPECT_EQ(SplitInPieces(bytes, everyByte), c.lines) << c.bytes << " byte by byte";
+  }
+}
+
+TEST(EditorLineSplitterTest, ASinkThatStopsGetsNothingMore) {
+  const std::string bytes = "A\r\nB\r\nC\r\nD";
+  RecordedLines sink(2);
+  EditorLineSplitter splitter(sink);
+  EXPECT_FALSE(splitter.Feed(bytes.data(), bytes.data() + bytes.size()));
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"A", "B"}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_files.h"
 #include "kit/test_platform.h"
 #include "shell/app.h"
 #include "shell/startup.h"
