@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "editor/file_spec.h"
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kEnter = 13, kEsc = 27, kTab = 9;
 constexpr int kSelectedAttr = 7;
 constexpr int kEntryWidth = 12;
 constexpr int kPageEntries = 27;  // three columns of nine

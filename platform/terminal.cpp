@@ -21,7 +21,7 @@
 #include "platform/frame_buffer.h"
 #include "platform/sixel.h"
 #include "platform/termination.h"
-#include "screen/keys.h"
+#include "platform/key_codes.h"
 
 // ncurses' function-like macros (clear, erase, move, timeout ...) would
 // rewrite C++ names; its real functions are enough here.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "shell/program.h"
@@ -10,8 +11,6 @@
 namespace klvd {
 
 namespace {
-
-constexpr char kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8;
 
 // Characters no file name or path may hold ("/" separates, so "\" is out).
 constexpr std::string_view kRefusedInNames = "\"\\[ ]|<>+=;,";
