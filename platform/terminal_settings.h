@@ -1,0 +1,18 @@
+// What the environment says about the terminal. Read in one place; the
+// terminal units take it as data.
+#pragma once
+
+#include <string>
+
+namespace klvd {
+
+struct TerminalSettings {
+  std::string term;      // TERM, the terminfo entry; "" when unset
+  bool noColor = false;  // NO_COLOR set to anything but ""
+  std::string graphics;  // KLVD_GRAPHICS: "sixel" or "braille" choose, anything else asks the terminal
+};
+
+// TERM, NO_COLOR and KLVD_GRAPHICS as they are now.
+TerminalSettings TerminalSettingsFromEnvironment();
+
+}  // namespace klvd
