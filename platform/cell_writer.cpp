@@ -27,7 +27,8 @@ void CellWriter::WriteScreen(const CellGrid& cells, const CursorState& cursor) {
 
 void CellWriter::WriteNotice(std::string_view notice) {
   StartOver();
-  if (static_cast<int>(notice.size()) >= cols_) notice = notice.substr(0, cols_ > 1 ? cols_ - 1 : 0);
+  if (static_cast<int>(notice.size()) >= cols_)
+    notice = notice.substr(0, cols_ > 1 ? cols_ - 1 : 0);
   const int col = (cols_ - static_cast<int>(notice.size())) / 2;
   MoveTo(rows_ / 2, col < 0 ? 0 : col);
   out_ += notice;
@@ -128,7 +129,9 @@ bool CellWriter::RowsEqual(const CellGrid& cells, int newRow, int oldRow) const 
 // in the screen's colours across the terminal's whole width.
 void CellWriter::ScrollMovedBand(const CellGrid& cells) {
   const bool lineEdits = !caps_.deleteLine.empty() && !caps_.insertLine.empty();
-  if ((caps_.scrollRegion.empty() && !lineEdits) || !caps_.eraseWithBackground || cols_ != kScreenCols) return;
+  if ((caps_.scrollRegion.empty() && !lineEdits) || !caps_.eraseWithBackground ||
+      cols_ != kScreenCols)
+    return;
   int bestTop = -1, bestBottom = -1, bestChanged = 0;
   for (int top = 0; top < kScreenRows - 1; ++top) {
     int bottom = top, changed = 0;
@@ -164,10 +167,11 @@ void CellWriter::ScrollMovedBand(const CellGrid& cells) {
     ForgetCursorPlace();
   }
   const auto band = shown_.begin();
-  std::copy(band + static_cast<std::ptrdiff_t>(At(bestTop + 1)), band + static_cast<std::ptrdiff_t>(At(bestBottom + 1)),
+  std::copy(band + static_cast<std::ptrdiff_t>(At(bestTop + 1)),
+            band + static_cast<std::ptrdiff_t>(At(bestBottom + 1)),
             band + static_cast<std::ptrdiff_t>(At(bestTop)));
-  std::fill(band + static_cast<std::ptrdiff_t>(At(bestBottom)), band + static_cast<std::ptrdiff_t>(At(bestBottom + 1)),
-            Cell{' ', fill.attr});
+  std::fill(band + static_cast<std::ptrdiff_t>(At(bestBottom)),
+            band + static_cast<std::ptrdiff_t>(At(bestBottom + 1)), Cell{' ', fill.attr});
 }
 
 // A row whose cells from `first` on moved right by one (a character typed
@@ -194,7 +198,8 @@ void CellWriter::ShiftMovedRuns(const CellGrid& cells) {
     // those cells too; where only a cell or two then differ (a window's
     // border at the end), writing them again is cheaper than a delete.
     int tailChanges = 0;
-    for (int col = last + 1; col < kScreenCols; ++col) tailChanges += old[col - 1] == old[col] ? 0 : 1;
+    for (int col = last + 1; col < kScreenCols; ++col)
+      tailChanges += old[col - 1] == old[col] ? 0 : 1;
     const bool tailAlike = tailChanges <= 2;
     MoveTo(row, first);
     out_ += caps_.insertChar;

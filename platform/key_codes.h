@@ -5,11 +5,7 @@
 
 namespace klvd {
 
-inline constexpr char kBell = 7;
-inline constexpr char kBackspace = 8;
-inline constexpr char kTab = 9;
-inline constexpr char kEnter = 13;
-inline constexpr char kEsc = 27;
+inline constexpr char kBell = 7, kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
 
 namespace scan {
 inline constexpr int F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64,

@@ -157,9 +157,9 @@ struct Terminal::Impl {
 
   // Everything a signal handler must send to undo the taking.
   void ArmRestore(const termios& saved) {
-    ArmTerminalRestore(fd, stopStrings + caps.resetAttributes + caps.normalCursor + Capability("rmkx") +
-                               Capability("rmcup"),
-                       saved);
+    std::string reset = stopStrings + caps.resetAttributes + caps.normalCursor;
+    reset += Capability("rmkx") + Capability("rmcup");
+    ArmTerminalRestore(fd, reset, saved);
   }
 
   // ncurses' one refresh: the alternate screen, keypad mode, a blank
@@ -258,7 +258,8 @@ struct Terminal::Impl {
     writer.MoveTo(0, 0);
     winsize size{};
     ioctl(fd, TIOCGWINSZ, &size);
-    PictureSize pixels = SixelPictureSize(answers, size.ws_xpixel, size.ws_ypixel, writer.Cols(), writer.Rows());
+    PictureSize pixels =
+        SixelPictureSize(answers, size.ws_xpixel, size.ws_ypixel, writer.Cols(), writer.Rows());
     // Kept out of the last text row: xterm cuts an image off there (even
     // within the geometry it reports), and terminals without the display
     // mode scroll when an image reaches it.
@@ -279,12 +280,14 @@ struct Terminal::Impl {
     const int rows = writer.Rows();
     const int cols = writer.Cols();
     std::vector<DotCell> dots = DotCells(*picture, cols, rows);
-    bool all = !pictureDrawn || dotCols != cols || dotRows != rows || shownDots.size() != dots.size();
+    bool all =
+        !pictureDrawn || dotCols != cols || dotRows != rows || shownDots.size() != dots.size();
     if (all) writer.StartOver();
     const int background = picture->sixteenColors ? picture->background & 7 : 0;
     for (int row = 0; row < rows; ++row) {
       const auto begin = dots.begin() + static_cast<std::ptrdiff_t>(row) * cols;
-      if (!all && std::equal(begin, begin + cols, shownDots.begin() + static_cast<std::ptrdiff_t>(row) * cols)) {
+      if (!all && std::equal(begin, begin + cols,
+                             shownDots.begin() + static_cast<std::ptrdiff_t>(row) * cols)) {
         continue;
       }
       writer.MoveTo(row, 0);
@@ -317,12 +320,15 @@ struct Terminal::Impl {
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
 
-std::unique_ptr<Terminal> Terminal::Open(std::string* error) { return Open(TerminalSettingsFromEnvironment(), error); }
+std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
+  return Open(TerminalSettingsFromEnvironment(), error);
+}
 
 std::unique_ptr<Terminal> Terminal::Open(const TerminalSettings& settings, std::string* error) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (error != nullptr) *error = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
+    if (error != nullptr)
+      *error = std::string("no terminal to run on (/dev/tty: ") + std::strerror(errno) + ")";
     return nullptr;
   }
   std::unique_ptr<Terminal> terminal = OpenOn(fd, true, settings, error);
@@ -338,8 +344,8 @@ std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::str
   return OpenOn(fd, signalHandlers, TerminalSettingsFromEnvironment(), error);
 }
 
-std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, const TerminalSettings& settings,
-                                           std::string* error) {
+std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers,
+                                           const TerminalSettings& settings, std::string* error) {
   std::string why = WhyNotUsable(fd, settings.term);
   std::unique_ptr<Terminal> self;
   if (why.empty()) {
@@ -366,7 +372,8 @@ std::string Terminal::TakeOver(int fd, bool signalHandlers, const TerminalSettin
   if (std::string why = impl.StartCurses(settings.term); !why.empty()) return why;
   SetRawModes(fd);
   impl.caps = CurrentTerminalCaps(settings.noColor, utf8);
-  if (impl.caps.cursorAddress.empty()) return "the terminal '" + settings.term + "' cannot move its cursor";
+  if (impl.caps.cursorAddress.empty())
+    return "the terminal '" + settings.term + "' cannot move its cursor";
   hasColor_ = impl.caps.colorMode != 0;
   const bool xtermLike = XtermLike(settings.term);
   mousePresent_ = xtermLike || !Capability("kmous").empty();

@@ -42,8 +42,8 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   // alone; the destructor still restores the terminal. True installs the
   // termination unit's handlers, with this terminal's restore among them. The descriptor stays
   // the caller's.
-  static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers, const TerminalSettings& settings,
-                                          std::string* error);
+  static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers,
+                                          const TerminalSettings& settings, std::string* error);
   static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers, std::string* error);
 
   ~Terminal() override;

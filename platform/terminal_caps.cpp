@@ -182,7 +182,8 @@ void FillLooksAndGlyphs(TerminalCaps& caps) {
     const int bg = (attr >> 4) & 7;
     caps.blankGlyph[attr] = caps.colorMode == 0 && bg == fg && caps.invisibleOn.empty();
   }
-  for (int code = 0; code < 256; ++code) caps.glyphs[code] = GlyphOf(static_cast<std::uint8_t>(code), caps.utf8);
+  for (int code = 0; code < 256; ++code)
+    caps.glyphs[code] = GlyphOf(static_cast<std::uint8_t>(code), caps.utf8);
 }
 
 bool WithTerminfoEntry(const std::string& termName, const std::function<void()>& read) {
@@ -203,8 +204,9 @@ bool WithTerminfoEntry(const std::string& termName, const std::function<void()>&
 }
 
 bool XtermLike(const std::string& term) {
-  static const char* kFamilies[] = {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot",
-                                    "kitty", "st-", "vte", "gnome", "konsole", "putty", "mintty"};
+  static const char* kFamilies[] = {"xterm",   "tmux",  "screen", "rxvt", "alacritty",
+                                    "foot",    "kitty", "st-",    "vte",  "gnome",
+                                    "konsole", "putty", "mintty"};
   for (const char* family : kFamilies) {
     if (term.rfind(family, 0) == 0) return true;
   }

@@ -16,6 +16,8 @@ bool TerminalSupportsColor(const std::string& term) {
   return colors >= 8;
 }
 
-bool TerminalSupportsColor() { return TerminalSupportsColor(TerminalSettingsFromEnvironment().term); }
+bool TerminalSupportsColor() {
+  return TerminalSupportsColor(TerminalSettingsFromEnvironment().term);
+}
 
 }  // namespace klvd

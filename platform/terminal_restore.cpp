@@ -58,7 +58,8 @@ void RestoreAtExit() { RestoreNow(); }
 bool TerminalRestoreArmed() { return gRestore.active != 0; }
 
 void ArmTerminalRestore(int fd, const std::string& reset, const termios& saved) {
-  const std::size_t length = reset.size() < gRestore.reset.size() ? reset.size() : gRestore.reset.size();
+  const std::size_t length =
+      reset.size() < gRestore.reset.size() ? reset.size() : gRestore.reset.size();
   std::memcpy(gRestore.reset.data(), reset.data(), length);
   gRestore.resetLength = length;
   gRestore.fd = fd;

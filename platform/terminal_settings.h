@@ -9,7 +9,8 @@ namespace klvd {
 struct TerminalSettings {
   std::string term;      // TERM, the terminfo entry; "" when unset
   bool noColor = false;  // NO_COLOR set to anything but ""
-  std::string graphics;  // KLVD_GRAPHICS: "sixel" or "braille" choose, anything else asks the terminal
+  std::string
+      graphics;  // KLVD_GRAPHICS: "sixel" or "braille" choose, anything else asks the terminal
 };
 
 // TERM, NO_COLOR and KLVD_GRAPHICS as they are now.
