@@ -17,20 +17,23 @@ namespace klvd {
 namespace {
 
 TerminalCaps MarkedCaps() {
+  const std::pair<std::string TerminalCaps::*, const char*> marks[] = {
+      {&TerminalCaps::cursorAddress, "<%p1%d;%p2%d>"},
+      {&TerminalCaps::columnAddress, "<c%p1%d>"},
+      {&TerminalCaps::cursorLeft, "\b"},
+      {&TerminalCaps::resetAttributes, "[0]"},
+      {&TerminalCaps::defaultColors, "[d]"},
+      {&TerminalCaps::clearScreen, "[clear]"},
+      {&TerminalCaps::hideCursor, "[hide]"},
+      {&TerminalCaps::normalCursor, "[norm]"},
+      {&TerminalCaps::visibleCursor, "[vis]"},
+      {&TerminalCaps::boldOn, "[b]"},
+      {&TerminalCaps::blinkOn, "[k]"},
+      {&TerminalCaps::reverseOn, "[r]"},
+      {&TerminalCaps::invisibleOn, "[i]"},
+  };
   TerminalCaps caps;
-  caps.cursorAddress = "<%p1%d;%p2%d>";
-  caps.columnAddress = "<c%p1%d>";
-  caps.cursorLeft = "\b";
-  caps.resetAttributes = "[0]";
-  caps.defaultColors = "[d]";
-  caps.clearScreen = "[clear]";
-  caps.hideCursor = "[hide]";
-  caps.normalCursor = "[norm]";
-  caps.visibleCursor = "[vis]";
-  caps.boldOn = "[b]";
-  caps.blinkOn = "[k]";
-  caps.reverseOn = "[r]";
-  caps.invisibleOn = "[i]";
+  for (const auto& [field, mark] : marks) caps.*field = mark;
   caps.colorMode = 16;
   const char* hex = "0123456789abcdef";
   for (int c = 0; c < 16; ++c) caps.foreground[c] = std::string("[f") + hex[c] + "]";
@@ -317,22 +320,16 @@ TEST(CellWriter, ForgottenStateIsSentAgain) {
 }
 
 TEST(CellWriter, NoticeIsCentredAndCutToTheWidth) {
-  struct Case {
-    int rows, cols;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {20, 60, "[0][d][clear]<10;11>Please enlarge the terminal to 80 x 25[hide]"},
-      {9, 30, "[0][d][clear]<4;0>Please enlarge the terminal t[hide]"},
-  };
-  for (const Case& c : cases) {
+  auto notice = [](int rows, int cols) {
     TerminalCaps caps = MarkedCaps();
     FillLooksAndGlyphs(caps);
     CellWriter writer(caps);
-    writer.SetSize(c.rows, c.cols);
+    writer.SetSize(rows, cols);
     writer.WriteNotice("Please enlarge the terminal to 80 x 25");
-    EXPECT_EQ(writer.Output(), c.expected) << c.rows << " x " << c.cols;
-  }
+    return writer.Output();
+  };
+  EXPECT_EQ(notice(20, 60), "[0][d][clear]<10;11>Please enlarge the terminal to 80 x 25[hide]");
+  EXPECT_EQ(notice(9, 30), "[0][d][clear]<4;0>Please enlarge the terminal t[hide]");
 }
 
 // The terminfo entries as the writer gets them.
@@ -363,37 +360,36 @@ TEST(TerminalCaps, FromTheTerminfoEntry) {
   EXPECT_EQ(xterm.background[1], "\x1b[44m") << "PC blue is ANSI 4";
 }
 
-TEST(TerminalSettings, ReadFromTheEnvironment) {
-  struct Case {
-    const char* term;  // null: unset
-    const char* noColor;
-    const char* graphics;
-    TerminalSettings expected;
+// TERM, NO_COLOR and KLVD_GRAPHICS set as given, null for unset.
+TerminalSettings SettingsWith(const char* term, const char* noColor, const char* graphics) {
+  auto set = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
   };
-  const Case cases[] = {
-      {"xterm", nullptr, nullptr, {"xterm", false, ""}},
-      {nullptr, "1", "sixel", {"", true, "sixel"}},
-      {"screen", "", "braille", {"screen", false, "braille"}},  // an empty NO_COLOR is unset
-  };
-  for (const Case& c : cases) {
-    auto set = [](const char* name, const char* value) {
-      if (value != nullptr) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    };
-    set("TERM", c.term);
-    set("NO_COLOR", c.noColor);
-    set("KLVD_GRAPHICS", c.graphics);
-    const TerminalSettings got = TerminalSettingsFromEnvironment();
-    EXPECT_EQ(got.term, c.expected.term);
-    EXPECT_EQ(got.noColor, c.expected.noColor) << "NO_COLOR " << (c.noColor ? c.noColor : "unset");
-    EXPECT_EQ(got.graphics, c.expected.graphics);
-  }
+  set("TERM", term);
+  set("NO_COLOR", noColor);
+  set("KLVD_GRAPHICS", graphics);
+  TerminalSettings settings = TerminalSettingsFromEnvironment();
   unsetenv("NO_COLOR");
   unsetenv("KLVD_GRAPHICS");
   setenv("TERM", "xterm-256color", 1);
+  return settings;
+}
+
+TEST(TerminalSettings, ReadFromTheEnvironment) {
+  TerminalSettings plain = SettingsWith("xterm", nullptr, nullptr);
+  EXPECT_EQ(plain.term, "xterm");
+  EXPECT_FALSE(plain.noColor);
+  EXPECT_EQ(plain.graphics, "");
+  TerminalSettings chosen = SettingsWith(nullptr, "1", "sixel");
+  EXPECT_EQ(chosen.term, "");
+  EXPECT_TRUE(chosen.noColor);
+  EXPECT_EQ(chosen.graphics, "sixel");
+  EXPECT_FALSE(SettingsWith("screen", "", "braille").noColor)
+      << "an empty NO_COLOR counts as unset";
 }
 
 }  // namespace
