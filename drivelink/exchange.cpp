@@ -5,6 +5,7 @@
 
 #include "drivelink/serial.h"
 #include "screen/terminal_window.h"
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
@@ -14,8 +15,6 @@ namespace klvd {
 
 namespace {
 
-constexpr char kBell = 7;
-constexpr char kEsc = 27;
 // What one tick of the PC clock made of the shorter echo deadlines.
 constexpr double kEchoWaitFloor = 0.055;
 constexpr double kPromptSeconds = 4.0;

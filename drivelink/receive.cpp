@@ -5,6 +5,7 @@
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
 #include "screen/terminal_window.h"
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "drivelink/comms.h"
@@ -13,7 +14,6 @@ namespace klvd {
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr double kEchoCharSeconds = 1.0;
 constexpr double kListingCharSeconds = 4.0;
 

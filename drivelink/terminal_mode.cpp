@@ -8,6 +8,7 @@
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
 #include "screen/terminal_window.h"
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
@@ -17,9 +18,6 @@ namespace klvd {
 
 namespace {
 
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
 constexpr double kRecallGuardSeconds = 0.1;
 constexpr int kErrorHistoryLines = 23;
 

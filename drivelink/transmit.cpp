@@ -6,6 +6,7 @@
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
 #include "screen/terminal_window.h"
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "base/numbers.h"
@@ -13,8 +14,6 @@
 
 namespace klvd {
 namespace {
-
-constexpr char kEsc = 27;
 
 struct Transfer {
   Comms& comms;

@@ -16,6 +16,7 @@
 #include "editor/file_dialog_draw.h"
 #include "editor/file_dialog_list.h"
 #include "editor/file_spec.h"
+#include "platform/key_codes.h"
 #include "platform/settings.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kEnter = 13, kEsc = 27, kTab = 9;
 constexpr int kSelectedAttr = 7;
 constexpr int kContinue = -1;  // the dialog goes on
 

@@ -4,13 +4,12 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "screen/keys.h"
+#include "platform/key_codes.h"
 
 namespace klvd {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
 // Longer than any key or mouse sequence: a run this long without a final
 // byte is noise, not a key.
 constexpr std::size_t kMaxSequence = 48;

@@ -37,6 +37,18 @@ Settings SettingsFromEnvironment() {
   return ReadSettings([](const char* name) { return std::getenv(name); });
 }
 
+TerminalSettings TerminalSettingsOf(const Settings& settings) {
+  TerminalSettings terminal;
+  terminal.term = ValueOr(settings.term, "");
+  terminal.noColor = settings.noColor;
+  terminal.graphics = ValueOr(settings.graphics, "");
+  return terminal;
+}
+
+TerminalSettings TerminalSettingsFromEnvironment() {
+  return TerminalSettingsOf(SettingsFromEnvironment());
+}
+
 std::string ValueOr(const std::optional<std::string>& value, const std::string& fallback) {
   return value.has_value() && !value->empty() ? *value : fallback;
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/terminal_settings.h"
+
 namespace klvd {
 
 struct Settings {
@@ -35,6 +37,9 @@ Settings ReadSettings(const EnvironmentLookup& lookup);
 
 // ReadSettings on this process's environment.
 Settings SettingsFromEnvironment();
+
+// The terminal's part of the record.
+TerminalSettings TerminalSettingsOf(const Settings& settings);
 
 // The value, or `fallback` when it is unset or empty.
 std::string ValueOr(const std::optional<std::string>& value, const std::string& fallback);

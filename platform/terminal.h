@@ -21,21 +21,20 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/real_clock.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_settings.h"
 
 namespace klvd {
-
-// Adds the key strings of terminal type `termName` from its terminfo entry
-// (kf1, khome, kcuu1, kLFT5, ...) to the decoder. Reads the entry only; no
-// terminal is touched. Returns how many were added (0 for an unknown type).
-int AddTerminfoKeys(KeyDecoder& decoder, const std::string& termName);
 
 class Terminal : public Display, public Keyboard, public MouseDevice, public WakeSource {
  public:
   // The text shown while the terminal is smaller than the screen.
   static constexpr const char* kEnlargeNotice = "Please enlarge the terminal to 80 x 25";
 
-  // Takes the controlling terminal (/dev/tty). Null, with the reason in
-  // *error, when there is none or it cannot be driven.
+  // Takes the controlling terminal (/dev/tty), of the type and with the
+  // choices `settings` give (the environment's by default). Null, with the
+  // reason in *error, when there is none or it cannot be driven.
+  static std::unique_ptr<Terminal> Open(const TerminalSettings& settings, std::string* error);
   static std::unique_ptr<Terminal> Open(std::string* error);
 
   // Takes the terminal on an open descriptor (a pseudo-terminal in a
@@ -43,6 +42,8 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   // alone; the destructor still restores the terminal. True installs the
   // termination unit's handlers, with this terminal's restore among them. The descriptor stays
   // the caller's.
+  static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers,
+                                          const TerminalSettings& settings, std::string* error);
   static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers, std::string* error);
 
   ~Terminal() override;
@@ -68,8 +69,8 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   void ShowPicture(const FrameBuffer& picture) override;
   void EndPicture() override;
   // Whether pictures are sixel graphics. Decided when the terminal is
-  // opened: by KLVD_GRAPHICS ("sixel" or "braille") when set, else by
-  // asking the terminal for its device attributes (at most 0.2 s).
+  // opened: by the graphics setting ("sixel" or "braille") when given, else
+  // by asking the terminal for its device attributes (at most 0.2 s).
   bool ShowsSixel() const;
 
   // Keyboard: decoded keys, after reading whatever input is there.
@@ -104,10 +105,15 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
 
  private:
   Terminal();
+  // OpenOn's work once the terminal is known to be usable: its modes,
+  // ncurses, the capabilities, the restore, the graphics. Returns why it
+  // failed, "" when it did not.
+  std::string TakeOver(int fd, bool signalHandlers, const TerminalSettings& settings);
   void ReadInput();
   void TakeEvents();
-  // Asks the terminal about its graphics; keys typed meanwhile are kept.
-  void ProbeGraphics();
+  // Asks the terminal about its graphics unless `choice` is "sixel" or
+  // "braille"; keys typed meanwhile are kept.
+  void ProbeGraphics(const std::string& choice);
 
   std::unique_ptr<Impl> impl_;
   int fd_ = -1;

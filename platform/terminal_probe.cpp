@@ -1,28 +1,23 @@
 #include "platform/terminal_probe.h"
 
+#include "platform/terminal_caps.h"
+#include "platform/terminal_settings.h"
+
+#define NCURSES_NOMACROS 1
 #include <curses.h>
 #include <term.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 namespace klvd {
 
-bool TerminalSupportsColor() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return false;
-  int error = 0;
-  // Probes the terminfo entry only; output fd 1 is never written.
-  TERMINAL* saved = cur_term;
-  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-    cur_term = saved;
-    return false;
-  }
-  int colors = tigetnum(const_cast<char*>("colors"));
-  TERMINAL* probe = cur_term;
-  set_curterm(saved);
-  del_curterm(probe);
+bool TerminalSupportsColor(const std::string& term) {
+  if (term.empty()) return false;
+  int colors = 0;
+  WithTerminfoEntry(term, [&] { colors = tigetnum(const_cast<char*>("colors")); });
   return colors >= 8;
+}
+
+bool TerminalSupportsColor() {
+  return TerminalSupportsColor(TerminalSettingsFromEnvironment().term);
 }
 
 }  // namespace klvd

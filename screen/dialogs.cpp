@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/key_codes.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
@@ -12,8 +13,6 @@ namespace klvd {
 
 namespace {
 
-constexpr char kEsc = 27;
-constexpr char kEnter = 13;
 const std::string kPressAnyKey = "Press any key to continue . . .";
 
 // Lines of 74 characters or more never widen a window.

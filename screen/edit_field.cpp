@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/key_bindings.h"
 #include "screen/keys.h"
@@ -12,8 +13,6 @@
 namespace klvd {
 
 namespace {
-
-constexpr char kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8;
 
 // Characters no file name or path may hold ("/" separates, so "\" is out).
 constexpr std::string_view kRefusedInNames = "\"\\[ ]|<>+=;,";

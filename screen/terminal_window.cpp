@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/key_codes.h"
 #include "screen/keys.h"
 #include "screen/ui.h"
 
@@ -9,8 +10,6 @@ namespace klvd {
 
 namespace {
 
-constexpr char kBell = 7;
-constexpr char kBackspace = 8;
 constexpr char kLineFeed = 10;
 constexpr char kFormFeed = 12;
 constexpr char kCarriageReturn = 13;

@@ -42,7 +42,7 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
                   << " could not be written in full: " << std::strerror(failure) << '\n';
     }
   } reportLogFailure{log.get()};
-  std::unique_ptr<Terminal> terminal = Terminal::Open(&error);
+  std::unique_ptr<Terminal> terminal = Terminal::Open(TerminalSettingsOf(settings), &error);
   if (terminal == nullptr) {
     std::cerr << "kelvadrome: " << error << '\n';
     return kExitFailure;
