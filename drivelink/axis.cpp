@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
-#include "drivelink/comms.h"
 
 namespace klvd {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "screen/terminal_window.h"
-#include "editor/editor_files.h"
-#include "screen/dialogs.h"
 #include "base/numbers.h"
 #include "drivelink/comms.h"
+#include "editor/editor_files.h"
+#include "screen/dialogs.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

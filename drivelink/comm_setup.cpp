@@ -4,15 +4,15 @@
 #include <array>
 #include <vector>
 
+#include "base/numbers.h"
+#include "drivelink/comm_settings.h"
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "drivelink/port_map.h"
 #include "drivelink/serial.h"
-#include "screen/terminal_window.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "drivelink/comm_settings.h"
-#include "base/numbers.h"
-#include "drivelink/comms.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

@@ -3,8 +3,8 @@
 // capture.
 #pragma once
 
-#include "drivelink/command_history.h"
 #include "drivelink/comm_settings.h"
+#include "drivelink/command_history.h"
 #include "drivelink/config_state.h"
 #include "drivelink/serial.h"
 #include "editor/editing.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/numbers.h"
+#include "drivelink/comms.h"
 #include "drivelink/serial.h"
-#include "screen/terminal_window.h"
 #include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "drivelink/comms.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

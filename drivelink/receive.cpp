@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
-#include "screen/terminal_window.h"
 #include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "drivelink/comms.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "screen/terminal_window.h"
-#include "screen/keys.h"
 #include "drivelink/comms.h"
+#include "screen/keys.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

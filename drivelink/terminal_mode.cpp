@@ -4,15 +4,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/numbers.h"
 #include "drivelink/capture.h"
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
-#include "screen/terminal_window.h"
 #include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "drivelink/comms.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

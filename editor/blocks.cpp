@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
-#include "editor/editing.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <limits>
 
-#include "screen/terminal_window.h"
+#include "base/numbers.h"
+#include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "editor/editing.h"
 #include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

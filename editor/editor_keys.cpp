@@ -4,12 +4,12 @@
 #include <array>
 
 #include "editor/blocks.h"
+#include "editor/editing.h"
 #include "editor/editor_menus.h"
 #include "editor/find_goto.h"
 #include "editor/listing.h"
-#include "screen/keys.h"
 #include "screen/help_viewer.h"
-#include "editor/editing.h"
+#include "screen/keys.h"
 
 namespace klvd {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "screen/keys.h"
 #include "editor/editing.h"
+#include "screen/keys.h"
 
 namespace klvd {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "editor/editor_keys.h"
-#include "screen/keys.h"
 #include "base/numbers.h"
 #include "editor/editing.h"
+#include "editor/editor_keys.h"
+#include "screen/keys.h"
 
 namespace klvd {
 

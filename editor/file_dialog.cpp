@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "editor/editing.h"
 #include "editor/file_dialog_draw.h"
 #include "editor/file_dialog_list.h"
 #include "editor/file_spec.h"
@@ -23,7 +24,6 @@
 #include "screen/key_bindings.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "editor/editing.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {

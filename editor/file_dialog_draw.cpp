@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/numbers.h"
 #include "editor/file_dialog.h"
 #include "editor/file_spec.h"
 #include "screen/text_screen.h"
-#include "base/numbers.h"
 
 namespace klvd {
 

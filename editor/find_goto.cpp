@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/numbers.h"
+#include "editor/editing.h"
 #include "editor/memory_usage.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "editor/editing.h"
 
 namespace klvd {
 

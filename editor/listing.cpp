@@ -4,16 +4,16 @@
 #include <ctime>
 #include <memory>
 
-#include "screen/terminal_window.h"
+#include "base/numbers.h"
+#include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/find_goto.h"
 #include "platform/printer.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "editor/editing.h"
 #include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

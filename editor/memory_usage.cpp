@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "base/numbers.h"
+#include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
-#include "base/numbers.h"
-#include "editor/editing.h"
 
 namespace klvd {
 

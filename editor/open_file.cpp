@@ -1,10 +1,10 @@
 #include "editor/open_file.h"
 
+#include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "editor/file_dialog.h"
 #include "platform/files.h"
-#include "editor/editing.h"
 
 namespace klvd {
 

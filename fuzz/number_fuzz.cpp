@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_kit.h"
 #include "base/numbers.h"
+#include "fuzz/fuzz_kit.h"
 
 using klvd::fuzz::Require;
 

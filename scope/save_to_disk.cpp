@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_window.h"
 #include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "scope/scope_file.h"
-#include "screen/dialogs.h"
 #include "scope/scope_tools.h"
+#include "screen/dialogs.h"
 #include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "screen/terminal_window.h"
+#include "base/numbers.h"
 #include "editor/editor_buffer.h"
+#include "scope/scope_tools.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "scope/scope_tools.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

@@ -1,7 +1,7 @@
 #include "scope/scope_file.h"
 
-#include "editor/editor_buffer.h"
 #include "base/numbers.h"
+#include "editor/editor_buffer.h"
 
 namespace klvd {
 

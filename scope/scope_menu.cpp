@@ -2,16 +2,16 @@
 
 #include "drivelink/exchange.h"
 #include "drivelink/receive.h"
-#include "scope/save_to_disk.h"
-#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_view.h"
 #include "editor/open_file.h"
+#include "scope/save_to_disk.h"
 #include "scope/scope_data.h"
 #include "scope/scope_plot.h"
+#include "scope/scope_tools.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "scope/scope_tools.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

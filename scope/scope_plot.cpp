@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "screen/terminal_window.h"
+#include "base/numbers.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
+#include "scope/scope_tools.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
-#include "scope/scope_tools.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/numbers.h"
 #include "platform/key_codes.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "base/numbers.h"
 #include "screen/ui.h"
 
 namespace klvd {

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "screen/terminal_window.h"
+#include "base/numbers.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "base/numbers.h"
+#include "screen/terminal_window.h"
 #include "screen/ui.h"
 
 namespace klvd {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "base/numbers.h"
 #include "drivelink/exchange.h"
 #include "platform/termination.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "setup/setup_screen.h"
-#include "base/numbers.h"
 #include "setup/setup_tools.h"
 
 namespace klvd {

@@ -1,12 +1,12 @@
 #include "setup/resolver_zero.h"
 
+#include "base/numbers.h"
 #include "drivelink/exchange.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
 #include "screen/keys.h"
 #include "setup/live_screen.h"
 #include "setup/setup_screen.h"
-#include "base/numbers.h"
 #include "setup/setup_tools.h"
 
 namespace klvd {

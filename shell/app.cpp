@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/branding.h"
 #include "drivelink/port_map.h"
 #include "platform/serial_ports.h"
 #include "platform/terminal_probe.h"
 #include "platform/termination.h"
-#include "shell/plot_export.h"
 #include "shell/automation.h"
 #include "shell/batch.h"
-#include "base/branding.h"
+#include "shell/plot_export.h"
 #include "shell/startup.h"
 
 namespace klvd {

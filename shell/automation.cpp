@@ -16,7 +16,6 @@
 #include "drivelink/port_map.h"
 #include "drivelink/receive.h"
 #include "drivelink/serial.h"
-#include "screen/terminal_window.h"
 #include "drivelink/transmit.h"
 #include "drivelink/variable_diff.h"
 #include "editor/editor_buffer.h"
@@ -27,12 +26,13 @@
 #include "platform/real_clock.h"
 #include "platform/serial_ports.h"
 #include "screen/colors.h"
+#include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
 #include "screen/video.h"
 #include "shell/batch.h"
 #include "shell/configuration.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
-#include "screen/runtime_error.h"
 #include "shell/startup.h"
 
 namespace klvd {

@@ -9,16 +9,16 @@
 #include <memory>
 
 #include "drivelink/serial.h"
-#include "screen/terminal_window.h"
 #include "drivelink/transmit.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "platform/files.h"
 #include "platform/logging_serial.h"
+#include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
 #include "shell/app.h"
 #include "shell/automation.h"
 #include "shell/program.h"
-#include "screen/runtime_error.h"
 #include "shell/startup.h"
 
 namespace klvd {

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/terminal_window.h"
+#include "base/numbers.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
-#include "screen/video.h"
-#include "base/numbers.h"
-#include "shell/program.h"
 #include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
+#include "screen/video.h"
+#include "shell/program.h"
 
 namespace klvd {
 

@@ -25,13 +25,7 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
   // Opened before the terminal is taken, so that a log that cannot be
   // written is reported on the normal screen.
   std::unique_ptr<SerialLog> log;
-  if (!options.logFile.empty()) {
-    log = SerialLog::Open(options.logFile, &error);
-    if (log == nullptr) {
-      std::cerr << "kelvadrome: " << error << '\n';
-      return kExitFileProblem;
-    }
-  }
+  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
   // Gone after the terminal, so the complaint lands on the normal screen.
   struct ReportLogFailure {
     SerialLog* log;

@@ -4,10 +4,10 @@
 #include "drivelink/terminal_mode.h"
 #include "screen/keys.h"
 #include "screen/menus.h"
+#include "screen/runtime_error.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
-#include "screen/runtime_error.h"
 #include "shell/utility_screens.h"
 
 namespace klvd {

@@ -7,13 +7,13 @@
 #include <iostream>
 
 #include "drivelink/comm_setup.h"
-#include "screen/terminal_window.h"
 #include "screen/mouse.h"
+#include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
 #include "shell/configuration.h"
 #include "shell/main_screen.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
-#include "screen/runtime_error.h"
 #include "shell/startup_screen.h"
 
 namespace klvd {

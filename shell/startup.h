@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/branding.h"
 #include "drivelink/port_map.h"
 #include "platform/logging_serial.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 #include "platform/settings.h"
 #include "screen/video.h"
-#include "base/branding.h"
 #include "shell/options.h"
 #include "shell/program.h"
 #include "sim/sim_ports.h"

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <filesystem>
 
+#include "base/numbers.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/menus.h"
 #include "screen/mouse.h"
-#include "base/numbers.h"
 #include "shell/program.h"
 #include "shell/utility_screens.h"
 

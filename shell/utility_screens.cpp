@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 
+#include "base/numbers.h"
 #include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/settings.h"
@@ -23,10 +24,9 @@
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
-#include "shell/color_chooser.h"
-#include "base/numbers.h"
-#include "shell/program.h"
 #include "screen/runtime_error.h"
+#include "shell/color_chooser.h"
+#include "shell/program.h"
 
 extern char** environ;
 

@@ -13,13 +13,13 @@
 #include <functional>
 #include <sstream>
 
-#include "scope/save_to_disk.h"
-#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "kit/test_platform.h"
-#include "shell/configuration.h"
+#include "scope/save_to_disk.h"
 #include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
+#include "shell/configuration.h"
 
 namespace klvd {
 namespace {

@@ -15,13 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "kit/test_platform.h"
 #include "platform/printer.h"
 #include "screen/keys.h"
-#include "shell/program.h"
 #include "screen/runtime_error.h"
+#include "screen/terminal_window.h"
+#include "shell/program.h"
 
 namespace klvd {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "drivelink/terminal_mode.h"
-#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
 #include "platform/terminal.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 namespace {

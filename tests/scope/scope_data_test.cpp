@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "kit/test_platform.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 namespace {

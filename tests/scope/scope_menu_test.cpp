@@ -11,9 +11,9 @@
 
 #include "drivelink/exchange.h"
 #include "drivelink/link_fixture.h"
-#include "screen/terminal_window.h"
 #include "editor/editor_buffer.h"
 #include "scope/scope_data.h"
+#include "screen/terminal_window.h"
 
 namespace klvd::test {
 namespace {

@@ -9,11 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/numbers.h"
 #include "editor/editor_buffer.h"
 #include "kit/test_platform.h"
 #include "platform/png_file.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
 
 namespace klvd {
 namespace {

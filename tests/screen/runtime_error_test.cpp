@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
+#include "screen/terminal_window.h"
 #include "shell/program.h"
 
 namespace klvd {

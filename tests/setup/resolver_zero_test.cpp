@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "live_screen_fixture.h"
 #include "screen/keys.h"
-#include "base/numbers.h"
 
 namespace klvd::test {
 namespace {

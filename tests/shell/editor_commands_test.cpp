@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "scope/save_to_disk.h"
-#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
+#include "scope/save_to_disk.h"
 #include "screen/keys.h"
+#include "screen/terminal_window.h"
 
 namespace klvd {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "drivelink/comm_setup.h"
-#include "screen/terminal_window.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
+#include "screen/terminal_window.h"
 #include "shell/commands.h"
 #include "shell/configuration.h"
 #include "shell/main_screen.h"

@@ -14,10 +14,10 @@
 
 #include "kit/test_platform.h"
 #include "screen/keys.h"
+#include "screen/runtime_error.h"
 #include "screen/text_screen.h"
 #include "shell/color_chooser.h"
 #include "shell/program.h"
-#include "screen/runtime_error.h"
 
 namespace klvd {
 namespace {
