@@ -55,7 +55,7 @@ TSAN_FLAGS = -O1 -g1 -fsanitize=thread
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1
-SERIAL_TESTS = RealSerialPorts|TcpLink|TtyLink|TtyOpen|SerialTest|Rfc2217Link|TelnetComPort|LoggingSerial|LogFile
+SERIAL_TESTS = RealSerialPorts|SimSerialPorts|TcpLink|TtyLink|TtyOpen|SerialTest|Rfc2217Link|TelnetComPort|LoggingSerial|LogFile
 
 test: test-deps build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -70,7 +70,7 @@ test-asan: deps
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) $(SANITIZE_COMMON) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" > /dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target platform_tests drivelink_tests
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target platform_tests drivelink_tests sim_tests
 	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(SERIAL_TESTS)'
 
 bench: build
