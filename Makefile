@@ -71,7 +71,10 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(TSAN_DIR) $(SANITIZE_COMMON) -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" > /dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target platform_tests drivelink_tests sim_tests
-	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(SERIAL_TESTS)'
+	@# The termination tests fork a child and signal it: ThreadSanitizer holds
+	@# a signal back until the thread's next system call, which can be a wait
+	@# that never ends, so they run in the other two builds only.
+	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(SERIAL_TESTS)' -E '^TerminationTest[.]'
 
 bench: build
 	@scripts/install-deps picocom minicom python3 time
