@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace klvd {
 
@@ -22,5 +23,8 @@ std::uint8_t UnicodeToCp437(char32_t ch);
 // show Unicode: box lines as + - |, shades and blocks as #, accented letters
 // as their base letter.
 char Cp437ToAscii(std::uint8_t code);
+
+// Appends the UTF-8 bytes of `cp`.
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace klvd

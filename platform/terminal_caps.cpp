@@ -101,29 +101,17 @@ CellLook LookOf(const TerminalCaps& caps, int attr) {
   return look;
 }
 
-void AppendUtf8(std::string& text, char32_t ch) {
+// A glyph as the terminal is sent it: what no terminal shows as a glyph
+// (controls, surrogates, beyond Unicode) becomes a blank.
+void AppendGlyphUtf8(std::string& text, char32_t ch) {
   if (ch < 0x20 || ch == 0x7f || (ch >= 0xd800 && ch < 0xe000) || ch > 0x10ffff) ch = ' ';
-  if (ch < 0x80) {
-    text += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    text += static_cast<char>(0xc0 | (ch >> 6));
-    text += static_cast<char>(0x80 | (ch & 0x3f));
-  } else if (ch < 0x10000) {
-    text += static_cast<char>(0xe0 | (ch >> 12));
-    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-    text += static_cast<char>(0x80 | (ch & 0x3f));
-  } else {
-    text += static_cast<char>(0xf0 | (ch >> 18));
-    text += static_cast<char>(0x80 | ((ch >> 12) & 0x3f));
-    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3f));
-    text += static_cast<char>(0x80 | (ch & 0x3f));
-  }
+  AppendUtf8(text, ch);
 }
 
 std::string GlyphOf(std::uint8_t code, bool utf8) {
   std::string glyph;
   if (utf8) {
-    AppendUtf8(glyph, Cp437ToUnicode(code));
+    AppendGlyphUtf8(glyph, Cp437ToUnicode(code));
   } else {
     const char c = Cp437ToAscii(code);
     glyph = c >= 0x20 && c < 0x7f ? c : '?';
