@@ -114,6 +114,7 @@ void RunDriveTest(SetupTools& tools) {
   // motor is always stopped and the drive disabled again; a signal that
   // ends the program during the jog stops it too.
   const ExitStep stopOnExit([&tools] {
+    DropPartialCommand(tools);
     CommandExchange(tools, "J 0", 3, 1.0);
     CommandExchange(tools, "DIS", 4, 1.0);
   });

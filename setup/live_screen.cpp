@@ -22,6 +22,7 @@ void LiveScreen::Run() {
   // Ended by a signal at a wait of this screen: the drive is stopped and
   // left as leaving the screen would leave it.
   const ExitStep stopOnExit([this] {
+    DropPartialCommand(tools_);
     StopMotion();
     Leave();
   });

@@ -1,6 +1,7 @@
 #include "setup/setup_screen.h"
 
 #include "drivelink/exchange.h"
+#include "platform/key_codes.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "setup/setup_tools.h"
@@ -51,6 +52,12 @@ bool CommandExchange(SetupTools& tools, const std::string& command, int echoLeng
   ReadChars(tools, echoLength, seconds, true, echo);
   std::string answer;
   return ReadUntilPrompt(tools, true, answer) == 1;
+}
+
+void DropPartialCommand(SetupTools& tools) {
+  SendToDrive(tools, std::string(1, kEsc));
+  std::string answer;
+  ReadUntilPrompt(tools, false, answer);
 }
 
 }  // namespace klvd

@@ -63,4 +63,10 @@ bool KeyIsWaiting(SetupTools& tools);
 bool CommandExchange(SetupTools& tools, const std::string& command, int echoLength,
                      double seconds);
 
+// For a terminate signal's exit step: the signal is taken at a wait of the
+// program, which may come between two characters of a command, so the drive
+// is sent an Esc (it drops the part of a line it holds and prompts again)
+// and its prompt is read before the steps' own commands go out.
+void DropPartialCommand(SetupTools& tools);
+
 }  // namespace klvd

@@ -22,11 +22,14 @@ for signal in TERM HUP; do
   kill -"$signal" "$program_pid"
   ended() { [ -s "$work/status" ] || ! kill -0 "$program_pid" 2> /dev/null; }
   wait_until 30 ended || fail "SIG$signal did not end the program"
-  # What the drive got after the jog, as the simulator logged it.
-  stopped() { tr '\r' '\n' < "$log" | sed -n '/^J 10$/,$p' | grep -qx "DIS"; }
+  # What the drive got after the jog, as the simulator logged it, a line at
+  # each carriage return or Esc (the signal may come in the middle of a poll:
+  # the program drops that part line with an Esc before it stops the jog).
+  sent_lines() { tr '\r\033' '\n\n' < "$log"; }
+  stopped() { sent_lines | sed -n '/^J 10$/,$p' | grep -qx "DIS"; }
   wait_until 15 stopped ||
-    fail "SIG$signal: after the jog the drive got: $(tr '\r' '\n' < "$log" | sed -n '/^J 10$/,$p' | tr '\n' ' ')"
-  after=$(tr '\r' '\n' < "$log" | sed -n '/^J 10$/,$p' | grep -v '^P PFB' | tr '\n' ' ')
+    fail "SIG$signal: after the jog the drive got: $(sent_lines | sed -n '/^J 10$/,$p' | tr '\n' ' ')"
+  after=$(sent_lines | sed -n '/^J 10$/,$p' | grep -v '^P PFB' | grep -v '^$' | tr '\n' ' ')
   grep -qF "J 0 DIS" <<< "$after" || fail "SIG$signal: the jog was not stopped before the disable: $after"
   [ -z "$(ls -A "$KLVD_LOCK_DIR")" ] || fail "SIG$signal left the lock: $(ls -A "$KLVD_LOCK_DIR")"
   echo "ok: SIG$signal while jogging: $after"
