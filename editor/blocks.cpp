@@ -37,11 +37,7 @@ constexpr std::array kBlockKeys{
     BlockBinding{'Y', BlockCommand::DeleteAll},
 };
 
-void ShowMessage(Editing& ed, const std::string& text) {
-  std::string key;
-  MessageBox(ed, text, key, kMessageWidth, ed.colors.NormalAttr,
-             ed.colors.ReverseAttr, kDialogExitMode);
-}
+void ShowMessage(Editing& ed, const std::string& text) { ShowMessage(ed, text, kMessageWidth); }
 
 // Ends the mark; only a mark that was there takes the paste buffer with it.
 void RemoveMark(EditorView& view) {

@@ -43,11 +43,7 @@ bool ContainsUpper(const std::string& line, const std::string& upperText) {
                      [](char a, char b) { return Upper(a) == b; }) != line.end();
 }
 
-void ShowMessage(Editing& ed, const std::string& text) {
-  std::string key;
-  MessageBox(ed, text, key, 35, ed.colors.NormalAttr, ed.colors.ReverseAttr,
-             kDialogExitMode);
-}
+void ShowMessage(Editing& ed, const std::string& text) { ShowMessage(ed, text, 35); }
 
 }  // namespace
 

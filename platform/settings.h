@@ -41,6 +41,10 @@ Settings SettingsFromEnvironment();
 // The terminal's part of the record.
 TerminalSettings TerminalSettingsOf(const Settings& settings);
 
+// TERM, NO_COLOR and KLVD_GRAPHICS as they are now: the terminal's part of
+// the record read from the environment.
+TerminalSettings TerminalSettingsFromEnvironment();
+
 // The value, or `fallback` when it is unset or empty.
 std::string ValueOr(const std::optional<std::string>& value, const std::string& fallback);
 

@@ -17,6 +17,7 @@
 #include "platform/braille.h"
 #include "platform/cell_writer.h"
 #include "platform/frame_buffer.h"
+#include "platform/settings.h"
 #include "platform/sixel.h"
 #include "platform/terminal_restore.h"
 
@@ -319,10 +320,6 @@ struct Terminal::Impl {
 };
 
 Terminal::Terminal() : impl_(std::make_unique<Impl>()) {}
-
-std::unique_ptr<Terminal> Terminal::Open(std::string* error) {
-  return Open(TerminalSettingsFromEnvironment(), error);
-}
 
 std::unique_ptr<Terminal> Terminal::Open(const TerminalSettings& settings, std::string* error) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

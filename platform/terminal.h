@@ -32,10 +32,9 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   static constexpr const char* kEnlargeNotice = "Please enlarge the terminal to 80 x 25";
 
   // Takes the controlling terminal (/dev/tty), of the type and with the
-  // choices `settings` give (the environment's by default). Null, with the
+  // choices `settings` give. Null, with the
   // reason in *error, when there is none or it cannot be driven.
   static std::unique_ptr<Terminal> Open(const TerminalSettings& settings, std::string* error);
-  static std::unique_ptr<Terminal> Open(std::string* error);
 
   // Takes the terminal on an open descriptor (a pseudo-terminal in a
   // benchmark). `signalHandlers` false leaves the process's signal handling

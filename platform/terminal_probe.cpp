@@ -1,7 +1,6 @@
 #include "platform/terminal_probe.h"
 
 #include "platform/terminal_caps.h"
-#include "platform/terminal_settings.h"
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>
@@ -14,10 +13,6 @@ bool TerminalSupportsColor(const std::string& term) {
   int colors = 0;
   WithTerminfoEntry(term, [&] { colors = tigetnum(const_cast<char*>("colors")); });
   return colors >= 8;
-}
-
-bool TerminalSupportsColor() {
-  return TerminalSupportsColor(TerminalSettingsFromEnvironment().term);
 }
 
 }  // namespace klvd

@@ -8,7 +8,5 @@ namespace klvd {
 // True when terminfo says terminal type `term` shows at least 8 colours.
 // False for an unknown, missing ("") or "dumb" type.
 bool TerminalSupportsColor(const std::string& term);
-// The same for the environment's TERM.
-bool TerminalSupportsColor();
 
 }  // namespace klvd

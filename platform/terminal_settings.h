@@ -13,8 +13,4 @@ struct TerminalSettings {
       graphics;  // KLVD_GRAPHICS: "sixel" or "braille" choose, anything else asks the terminal
 };
 
-// TERM, NO_COLOR and KLVD_GRAPHICS as they are now: the terminal's part of
-// the settings record read from the environment (settings.cpp).
-TerminalSettings TerminalSettingsFromEnvironment();
-
 }  // namespace klvd

@@ -34,15 +34,10 @@ namespace {
 
 const std::string kQuote = "\"";
 
-void ShowGuardMessage(Program& program, const std::string& text, int width) {
-  std::string key;
-  MessageBox(program, text, key, width, program.colors.NormalAttr, program.colors.ReverseAttr, 2);
-}
-
 // Operations of the commands that are only a few calls.
 
 void ShowMessage(Program& program, const std::string& text) {
-  ShowGuardMessage(program, text, 35);
+  ShowMessage(program, text, 35);
 }
 
 void EditBuffer(Program& program) {
@@ -381,7 +376,7 @@ int CheckGuards(Program& program, const std::vector<Guard>& guards) {
       case GuardKind::TypeAlways:
         if (editor.DocumentType != guard.type &&
             (guard.kind == GuardKind::TypeAlways || !IsEditorEmpty(editor))) {
-          ShowGuardMessage(program, "THE EDITOR IS CURRENTLY FILLED WITH: " + editor.TypeDescription,
+          ShowMessage(program, "THE EDITOR IS CURRENTLY FILLED WITH: " + editor.TypeDescription,
                            37);
           return 1;
         }
@@ -389,7 +384,7 @@ int CheckGuards(Program& program, const std::vector<Guard>& guards) {
       case GuardKind::Capture:
         if (program.CaptureActive) {
           ErrorTone(program);
-          ShowGuardMessage(program,
+          ShowMessage(program,
                            "ERROR - THE CAPTURE MODE IS STILL ACTIVE. " + std::string(" FIRST SELECT ") +
                                kQuote + "CAPTURE - STOP CAPTURE" + kQuote + " TO" +
                                " END THE CURRENT CAPTURE SESSION.",
@@ -399,14 +394,14 @@ int CheckGuards(Program& program, const std::vector<Guard>& guards) {
         break;
       case GuardKind::CaptureNotActive:
         if (!program.CaptureActive) {
-          ShowGuardMessage(program, "ERROR - THE CAPTURE MODE IS NOT ACTIVE", 38);
+          ShowMessage(program, "ERROR - THE CAPTURE MODE IS NOT ACTIVE", 38);
           return 2;
         }
         break;
       case GuardKind::Offline:
         if (program.comm.Offline) {
           ErrorTone(program);
-          ShowGuardMessage(program,
+          ShowMessage(program,
                            "SORRY - YOU ARE CURRENTLY OFFLINE.   " + std::string("SELECT ") + kQuote +
                                "OPTIONS-COMMUNICATIONS" + kQuote + " TO " +
                                "ENABLE COMMUNICATIONS WITH THE " + program.branding.DriveShort + ".",

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/settings.h"
 #include "platform/terminal_caps.h"
-#include "platform/terminal_settings.h"
 
 namespace klvd {
 namespace {
