@@ -289,7 +289,10 @@ bool TtySerialLink::SetBaud(int baud) {
 }
 
 bool TtySerialLink::WriteDevice(int fd, std::string_view bytes) {
-  if (!WriteFully(fd, bytes, false)) return false;
+  if (!WriteFully(fd, bytes, false)) {
+    writeFailed_ = true;
+    return false;
+  }
   // Fails on some pseudo-terminals; the bytes are on their way regardless.
   tcdrain(fd);
   return true;
@@ -297,8 +300,11 @@ bool TtySerialLink::WriteDevice(int fd, std::string_view bytes) {
 
 void TtySerialLink::CloseDevice(int fd) {
   // Nothing can be waiting to go out after a write (it drains), except on a
-  // failed device, whose close must not wait for it.
-  tcflush(fd, TCOFLUSH);
+  // device whose write failed, whose close must not wait for it. Only there:
+  // on a pseudo-terminal the flush throws away what the far side has not
+  // read yet.
+  if (writeFailed_) tcflush(fd, TCOFLUSH);
+  writeFailed_ = false;
   lowLatency_.GiveBack(fd);
   // The exclusive mode belongs to the tty, not to this descriptor: it would
   // outlive the close while another holds the device (a pty's far side), and

@@ -89,6 +89,7 @@ class TtySerialLink : public SerialReaderLink {
   const DeviceTree tree_;
   const DeviceIdentity identity_;
   int baud_;                       // under deviceMutex_
+  bool writeFailed_ = false;       // since the open; under deviceMutex_
   std::string lockFile_;           // of the open device, "" when none; under deviceMutex_
   int reopenedBaud_ = 0;           // reader only
   std::string reopenedLockFile_;   // reader only

@@ -121,6 +121,21 @@ TEST_F(TtyLinkTest, CarriesEveryByteUnchangedBothWays) {
   EXPECT_TRUE(link.TakeNotices().empty());
 }
 
+// The far side of a pseudo-terminal may read later than the link closes (the
+// last Esc of a program ended by a signal): closing must not throw away what
+// it has not read yet. More than the far side's line buffer holds is written,
+// so that some of it still waits in the pty's own buffers at the close.
+TEST_F(TtyLinkTest, ClosingKeepsWhatTheFarSideHasNotReadYet) {
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes += static_cast<char>('A' + i % 26);
+  bytes += "\r\x1b";
+  Opened().Write(bytes);
+  link_.reset();
+  const std::string got = pty_.Receive(bytes.size());
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes);
+}
+
 TEST_F(TtyLinkTest, LongWriteWaitsForRoomAndKeepsOrder) {
   TtySerialLink& link = Opened();
   std::string bytes;
