@@ -12,6 +12,7 @@
 #include "shell/batch.h"
 #include "shell/plot_export.h"
 #include "shell/startup.h"
+#include "shell/watch.h"
 
 namespace klvd {
 
@@ -55,6 +56,7 @@ int RunApplication(const ModernOptions& options, const Settings& settings) {
     return kExitOk;
   }
   if (options.listPorts) return ListComPorts(options, settings);
+  if (WantsWatch(options)) return RunWatchMode(options, settings);
   if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);
   if (WantsAutomation(options)) return RunAutomation(options, settings);
   std::string commandLine = NormalizeCommandLine(options.dosCommandLine);

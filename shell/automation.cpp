@@ -31,6 +31,7 @@
 #include "screen/video.h"
 #include "shell/batch.h"
 #include "shell/configuration.h"
+#include "shell/drive_connection.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
 #include "shell/startup.h"
@@ -46,9 +47,7 @@ enum class Mode { Dump, DumpTl, Diff, SendChanged };
 struct Request {
   Mode mode = Mode::Diff;
   std::string file;
-  std::string baudCode;  // empty: the configured rate
-  std::string portCode;  // empty: the configured port
-  std::string axis;      // empty: no addressing
+  LineRequest line;
 };
 
 std::string Upper(std::string text) {
@@ -72,28 +71,7 @@ int ReadRequest(const ModernOptions& options, Request& request, std::ostream& er
     request.mode = modes.front().first;
     request.file = *modes.front().second;
   }
-  if (!options.baud.empty()) {
-    request.baudCode = BaudCodeForRate(options.baud);
-    if (request.baudCode.empty()) {
-      err << "kelvadrome: --baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200\n";
-      ok = false;
-    }
-  }
-  if (!options.port.empty()) {
-    request.portCode = PortCodeForName(options.port);
-    if (request.portCode.empty()) {
-      err << "kelvadrome: --port takes COM1, COM2, COM3 or COM4\n";
-      ok = false;
-    }
-  }
-  if (!options.axis.empty()) {
-    request.axis = Upper(options.axis);
-    const char c = request.axis[0];
-    if (request.axis.size() != 1 || !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-      err << "kelvadrome: --axis takes one of 0-9 and A-F\n";
-      ok = false;
-    }
-  }
+  if (!ReadLineRequest(options, request.line, err)) ok = false;
   return ok ? kExitOk : kExitUsage;
 }
 
@@ -153,59 +131,6 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
   }
   lines = EditorLines(program.editor);
   ClearEditor(program.editor);
-  return kExitOk;
-}
-
-// Opens the port, wakes the drive and addresses the axis. kExitOk, or the
-// status with the reason written.
-int ConnectToDrive(Program& program, const Request& request, std::ostream& err) {
-  CommSettings& comm = program.comm;
-  if (!request.portCode.empty()) comm.ComPortCode = request.portCode;
-  if (!request.baudCode.empty()) comm.BaudCode = request.baudCode;
-  MapBaudCode(comm.BaudCode, comm);
-  if (comm.Offline) {
-    err << "kelvadrome: the configuration says offline; give --baud RATE to reach the drive\n";
-    return kExitNoDrive;
-  }
-  std::string portCode = comm.ComPortCode;
-  const std::vector<std::string>& devices = program.config.ComPorts.devices;
-  const std::size_t index = portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'
-                                ? static_cast<std::size_t>(portCode[0] - '1')
-                                : devices.size();
-  if (index >= devices.size() || devices[index].empty()) {
-    err << "kelvadrome: COM" << portCode << " has no device (set KLVD_COM" << portCode
-        << " or use --sim)\n";
-    return kExitNoDrive;
-  }
-  MapPortCode(program, portCode);
-
-  TerminalWrite(program,
-                "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
-  TerminalWrite(program, "** " + ComDeviceNotice(program) + " **\r\n");
-  if (const int error = ComOpen(program, PortOpenText(program)); error != 0) {
-    err << "kelvadrome: could not open " << comm.ComPortName << " (" << devices[index]
-        << "): error " << error << '\n';
-    return kExitNoDrive;
-  }
-  if (!Autobaud(program)) {
-    err << "kelvadrome: no drive answered on " << comm.ComPortName << " at " << comm.BaudText
-        << " baud\n";
-    return kExitNoDrive;
-  }
-  // The prompts that answered the autobaud would be taken for the first
-  // command's echo.
-  TerminalWrite(program, ComRead(program, ComWaiting(program)));
-
-  if (!request.axis.empty()) {
-    SendToDrive(program, "\\" + request.axis + "\r");
-    std::string answer;
-    const int answered = ReadUntilPrompt(program, false, answer);
-    TerminalWrite(program, answer);
-    if (answered == 0) {
-      err << "kelvadrome: axis " << request.axis << " did not answer\n";
-      return kExitNoDrive;
-    }
-  }
   return kExitOk;
 }
 
@@ -359,11 +284,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
   Request request;
   if (const int status = ReadRequest(options, request, err); status != kExitOk) return status;
 
-  ReadConfiguration(program);
-  if (const std::string problem = ConfigurationProblemText(program.config); !problem.empty())
-    err << "kelvadrome: " << problem << '\n';
-  TerminalReset(program);
-  ComputeAttributes(program.colors, program.screen);
+  TakeConfiguration(program, err);
   const std::string type = DocumentTypeFor(request);
   SetDocumentType(program, type);
 
@@ -377,7 +298,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
     Program& program;
     ~ClosePort() { ComClose(program); }
   } closePort{program};
-  if (const int status = ConnectToDrive(program, request, err); status != kExitOk) return status;
+  if (const int status = ConnectToDrive(program, request.line, err); status != kExitOk) return status;
 
   if (request.mode == Mode::Dump || request.mode == Mode::DumpTl)
     return Dump(program, request, out, err);

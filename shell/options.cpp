@@ -75,6 +75,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     else if (name == "--list-ports") noValue(options.listPorts);
     else if (name == "--keys") noValue(options.keys);
     else if (name == "--disable-ok") noValue(options.disableOk);
+    else if (name == "--same-scale") noValue(options.sameScale);
     else if (name == "--port") takeValue(options.port);
     else if (name == "--baud") takeValue(options.baud);
     else if (name == "--plot") takeValue(options.plotFile);
@@ -85,6 +86,9 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     else if (name == "--send-changed") takeValue(options.sendChangedFile);
     else if (name == "--log") takeValue(options.logFile);
     else if (name == "--axis") takeValue(options.axis);
+    else if (name == "--watch") takeValue(options.watch);
+    else if (name == "--csv") takeValue(options.csvFile);
+    else if (name == "--seconds") takeValue(options.seconds);
     else options.errors.push_back("unknown option " + name);
   }
   if (!options.port.empty() && PortCodeForName(options.port).empty())
@@ -93,6 +97,9 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     options.errors.push_back("--baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200");
   if (options.plotFile.empty() != options.pngFile.empty())
     options.errors.push_back("--plot and --png go together");
+  if (options.watch.empty() &&
+      (!options.csvFile.empty() || !options.seconds.empty() || options.sameScale))
+    options.errors.push_back("--csv, --seconds and --same-scale go with --watch");
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
     options.dosCommandLine += rest[i];
@@ -130,13 +137,24 @@ std::string ModernOptionsHelp(const std::string& programName) {
          "  --axis X        address axis X (0-9, A-F) of a multi-drop line first\n"
          "  --port and --baud choose the line, otherwise KLVD.CNF's settings are used.\n"
          "\n"
+         "Watch (a live chart of drive variables; --port, --baud, --axis apply):\n"
+         "  --watch NAME[,NAME...]\n"
+         "                  poll one to five variables (P NAME ...) back to back and\n"
+         "                  draw them as a strip chart: Esc or q ends, Space pauses\n"
+         "                  the chart (the polls go on), s saves it as WATCHnnn.PNG\n"
+         "  --csv FILE      write every sample to FILE as it comes: the seconds since\n"
+         "                  the start, then each value, after a header line of the\n"
+         "                  names; without a terminal only the file is written\n"
+         "  --seconds N     end after N seconds\n"
+         "  --same-scale    one vertical scale for every trace\n"
+         "\n"
          "DOS-style arguments:\n"
          "  ? or /?         list the video switches and exit\n"
          "  /MONO /HERC /CGAM /CGA /MCGAM /MCGA /EGAM /EGA /VGAM /VGA\n"
          "                  force a display kind\n"
          "  /LFILE          batch mode: load FILE, transmit it to the drive, end\n"
          "\n"
-         "Exit status of batch mode and the automation modes:\n"
+         "Exit status of batch mode, the automation modes and the watch:\n"
          "  0  done: the whole file sent with no ERR answer; --diff: every variable\n"
          "     the same\n"
          "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"

@@ -26,6 +26,11 @@ struct ModernOptions {
   std::string sendChangedFile;  // --send-changed FILE: transmit only what differs
   std::string logFile;          // --log FILE: every byte to and from the drive
   std::string axis;             // --axis X: address one axis first
+  // Watch: a live chart of drive variables, and a data log.
+  std::string watch;       // --watch NAME[,NAME...]
+  std::string csvFile;     // --csv FILE: every sample to FILE
+  std::string seconds;     // --seconds N: end after N seconds
+  bool sameScale = false;  // --same-scale: one scale for every trace
   std::vector<std::string> errors;  // one line per option that could not be taken
   // What is left, joined with blanks, as DOS delivered its command line.
   std::string dosCommandLine;

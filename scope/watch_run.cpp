@@ -1,0 +1,188 @@
+#include "scope/watch_run.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "drivelink/variable_poll.h"
+#include "platform/console_font.h"
+#include "platform/png_file.h"
+#include "scope/scope_tools.h"
+#include "scope/watch_chart.h"
+#include "scope/watch_log.h"
+#include "screen/keys.h"
+
+namespace klvd {
+
+namespace {
+
+// Pictures go out at most this often: a sixel picture is tens of
+// kilobytes, and the polls must not wait for the terminal.
+constexpr double kPictureSeconds = 0.2;
+// The share of the wire's limit the polls reach, paced by their echo: sets
+// the time axis before any rate is measured.
+constexpr double kExpectedShareOfWire = 0.75;
+
+bool IsEndingKey(int key) {
+  return key == kEsc || key == 'q' || key == 'Q' || key == 3 || key == -scan::AltX;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class Watch {
+ public:
+  Watch(ScopeTools& tools, const WatchRequest& request, WatchLog* log, const WatchNotices& notices)
+      : tools_(tools),
+        request_(request),
+        log_(log),
+        notices_(notices),
+        command_(PollCommandFor(request.names)),
+        chart_(request.names,
+               WatchSecondsPerDiv(kExpectedShareOfWire *
+                                  PollWireLimit(request.baud, command_, request.names.size())),
+               request.sameScale),
+        frozen_(chart_) {
+    status_.line = request.line;
+  }
+
+  WatchResult Run() {
+    if (request_.draw) StartPicture();
+    start_ = ClockSeconds(tools_);
+    for (;;) {
+      if (request_.draw && TakeKeys()) {
+        result_.end = WatchEnd::Keys;
+        break;
+      }
+      if (request_.seconds > 0 && ClockSeconds(tools_) - start_ >= request_.seconds) {
+        result_.end = WatchEnd::Time;
+        break;
+      }
+      if (!PollOnce()) break;
+      TakeDeviceNotices();
+      if (request_.draw && !status_.paused &&
+          ClockSeconds(tools_) - lastPicture_ >= kPictureSeconds)
+        ShowChart();
+    }
+    if (request_.draw) tools_.platform.display.EndPicture();
+    return result_;
+  }
+
+ private:
+  void StartPicture() {
+    FindPlotFont(tools_.plotFont);
+    const bool sixteenColors = tools_.video.AdapterCode == 5 || tools_.video.AdapterCode == 7;
+    frame_.sixteenColors = sixteenColors;
+    frame_.foreground = sixteenColors ? (tools_.colors.NormalFg & 15) : 15;
+    frame_.background = sixteenColors ? (tools_.colors.NormalBg & 15) : 0;
+    ShowChart();
+  }
+
+  void ShowChart() {
+    (status_.paused ? frozen_ : chart_).Draw(frame_, tools_.plotFont, status_);
+    tools_.platform.display.ShowPicture(frame_);
+    lastPicture_ = ClockSeconds(tools_);
+  }
+
+  // True when a key ends the watch.
+  bool TakeKeys() {
+    for (int key = ReadKey(tools_); key != 0; key = ReadKey(tools_)) {
+      if (IsEndingKey(key)) return true;
+      if (key == ' ') {
+        status_.paused = !status_.paused;
+        if (status_.paused) frozen_ = chart_;
+        ShowChart();
+      } else if (key == 's' || key == 'S') {
+        SavePicture();
+      }
+    }
+    return false;
+  }
+
+  void SavePicture() {
+    const std::string name = NextWatchPictureName();
+    std::string error;
+    if (WritePng(frame_, name, error)) {
+      Notice("CHART SAVED TO " + name);
+    } else {
+      ErrorTone(tools_);
+      Notice("ERROR - THE CHART WAS NOT SAVED TO " + name + ": " + Upper(error));
+    }
+  }
+
+  void Notice(const std::string& text) {
+    status_.notice = text;
+    if (notices_) notices_(text);
+    if (request_.draw) ShowChart();
+  }
+
+  void TakeDeviceNotices() {
+    if (tools_.drive.Port == nullptr) return;
+    for (const std::string& notice : tools_.drive.Port->TakeNotices()) Notice(notice);
+  }
+
+  // False when the watch must end.
+  bool PollOnce() {
+    const PollAnswer answer = PollVariables(tools_, command_, request_.names.size());
+    WatchSample sample;
+    sample.time = answer.at - start_;
+    switch (answer.outcome) {
+      case PollOutcome::Answered:
+        sample.answered = true;
+        for (std::size_t k = 0; k < answer.values.size() && k < kMostWatched; ++k)
+          sample.values[k] = answer.values[k];
+        ++result_.answered;
+        if (log_ != nullptr && !log_->Append(sample.time, answer.texts)) {
+          result_.end = WatchEnd::LogFailed;
+          return false;
+        }
+        break;
+      case PollOutcome::NoAnswer:
+      case PollOutcome::BadAnswer:
+        ++result_.unanswered;
+        break;
+      case PollOutcome::DriveError:
+        result_.end = WatchEnd::DriveError;
+        result_.driveText = answer.driveText;
+        return false;
+    }
+    status_.noAnswer = !sample.answered;
+    chart_.Add(sample);
+    return true;
+  }
+
+  ScopeTools& tools_;
+  const WatchRequest& request_;
+  WatchLog* log_;
+  const WatchNotices& notices_;
+  const std::string command_;
+  WatchChart chart_;
+  WatchChart frozen_;  // the chart as it was paused
+  WatchStatus status_;
+  FrameBuffer frame_;
+  WatchResult result_;
+  double start_ = 0;
+  double lastPicture_ = -std::numeric_limits<double>::infinity();
+};
+
+}  // namespace
+
+WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* log,
+                     const WatchNotices& notices) {
+  return Watch(tools, request, log, notices).Run();
+}
+
+std::string NextWatchPictureName() {
+  char name[32];
+  for (int n = 1; n < 1000; ++n) {
+    std::snprintf(name, sizeof name, "WATCH%03d.PNG", n);
+    std::error_code error;
+    if (!std::filesystem::exists(name, error) && !error) return name;
+  }
+  return "WATCH999.PNG";
+}
+
+}  // namespace klvd

@@ -1,0 +1,52 @@
+// The watch: polls drive variables back to back, draws them as a strip
+// chart on the display and logs each sample, until a key, the time limit
+// or the drive's error ends it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace klvd {
+
+struct ScopeTools;
+class WatchLog;
+
+struct WatchRequest {
+  std::vector<std::string> names;  // one to five, as the drive spells them
+  bool sameScale = false;          // one scale for every trace
+  double seconds = 0;              // ends after this long; 0: no limit
+  bool draw = true;                // false: log only, no display, no keys
+  std::string line;                // the port and rate, for the chart's top row
+  int baud = 9600;                 // the line's rate, which sets the time axis
+};
+
+enum class WatchEnd {
+  Keys,        // Esc, q, Ctrl-C or Alt-X
+  Time,        // the time limit passed
+  DriveError,  // the drive answered ERR
+  LogFailed,   // the log could not be written
+};
+
+struct WatchResult {
+  WatchEnd end = WatchEnd::Keys;
+  std::string driveText;  // the ERR answer
+  long answered = 0;      // polls the drive answered
+  long unanswered = 0;    // polls without an answer, or with a bad one
+};
+
+// A device notice ("COM1 DISCONNECTED") or the name of a saved picture, for
+// whoever runs the watch without a display.
+using WatchNotices = std::function<void(const std::string&)>;
+
+// Runs the watch on the open port. `log` may be null. Space pauses and
+// resumes the chart (the polls and the log go on), S saves it as a PNG
+// picture in the current folder (WATCH001.PNG, WATCH002.PNG, ... the first
+// free name).
+WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* log,
+                     const WatchNotices& notices);
+
+// The first name WATCHnnn.PNG not taken in the current folder.
+std::string NextWatchPictureName();
+
+}  // namespace klvd

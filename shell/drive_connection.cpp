@@ -1,0 +1,108 @@
+#include "shell/drive_connection.h"
+
+#include <cctype>
+#include <ostream>
+#include <vector>
+
+#include "drivelink/comm_setup.h"
+#include "drivelink/exchange.h"
+#include "drivelink/port_map.h"
+#include "drivelink/serial.h"
+#include "screen/colors.h"
+#include "screen/terminal_window.h"
+#include "shell/configuration.h"
+#include "shell/exit_status.h"
+#include "shell/program.h"
+
+namespace klvd {
+
+bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostream& err) {
+  bool ok = true;
+  if (!options.baud.empty()) {
+    line.baudCode = BaudCodeForRate(options.baud);
+    if (line.baudCode.empty()) {
+      err << "kelvadrome: --baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200\n";
+      ok = false;
+    }
+  }
+  if (!options.port.empty()) {
+    line.portCode = PortCodeForName(options.port);
+    if (line.portCode.empty()) {
+      err << "kelvadrome: --port takes COM1, COM2, COM3 or COM4\n";
+      ok = false;
+    }
+  }
+  if (!options.axis.empty()) {
+    line.axis = options.axis;
+    for (char& c : line.axis) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char c = line.axis[0];
+    if (line.axis.size() != 1 || !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
+      err << "kelvadrome: --axis takes one of 0-9 and A-F\n";
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+void TakeConfiguration(Program& program, std::ostream& err) {
+  ReadConfiguration(program);
+  if (const std::string problem = ConfigurationProblemText(program.config); !problem.empty())
+    err << "kelvadrome: " << problem << '\n';
+  TerminalReset(program);
+  ComputeAttributes(program.colors, program.screen);
+}
+
+// Opens the port, wakes the drive and addresses the axis. kExitOk, or the
+// status with the reason written.
+int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& err) {
+  CommSettings& comm = program.comm;
+  if (!request.portCode.empty()) comm.ComPortCode = request.portCode;
+  if (!request.baudCode.empty()) comm.BaudCode = request.baudCode;
+  MapBaudCode(comm.BaudCode, comm);
+  if (comm.Offline) {
+    err << "kelvadrome: the configuration says offline; give --baud RATE to reach the drive\n";
+    return kExitNoDrive;
+  }
+  std::string portCode = comm.ComPortCode;
+  const std::vector<std::string>& devices = program.config.ComPorts.devices;
+  const std::size_t index = portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'
+                                ? static_cast<std::size_t>(portCode[0] - '1')
+                                : devices.size();
+  if (index >= devices.size() || devices[index].empty()) {
+    err << "kelvadrome: COM" << portCode << " has no device (set KLVD_COM" << portCode
+        << " or use --sim)\n";
+    return kExitNoDrive;
+  }
+  MapPortCode(program, portCode);
+
+  TerminalWrite(program,
+                "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
+  TerminalWrite(program, "** " + ComDeviceNotice(program) + " **\r\n");
+  if (const int error = ComOpen(program, PortOpenText(program)); error != 0) {
+    err << "kelvadrome: could not open " << comm.ComPortName << " (" << devices[index]
+        << "): error " << error << '\n';
+    return kExitNoDrive;
+  }
+  if (!Autobaud(program)) {
+    err << "kelvadrome: no drive answered on " << comm.ComPortName << " at " << comm.BaudText
+        << " baud\n";
+    return kExitNoDrive;
+  }
+  // The prompts that answered the autobaud would be taken for the first
+  // command's echo.
+  TerminalWrite(program, ComRead(program, ComWaiting(program)));
+
+  if (!request.axis.empty()) {
+    SendToDrive(program, "\\" + request.axis + "\r");
+    std::string answer;
+    const int answered = ReadUntilPrompt(program, false, answer);
+    TerminalWrite(program, answer);
+    if (answered == 0) {
+      err << "kelvadrome: axis " << request.axis << " did not answer\n";
+      return kExitNoDrive;
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace klvd

@@ -1,0 +1,35 @@
+// Reaching the drive from the command line, as the modes without the
+// start-up screen do it: the line the options choose, the configuration
+// of the current directory, the port opened, the drive autobauded and the
+// axis addressed.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "shell/options.h"
+
+namespace klvd {
+
+struct Program;
+
+// The line --port, --baud and --axis ask for.
+struct LineRequest {
+  std::string baudCode;  // empty: the configured rate
+  std::string portCode;  // empty: the configured port
+  std::string axis;      // empty: no addressing
+};
+
+// Takes --port, --baud and --axis into `line`; false with the reasons
+// written when one cannot be taken.
+bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostream& err);
+
+// Reads the configuration file of the current directory (its problems to
+// `err`) and sets up the terminal window and the colours it gives.
+void TakeConfiguration(Program& program, std::ostream& err);
+
+// Opens the port, wakes the drive and addresses the axis. kExitOk, or the
+// status with the reason written.
+int ConnectToDrive(Program& program, const LineRequest& line, std::ostream& err);
+
+}  // namespace klvd

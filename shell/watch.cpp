@@ -1,0 +1,202 @@
+#include "shell/watch.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "drivelink/serial.h"
+#include "platform/real_clock.h"
+#include "platform/terminal.h"
+#include "platform/termination.h"
+#include "scope/watch_chart.h"
+#include "scope/watch_log.h"
+#include "shell/automation.h"
+#include "shell/batch.h"
+#include "shell/exit_status.h"
+#include "shell/program.h"
+#include "shell/rescue.h"
+#include "shell/startup.h"
+
+namespace klvd {
+
+namespace {
+
+bool IsVariableName(const std::string& name) {
+  if (name.empty() || name.size() > 16) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// The names of --watch, upper-cased; false unless one to five names.
+bool ReadNames(const std::string& text, std::vector<std::string>& names) {
+  names.clear();
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', at);
+    std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!IsVariableName(name)) return false;
+    names.push_back(name);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return names.size() <= kMostWatched;
+}
+
+bool ReadSeconds(const std::string& text, double& seconds) {
+  if (text.empty()) return true;
+  char* end = nullptr;
+  errno = 0;
+  seconds = std::strtod(text.c_str(), &end);
+  return errno == 0 && end != text.c_str() && *end == '\0' && std::isfinite(seconds) && seconds > 0;
+}
+
+int StatusOf(const WatchResult& result, const WatchLog* log, std::ostream& err) {
+  switch (result.end) {
+    case WatchEnd::DriveError:
+      err << "kelvadrome: the drive answered: " << result.driveText << '\n';
+      return kExitDriveErrors;
+    case WatchEnd::LogFailed:
+      err << "kelvadrome: cannot write " << log->Path() << ": " << std::strerror(log->Error())
+          << " (the samples before are in it)\n";
+      return kExitFileProblem;
+    case WatchEnd::Keys:
+    case WatchEnd::Time:
+      break;
+  }
+  err << "kelvadrome: " << result.answered << " sample(s), " << result.unanswered
+      << " poll(s) without an answer\n";
+  if (result.answered == 0) {
+    err << "kelvadrome: the drive answered no poll\n";
+    return kExitNoDrive;
+  }
+  return kExitOk;
+}
+
+// The chart's program: the terminal taken, given back on every way out.
+// Problems are written to `err` once the terminal is back.
+template <typename Job>
+int OnTerminal(const ModernOptions& options, const Settings& settings, SerialLog* log, Job job) {
+  std::string error;
+  std::unique_ptr<Terminal> terminal = Terminal::Open(TerminalSettingsOf(settings), &error);
+  if (terminal == nullptr) {
+    std::cerr << "kelvadrome: " << error << '\n';
+    return kExitFailure;
+  }
+  RealClock clock;
+  clock.AddWakeSource(terminal.get());
+  clock.AddWakeSource(&terminal->ResizeSource());
+  std::ostringstream problems;
+  int status = kExitStoppedEarly;
+  {
+    MadeProgram made(*terminal, *terminal, *terminal, clock, settings, log);
+    Program& program = made.program();
+    const ExitStep givePortBack([&program] { GivePortBack(program); });
+    PrepareProgram(program, settings, options.sim, "");
+    status = job(program, problems);
+  }
+  clock.RemoveWakeSource(&terminal->ResizeSource());
+  clock.RemoveWakeSource(terminal.get());
+  terminal.reset();
+  std::cerr << problems.str();
+  return status;
+}
+
+}  // namespace
+
+bool WantsWatch(const ModernOptions& options) { return !options.watch.empty(); }
+
+int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& plan,
+                  std::ostream& err) {
+  bool ok = true;
+  if (!ReadNames(options.watch, plan.request.names)) {
+    err << "kelvadrome: --watch takes one to five variable names separated by commas "
+           "(letters, digits and _)\n";
+    ok = false;
+  }
+  if (!ReadSeconds(options.seconds, plan.request.seconds)) {
+    err << "kelvadrome: --seconds takes a number of seconds above 0\n";
+    ok = false;
+  }
+  if (WantsAutomation(options) || !options.plotFile.empty()) {
+    err << "kelvadrome: --watch runs on its own, without --dump, --dump-tl, --diff, "
+           "--send-changed or --plot\n";
+    ok = false;
+  }
+  if (!ReadLineRequest(options, plan.line, err)) ok = false;
+  plan.request.sameScale = options.sameScale;
+  plan.request.draw = haveTerminal;
+  plan.csvFile = options.csvFile;
+  if (!haveTerminal && plan.csvFile.empty()) {
+    err << "kelvadrome: --watch draws its chart on a terminal; without one give --csv FILE "
+           "to log the samples\n";
+    ok = false;
+  }
+  return ok ? kExitOk : kExitUsage;
+}
+
+int WatchDriveOn(Program& program, const WatchPlan& plan, WatchLog* log, std::ostream& err) {
+  TakeConfiguration(program, err);
+  struct ClosePort {
+    Program& program;
+    ~ClosePort() { ComClose(program); }
+  } closePort{program};
+  if (const int status = ConnectToDrive(program, plan.line, err); status != kExitOk) return status;
+
+  WatchRequest request = plan.request;
+  request.line = program.comm.ComPortName + " AT " + program.comm.BaudText + " BAUD";
+  request.baud = std::atoi(program.comm.BaudText.c_str());
+  const bool draw = request.draw;
+  const WatchResult result = RunWatch(program, request, log, [&err, draw](const std::string& text) {
+    if (!draw) err << "kelvadrome: " << text << '\n';
+  });
+  return StatusOf(result, log, err);
+}
+
+int RunWatchMode(const ModernOptions& options, const Settings& settings) {
+  WatchPlan plan;
+  if (ReadWatchPlan(options, HaveTerminal(), plan, std::cerr) != kExitOk) {
+    std::cerr << "Try 'kelvadrome --help'.\n";
+    return kExitUsage;
+  }
+  std::unique_ptr<SerialLog> serialLog;
+  if (!OpenSerialLogOption(options, serialLog)) return kExitFileProblem;
+  WatchLog csv;
+  WatchLog* log = nullptr;
+  if (!plan.csvFile.empty()) {
+    std::string error;
+    if (!csv.Open(plan.csvFile, plan.request.names, error)) {
+      std::cerr << "kelvadrome: cannot write " << plan.csvFile << ": " << error << '\n';
+      return CloseSerialLogOption(options, serialLog.get(), kExitFileProblem);
+    }
+    log = &csv;
+  }
+
+  int status = kExitStoppedEarly;
+  if (plan.request.draw) {
+    status = OnTerminal(options, settings, serialLog.get(),
+                        [&](Program& program, std::ostream& err) {
+                          return WatchDriveOn(program, plan, log, err);
+                        });
+  } else {
+    HeadlessSession session(options, settings, "", serialLog.get(), [](const std::string& line) {
+      if (line.find_first_not_of(". ") != std::string::npos) std::cerr << line << '\n';
+    });
+    status = WatchDriveOn(session.program(), plan, log, std::cerr);
+    session.FinishLines();
+  }
+  if (log != nullptr && csv.Close() != 0 && status == kExitOk) {
+    std::cerr << "kelvadrome: cannot write " << csv.Path() << ": " << std::strerror(csv.Error())
+              << '\n';
+    status = kExitFileProblem;
+  }
+  return CloseSerialLogOption(options, serialLog.get(), status);
+}
+
+}  // namespace klvd
