@@ -121,6 +121,9 @@ double PollWireLimit(int baud, const std::string& command, std::size_t count) {
 
 PollAnswer PollVariables(Comms& comms, const std::string& command, std::size_t count) {
   PollAnswer answer;
+  // Anything left from before (a message of the drive's own) would be
+  // taken for the echo.
+  ComFlush(comms);
   SendToDrive(comms, command + "\r");
   std::string echo;
   const bool echoed =

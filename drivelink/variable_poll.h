@@ -34,8 +34,8 @@ struct PollAnswer {
 // "P" and the names, one blank between each.
 std::string PollCommandFor(const std::vector<std::string>& names);
 
-// Sends `command` (from PollCommandFor, `count` names) and reads the
-// answer. A poll that did not end at the prompt leaves the drive's line
+// Drops what is waiting, sends `command` (from PollCommandFor, `count`
+// names) and reads the answer. A poll that did not end at the prompt leaves the drive's line
 // abandoned (an escape) and the input flushed, so the next poll starts
 // clean.
 PollAnswer PollVariables(Comms& comms, const std::string& command, std::size_t count);

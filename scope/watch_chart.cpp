@@ -65,9 +65,11 @@ TraceScale ChooseTraceScale(double min, double max) {
     return scale;
   }
   scale.step = OneTwoFiveAtLeast((max - min) / kWatchDivisions);
+  // A little slack, so that a value on a step is not taken for one just
+  // past it by rounding.
   for (int tries = 0; tries < 8; ++tries) {
-    scale.low = std::floor(min / scale.step) * scale.step;
-    if (scale.Top() >= max) break;
+    scale.low = std::floor(min / scale.step + 1e-9) * scale.step;
+    if (scale.Top() >= max - 1e-9 * scale.step) break;
     scale.step = OneTwoFiveAtLeast(scale.step * 1.5);
   }
   return scale;

@@ -1,0 +1,319 @@
+#include "scope/watch_run.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drivelink/comm_setup.h"
+#include "drivelink/link_fixture.h"
+#include "drivelink/variable_poll.h"
+#include "platform/key_codes.h"
+#include "scope/watch_chart.h"
+#include "scope/watch_log.h"
+
+namespace klvd {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TextRow(const FrameBuffer& frame, int row) {
+  std::string text;
+  for (int col = 1; col <= FrameBuffer::kTextCols; ++col) {
+    const FrameBuffer::TextCell cell = frame.TextAt(row, col);
+    text += cell.code == 0 ? ' ' : static_cast<char>(cell.code);
+  }
+  return text;
+}
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> lines;
+  const std::string all = text.str();
+  std::size_t at = 0;
+  for (std::size_t end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(all.substr(at, end - at));
+  EXPECT_EQ(at, all.size()) << "the log ends in the middle of a line";
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+  return fields;
+}
+
+// A watch on the simulated drive on virtual time, in a folder of its own
+// (pictures are saved into the current folder).
+class WatchRunTest : public test::LinkTest {
+ protected:
+  WatchRunTest()
+      : dir_(fs::temp_directory_path() /
+             ("klvd-watch-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        old_(fs::current_path()) {
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  ~WatchRunTest() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  WatchRequest Request(std::vector<std::string> names, double seconds, bool draw) {
+    WatchRequest request;
+    request.names = std::move(names);
+    request.seconds = seconds;
+    request.draw = draw;
+    request.line = "COM1 AT 9600 BAUD";
+    request.baud = 9600;
+    return request;
+  }
+
+  // The drive answers nothing from `from` to `to` seconds after now.
+  void SilenceBetween(double from, double to) {
+    from += Now();
+    to += Now();
+    bench.clock.eventSources.push_back([this, from, to] {
+      const double now = bench.clock.now;
+      Drive().Faults().silent = now >= from && now < to;
+      return now < from ? from : (now < to ? to : kForever);
+    });
+  }
+
+  // Calls `look` at every wait of the watch, with the seconds since now.
+  void AtEveryWait(std::function<void(double)> look) {
+    const double start = Now();
+    bench.clock.eventSources.push_back([this, start, look] {
+      look(bench.clock.now - start);
+      return kForever;
+    });
+  }
+
+  std::string LogPath() const { return (dir_ / "watch.csv").string(); }
+
+  fs::path dir_, old_;
+};
+
+TEST_F(WatchRunTest, ThePollsGoBackToBackNearTheWiresLimit) {
+  struct Case {
+    std::vector<std::string> names;
+    const char* code;
+    int baud;
+  };
+  const Case cases[] = {
+      {{"PFB"}, "2", 9600},
+      {{"PFB", "VFB", "IMON", "PEXT"}, "2", 9600},
+      {{"PFB", "VFB", "IMON", "PEXT"}, "1", 19200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PollCommandFor(c.names) + " at " + std::to_string(c.baud));
+    test::SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim(c.code));
+    ASSERT_TRUE(Autobaud(fresh.program));
+    WatchRequest request = Request(c.names, 60, false);
+    request.baud = c.baud;
+    const WatchResult result = RunWatch(fresh.program, request, nullptr, nullptr);
+    EXPECT_EQ(result.end, WatchEnd::Time);
+    EXPECT_EQ(result.unanswered, 0);
+    const double rate = result.answered / 60.0;
+    const double limit = PollWireLimit(c.baud, PollCommandFor(c.names), c.names.size());
+    EXPECT_GT(rate, 0.6 * limit) << rate << " a second, the wire allows " << limit;
+    EXPECT_LE(rate, limit);
+  }
+}
+
+TEST_F(WatchRunTest, TheChartShowsTheRateMeasuredAndMoves) {
+  OpenSim();
+  Drive().Receive("EN\r", Now());
+  Drive().Receive("J 100\r", Now());
+  std::vector<std::string> trends;
+  AtEveryWait([&](double) {
+    if (bench.display.pictureShown) {
+      const std::string row = TextRow(bench.display.picture, 19);
+      if (trends.empty() || trends.back() != row) trends.push_back(row);
+    }
+  });
+  const WatchResult result = RunWatch(program, Request({"PFB", "VFB"}, 30, true), nullptr, nullptr);
+  EXPECT_EQ(result.end, WatchEnd::Time);
+  const std::string top = TextRow(bench.display.picture, 1);
+  const std::size_t at = top.find(" SAMPLES/S");
+  ASSERT_NE(at, std::string::npos) << top;
+  const double shown = std::atof(top.substr(top.rfind(' ', at - 1)).c_str());
+  EXPECT_NEAR(shown, result.answered / 30.0, 0.1 * result.answered / 30.0) << top;
+  // The jogging motor's position changes from picture to picture.
+  EXPECT_GT(trends.size(), 20u);
+  EXPECT_FALSE(bench.display.pictureShown) << "the picture was not taken down";
+}
+
+TEST_F(WatchRunTest, ASilentDriveLeavesAGapAndIsWatchedAgainWhenItAnswers) {
+  OpenSim();
+  SilenceBetween(10, 20);
+  bool noAnswerShown = false;
+  AtEveryWait([&](double) {
+    if (bench.display.pictureShown &&
+        TextRow(bench.display.picture, 1).find("NO ANSWER") != std::string::npos)
+      noAnswerShown = true;
+  });
+  WatchLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(LogPath(), {"PFB"}, error)) << error;
+  const WatchResult result = RunWatch(program, Request({"PFB"}, 40, true), &log, nullptr);
+  log.Close();
+  EXPECT_EQ(result.end, WatchEnd::Time);
+  EXPECT_GT(result.unanswered, 0);
+  EXPECT_TRUE(noAnswerShown);
+  EXPECT_EQ(TextRow(bench.display.picture, 1).find("NO ANSWER"), std::string::npos);
+
+  const std::vector<std::string> lines = FileLines(LogPath());
+  ASSERT_GT(lines.size(), 2u);
+  std::vector<double> times;
+  for (std::size_t i = 1; i < lines.size(); ++i) times.push_back(std::atof(lines[i].c_str()));
+  double widest = 0, gapStart = 0;
+  for (std::size_t i = 1; i < times.size(); ++i)
+    if (times[i] - times[i - 1] > widest) {
+      widest = times[i] - times[i - 1];
+      gapStart = times[i - 1];
+    }
+  // The one gap is the silence; samples come on both sides of it.
+  EXPECT_NEAR(gapStart, 10, 0.5);
+  EXPECT_NEAR(widest, 10, 3);
+  EXPECT_GT(times.back(), 38);
+}
+
+TEST_F(WatchRunTest, AnErrAnswerEndsTheWatchAtOnce) {
+  OpenSim();
+  const double start = Now();
+  const WatchResult result =
+      RunWatch(program, Request({"PFB", "NOSUCH"}, 0, true), nullptr, nullptr);
+  EXPECT_EQ(result.end, WatchEnd::DriveError);
+  EXPECT_EQ(result.driveText, "ERR 11 UNKNOWN VARIABLE");
+  EXPECT_EQ(test::SentTexts(*wire), (std::vector<std::string>{"P PFB NOSUCH"}));
+  EXPECT_LT(Now() - start, 2);
+  EXPECT_FALSE(bench.display.pictureShown);
+}
+
+TEST_F(WatchRunTest, TheLogHasTheNamesAndALinePerSample) {
+  OpenSim();
+  Drive().SetVariable("PFB", -12345);
+  WatchLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(LogPath(), {"PFB", "VFB", "IMON"}, error)) << error;
+  const WatchResult result =
+      RunWatch(program, Request({"PFB", "VFB", "IMON"}, 5, false), &log, nullptr);
+  log.Close();
+  const std::vector<std::string> lines = FileLines(LogPath());
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(result.answered) + 1);
+  EXPECT_EQ(lines[0], "\"TIME\",\"PFB\",\"VFB\",\"IMON\"");
+  double last = -1;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const std::vector<std::string> fields = Fields(lines[i]);
+    ASSERT_EQ(fields.size(), 4u);
+    const double time = std::atof(fields[0].c_str());
+    EXPECT_GT(time, last);
+    EXPECT_LT(time, 5.5);
+    last = time;
+    EXPECT_EQ(fields[1], "-12345");
+    EXPECT_EQ(fields[2], "0");
+  }
+  // Times are in seconds with their milliseconds.
+  EXPECT_EQ(Fields(lines[1])[0].size() - Fields(lines[1])[0].find('.'), 4u);
+}
+
+TEST_F(WatchRunTest, SpacePausesTheChartWhileThePollsGoOnAndSSavesIt) {
+  OpenSim();
+  Drive().Receive("EN\r", Now());
+  Drive().Receive("J 100\r", Now());
+  const double start = Now();
+  bench.Key(' ', start + 3);
+  bench.Key(' ', start + 6);
+  bench.Key('s', start + 7);
+  bench.Key(27, start + 9);
+  int picturesWhilePaused = -1, picturesAtPause = -1;
+  bool pausedShown = false;
+  AtEveryWait([&](double t) {
+    if (t > 3.5 && t < 5.9) {
+      if (picturesAtPause < 0) picturesAtPause = bench.display.pictureCount;
+      picturesWhilePaused = bench.display.pictureCount;
+      pausedShown = TextRow(bench.display.picture, 1).find("PAUSED") != std::string::npos;
+    }
+  });
+  WatchLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(LogPath(), {"PFB"}, error)) << error;
+  std::vector<std::string> notices;
+  const WatchResult result = RunWatch(program, Request({"PFB"}, 0, true), &log,
+                                      [&](const std::string& text) { notices.push_back(text); });
+  log.Close();
+  EXPECT_EQ(result.end, WatchEnd::Keys);
+  EXPECT_LT(Now() - start, 10);
+  EXPECT_TRUE(pausedShown);
+  EXPECT_EQ(picturesWhilePaused, picturesAtPause) << "the chart moved while paused";
+  EXPECT_GT(bench.display.pictureCount, picturesWhilePaused + 5);
+  // The log went on while the chart stood.
+  int loggedWhilePaused = 0;
+  for (const std::string& line : FileLines(LogPath())) {
+    const double t = std::atof(line.c_str());
+    if (t > 3.5 && t < 5.9) ++loggedWhilePaused;
+  }
+  EXPECT_GT(loggedWhilePaused, 20);
+  EXPECT_EQ(notices, (std::vector<std::string>{"CHART SAVED TO WATCH001.PNG"}));
+  EXPECT_TRUE(fs::exists("WATCH001.PNG"));
+  EXPECT_EQ(NextWatchPictureName(), "WATCH002.PNG");
+  EXPECT_FALSE(bench.display.pictureShown);
+}
+
+TEST_F(WatchRunTest, EachEndingKeyEndsIt) {
+  for (int key : {27, int{'q'}, int{'Q'}, 3, -scan::AltX}) {
+    SCOPED_TRACE(key);
+    test::SimBench fresh;
+    ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
+    fresh.Key(key, fresh.clock.now + 2);
+    const WatchResult result = RunWatch(fresh.program, Request({"PFB"}, 100, true), nullptr, nullptr);
+    EXPECT_EQ(result.end, WatchEnd::Keys);
+    EXPECT_GT(result.answered, 10);
+  }
+}
+
+// An hour on virtual time: what the watch holds stays as it was after its
+// first minutes (the chart keeps only its window; the log streams).
+TEST_F(WatchRunTest, AnHourOfWatchingDoesNotGrow) {
+  // The port without the fixture's log of every byte sent, which would grow.
+  UseRate("1");
+  ASSERT_EQ(ComOpen(program, PortOpenText(program)), 0);
+  ASSERT_TRUE(Autobaud(program));
+  long heldAt10Minutes = -1, heldAtEnd = 0;
+  AtEveryWait([&](double t) {
+    const long held = static_cast<long>(mallinfo2().uordblks);
+    if (heldAt10Minutes < 0 && t > 600) heldAt10Minutes = held;
+    if (t > 3599) heldAtEnd = held;
+  });
+  WatchLog log;
+  std::string error;
+  ASSERT_TRUE(log.Open(LogPath(), {"PFB", "VFB"}, error)) << error;
+  WatchRequest request = Request({"PFB", "VFB"}, 3600, true);
+  request.baud = 19200;
+  const WatchResult result = RunWatch(program, request, &log, nullptr);
+  log.Close();
+  EXPECT_EQ(result.end, WatchEnd::Time);
+  EXPECT_GT(result.answered, 3600 * 20);
+  RecordProperty("heap_in_use_after_10_minutes", std::to_string(heldAt10Minutes));
+  RecordProperty("heap_in_use_after_an_hour", std::to_string(heldAtEnd));
+  EXPECT_LT(heldAtEnd - heldAt10Minutes, 64 * 1024)
+      << "in use after 10 minutes " << heldAt10Minutes << ", after an hour " << heldAtEnd;
+  EXPECT_EQ(FileLines(LogPath()).size(), static_cast<std::size_t>(result.answered) + 1);
+}
+
+}  // namespace
+}  // namespace klvd
