@@ -23,6 +23,46 @@ std::string PortCodeForName(const std::string& port) {
   return {};
 }
 
+namespace {
+
+// The options that are switched on by being there, and those that take a
+// value.
+constexpr std::pair<const char*, bool ModernOptions::*> kFlags[] = {
+    {"--help", &ModernOptions::help},           {"--version", &ModernOptions::version},
+    {"--sim", &ModernOptions::sim},             {"--list-ports", &ModernOptions::listPorts},
+    {"--keys", &ModernOptions::keys},           {"--disable-ok", &ModernOptions::disableOk},
+    {"--same-scale", &ModernOptions::sameScale},
+};
+constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
+    {"--port", &ModernOptions::port},
+    {"--baud", &ModernOptions::baud},
+    {"--plot", &ModernOptions::plotFile},
+    {"--png", &ModernOptions::pngFile},
+    {"--dump", &ModernOptions::dumpFile},
+    {"--dump-tl", &ModernOptions::dumpTlFile},
+    {"--diff", &ModernOptions::diffFile},
+    {"--send-changed", &ModernOptions::sendChangedFile},
+    {"--log", &ModernOptions::logFile},
+    {"--axis", &ModernOptions::axis},
+    {"--watch", &ModernOptions::watch},
+    {"--csv", &ModernOptions::csvFile},
+    {"--seconds", &ModernOptions::seconds},
+};
+
+bool ModernOptions::*FlagFor(const std::string& name) {
+  for (const auto& [text, field] : kFlags)
+    if (name == text) return field;
+  return nullptr;
+}
+
+std::string ModernOptions::*ValueFor(const std::string& name) {
+  for (const auto& [text, field] : kValues)
+    if (name == text) return field;
+  return nullptr;
+}
+
+}  // namespace
+
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   ModernOptions options;
   // The short forms most programs answer, but only as the whole command
@@ -69,27 +109,13 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
       if (hasValue) options.errors.push_back(name + " takes no value");
       flag = true;
     };
-    if (name == "--help") noValue(options.help);
-    else if (name == "--version") noValue(options.version);
-    else if (name == "--sim") noValue(options.sim);
-    else if (name == "--list-ports") noValue(options.listPorts);
-    else if (name == "--keys") noValue(options.keys);
-    else if (name == "--disable-ok") noValue(options.disableOk);
-    else if (name == "--same-scale") noValue(options.sameScale);
-    else if (name == "--port") takeValue(options.port);
-    else if (name == "--baud") takeValue(options.baud);
-    else if (name == "--plot") takeValue(options.plotFile);
-    else if (name == "--png") takeValue(options.pngFile);
-    else if (name == "--dump") takeValue(options.dumpFile);
-    else if (name == "--dump-tl") takeValue(options.dumpTlFile);
-    else if (name == "--diff") takeValue(options.diffFile);
-    else if (name == "--send-changed") takeValue(options.sendChangedFile);
-    else if (name == "--log") takeValue(options.logFile);
-    else if (name == "--axis") takeValue(options.axis);
-    else if (name == "--watch") takeValue(options.watch);
-    else if (name == "--csv") takeValue(options.csvFile);
-    else if (name == "--seconds") takeValue(options.seconds);
-    else options.errors.push_back("unknown option " + name);
+    if (const auto flag = FlagFor(name)) {
+      noValue(options.*flag);
+    } else if (const auto field = ValueFor(name)) {
+      takeValue(options.*field);
+    } else {
+      options.errors.push_back("unknown option " + name);
+    }
   }
   if (!options.port.empty() && PortCodeForName(options.port).empty())
     options.errors.push_back("--port takes COM1, COM2, COM3 or COM4");
@@ -107,90 +133,98 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+namespace {
+
+// Everything of --help after the program's name.
+constexpr const char* kHelpText =
+    " [OPTIONS] [/<videomode>] [/LFILE] [SERVICEWORD]\n"
+    "\n"
+    "Options:\n"
+    "  --help, -h      show this text and exit\n"
+    "  --version, -V   show the version and exit (-h and -V only on their own)\n"
+    "  --sim           every COM port is the built-in simulated drive\n"
+    "  --list-ports    print which device each COM port is and exit\n"
+    "  --keys          show the code of every key typed, to check a terminal\n"
+    "  --port COMn     use this COM port instead of the configured one\n"
+    "  --baud RATE     use this baud rate instead of the configured one\n"
+    "  --plot FILE.CSV --png OUT.PNG\n"
+    "                  draw the plot of a scope file into a PNG picture and exit\n"
+    "  --log FILE      append every byte sent to and received from the drive to\n"
+    "                  FILE, one line per chunk: UTC time (ISO 8601, ms), -> sent,\n"
+    "                  <- received, -- port event (works in every mode)\n"
+    "\n"
+    "Automation (no start-up screen, no terminal needed; one mode per run):\n"
+    "  --dump FILE     receive all variables (DUMP) and save them to FILE\n"
+    "  --dump-tl FILE  receive the TL variables (DUMP TL) and save them to FILE\n"
+    "  --diff FILE     compare FILE's variables with the drive's, one line each:\n"
+    "                  'NAME: same', 'NAME: differs: file X drive Y' or\n"
+    "                  'NAME: unknown to the drive' (.DTL in the name: TL variables)\n"
+    "  --send-changed FILE\n"
+    "                  the diff, then transmit only the lines whose values differ\n"
+    "  --disable-ok    --send-changed (and batch mode) may disable an enabled drive;\n"
+    "                  without it an enabled drive is left alone and nothing is sent\n"
+    "  --axis X        address axis X (0-9, A-F) of a multi-drop line first\n"
+    "  --port and --baud choose the line, otherwise KLVD.CNF's settings are used.\n"
+    "\n"
+    "Watch (a live chart of drive variables; --port, --baud, --axis apply):\n"
+    "  --watch NAME[,NAME...]\n"
+    "                  poll one to five variables (P NAME ...) back to back and\n"
+    "                  draw them as a strip chart: Esc or q ends, Space pauses\n"
+    "                  the chart (the polls go on), s saves it as WATCHnnn.PNG\n"
+    "  --csv FILE      write every sample to FILE as it comes: the seconds since\n"
+    "                  the start, then each value, after a header line of the\n"
+    "                  names; without a terminal only the file is written\n"
+    "  --seconds N     end after N seconds\n"
+    "  --same-scale    one vertical scale for every trace\n"
+    "\n"
+    "DOS-style arguments:\n"
+    "  ? or /?         list the video switches and exit\n"
+    "  /MONO /HERC /CGAM /CGA /MCGAM /MCGA /EGAM /EGA /VGAM /VGA\n"
+    "                  force a display kind\n"
+    "  /LFILE          batch mode: load FILE, transmit it to the drive, end\n"
+    "\n"
+    "Exit status of batch mode, the automation modes and the watch:\n"
+    "  0  done: the whole file sent with no ERR answer; --diff: every variable\n"
+    "     the same\n"
+    "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"
+    "     unknown to the drive were left out; the program could not start\n"
+    "  2  the options could not be taken\n"
+    "  3  no drive: the port has no device or did not open, no answer, a time-out,\n"
+    "     or the configuration is offline; --watch: no poll was answered\n"
+    "  4  FILE or the log file is missing, unsuitable or could not be read or\n"
+    "     written\n"
+    "  5  stopped early: FILE or the listing is longer than the editor holds, Esc,\n"
+    "     the start question not confirmed, or the run waited for keys\n"
+    "  6  the drive answered ERR, garbled an echo, or sent a bad TL listing\n"
+    "  7  the drive is enabled and --disable-ok was not given: nothing was sent\n"
+    "\n"
+    "Environment (the default when unset in brackets):\n"
+    "  KLVD_COM1..KLVD_COM4  the device of COM1..COM4: a device path, 'sim',\n"
+    "                        tcp:HOST:PORT or rfc2217:HOST:PORT (the machine's\n"
+    "                        serial devices in order, USB and ACM adapters first)\n"
+    "  KLVD_SERVICE_WORD     the service word (the built-in one)\n"
+    "  KLVD_PRINTER          print command, split on blanks (lp when it is on PATH,\n"
+    "                        else the listing is appended to KLVD.PRN)\n"
+    "  KLVD_GRAPHICS         sixel or braille for the plot (asked of the terminal)\n"
+    "  KLVD_FONT             the plot's 8 x 8 console font file (the first of\n"
+    "                        Uni2-VGA8, Uni1-VGA8, Lat15-VGA8, default8x8 in\n"
+    "                        /usr/share/consolefonts)\n"
+    "  KLVD_LOCK_DIR         where the serial ports' lock files go (/var/lock)\n"
+    "  KLVD_SYSFS            the sysfs root to read USB adapters from (/sys; for\n"
+    "                        tests)\n"
+    "  NO_COLOR              not empty: treat the terminal as monochrome (colours\n"
+    "                        when the terminal has them)\n"
+    "  TERM                  the terminal type (needed for the full screen)\n"
+    "  SHELL                 the shell of DOS SHELL (/bin/sh)\n"
+    "  HOME                  the file dialog's home place [-~-] (the home folder\n"
+    "                        of the password file)\n"
+    "  LANG, LC_ALL          a UTF-8 locale draws boxes with line characters, any\n"
+    "                        other with ASCII stand-ins\n";
+
+}  // namespace
+
 std::string ModernOptionsHelp(const std::string& programName) {
-  return "Usage: " + programName + " [OPTIONS] [/<videomode>] [/LFILE] [SERVICEWORD]\n"
-         "\n"
-         "Options:\n"
-         "  --help, -h      show this text and exit\n"
-         "  --version, -V   show the version and exit (-h and -V only on their own)\n"
-         "  --sim           every COM port is the built-in simulated drive\n"
-         "  --list-ports    print which device each COM port is and exit\n"
-         "  --keys          show the code of every key typed, to check a terminal\n"
-         "  --port COMn     use this COM port instead of the configured one\n"
-         "  --baud RATE     use this baud rate instead of the configured one\n"
-         "  --plot FILE.CSV --png OUT.PNG\n"
-         "                  draw the plot of a scope file into a PNG picture and exit\n"
-         "  --log FILE      append every byte sent to and received from the drive to\n"
-         "                  FILE, one line per chunk: UTC time (ISO 8601, ms), -> sent,\n"
-         "                  <- received, -- port event (works in every mode)\n"
-         "\n"
-         "Automation (no start-up screen, no terminal needed; one mode per run):\n"
-         "  --dump FILE     receive all variables (DUMP) and save them to FILE\n"
-         "  --dump-tl FILE  receive the TL variables (DUMP TL) and save them to FILE\n"
-         "  --diff FILE     compare FILE's variables with the drive's, one line each:\n"
-         "                  'NAME: same', 'NAME: differs: file X drive Y' or\n"
-         "                  'NAME: unknown to the drive' (.DTL in the name: TL variables)\n"
-         "  --send-changed FILE\n"
-         "                  the diff, then transmit only the lines whose values differ\n"
-         "  --disable-ok    --send-changed (and batch mode) may disable an enabled drive;\n"
-         "                  without it an enabled drive is left alone and nothing is sent\n"
-         "  --axis X        address axis X (0-9, A-F) of a multi-drop line first\n"
-         "  --port and --baud choose the line, otherwise KLVD.CNF's settings are used.\n"
-         "\n"
-         "Watch (a live chart of drive variables; --port, --baud, --axis apply):\n"
-         "  --watch NAME[,NAME...]\n"
-         "                  poll one to five variables (P NAME ...) back to back and\n"
-         "                  draw them as a strip chart: Esc or q ends, Space pauses\n"
-         "                  the chart (the polls go on), s saves it as WATCHnnn.PNG\n"
-         "  --csv FILE      write every sample to FILE as it comes: the seconds since\n"
-         "                  the start, then each value, after a header line of the\n"
-         "                  names; without a terminal only the file is written\n"
-         "  --seconds N     end after N seconds\n"
-         "  --same-scale    one vertical scale for every trace\n"
-         "\n"
-         "DOS-style arguments:\n"
-         "  ? or /?         list the video switches and exit\n"
-         "  /MONO /HERC /CGAM /CGA /MCGAM /MCGA /EGAM /EGA /VGAM /VGA\n"
-         "                  force a display kind\n"
-         "  /LFILE          batch mode: load FILE, transmit it to the drive, end\n"
-         "\n"
-         "Exit status of batch mode, the automation modes and the watch:\n"
-         "  0  done: the whole file sent with no ERR answer; --diff: every variable\n"
-         "     the same\n"
-         "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"
-         "     unknown to the drive were left out; the program could not start\n"
-         "  2  the options could not be taken\n"
-         "  3  no drive: the port has no device or did not open, no answer, a time-out,\n"
-         "     or the configuration is offline\n"
-         "  4  FILE or the log file is missing, unsuitable or could not be read or\n"
-         "     written\n"
-         "  5  stopped early: FILE or the listing is longer than the editor holds, Esc,\n"
-         "     the start question not confirmed, or the run waited for keys\n"
-         "  6  the drive answered ERR, garbled an echo, or sent a bad TL listing\n"
-         "  7  the drive is enabled and --disable-ok was not given: nothing was sent\n"
-         "\n"
-         "Environment (the default when unset in brackets):\n"
-         "  KLVD_COM1..KLVD_COM4  the device of COM1..COM4: a device path, 'sim',\n"
-         "                        tcp:HOST:PORT or rfc2217:HOST:PORT (the machine's\n"
-         "                        serial devices in order, USB and ACM adapters first)\n"
-         "  KLVD_SERVICE_WORD     the service word (the built-in one)\n"
-         "  KLVD_PRINTER          print command, split on blanks (lp when it is on PATH,\n"
-         "                        else the listing is appended to KLVD.PRN)\n"
-         "  KLVD_GRAPHICS         sixel or braille for the plot (asked of the terminal)\n"
-         "  KLVD_FONT             the plot's 8 x 8 console font file (the first of\n"
-         "                        Uni2-VGA8, Uni1-VGA8, Lat15-VGA8, default8x8 in\n"
-         "                        /usr/share/consolefonts)\n"
-         "  KLVD_LOCK_DIR         where the serial ports' lock files go (/var/lock)\n"
-         "  KLVD_SYSFS            the sysfs root to read USB adapters from (/sys; for\n"
-         "                        tests)\n"
-         "  NO_COLOR              not empty: treat the terminal as monochrome (colours\n"
-         "                        when the terminal has them)\n"
-         "  TERM                  the terminal type (needed for the full screen)\n"
-         "  SHELL                 the shell of DOS SHELL (/bin/sh)\n"
-         "  HOME                  the file dialog's home place [-~-] (the home folder\n"
-         "                        of the password file)\n"
-         "  LANG, LC_ALL          a UTF-8 locale draws boxes with line characters, any\n"
-         "                        other with ASCII stand-ins\n";
+  return "Usage: " + programName + kHelpText;
 }
 
 }  // namespace klvd
