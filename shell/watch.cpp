@@ -188,8 +188,8 @@ int RunWatchMode(const ModernOptions& options, const Settings& settings) {
     HeadlessSession session(options, settings, "", serialLog.get(), [](const std::string& line) {
       if (line.find_first_not_of(". ") != std::string::npos) std::cerr << line << '\n';
     });
+    // The window's last, unfinished line is the drive's prompt: not shown.
     status = WatchDriveOn(session.program(), plan, log, std::cerr);
-    session.FinishLines();
   }
   if (log != nullptr && csv.Close() != 0 && status == kExitOk) {
     std::cerr << "kelvadrome: cannot write " << csv.Path() << ": " << std::strerror(csv.Error())
