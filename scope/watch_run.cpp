@@ -104,6 +104,11 @@ class Watch {
 
   void SavePicture() {
     const std::string name = NextWatchPictureName();
+    if (name.empty()) {
+      ErrorTone(tools_);
+      Notice("ERROR - THE CHART WAS NOT SAVED: WATCH001.PNG TO WATCH999.PNG ARE TAKEN");
+      return;
+    }
     std::string error;
     if (WritePng(frame_, name, error)) {
       Notice("CHART SAVED TO " + name);
@@ -182,7 +187,7 @@ std::string NextWatchPictureName() {
     std::error_code error;
     if (!std::filesystem::exists(name, error) && !error) return name;
   }
-  return "WATCH999.PNG";
+  return {};
 }
 
 }  // namespace klvd

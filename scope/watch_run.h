@@ -46,7 +46,8 @@ using WatchNotices = std::function<void(const std::string&)>;
 WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* log,
                      const WatchNotices& notices);
 
-// The first name WATCHnnn.PNG not taken in the current folder.
+// The first name WATCHnnn.PNG not taken in the current folder; "" when
+// every one is.
 std::string NextWatchPictureName();
 
 }  // namespace klvd

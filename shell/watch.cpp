@@ -141,7 +141,7 @@ int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& pl
   return ok ? kExitOk : kExitUsage;
 }
 
-int WatchDriveOn(Program& program, const WatchPlan& plan, WatchLog* log, std::ostream& err) {
+int WatchDriveOn(Program& program, const WatchPlan& plan, std::ostream& err) {
   TakeConfiguration(program, err);
   struct ClosePort {
     Program& program;
@@ -149,6 +149,18 @@ int WatchDriveOn(Program& program, const WatchPlan& plan, WatchLog* log, std::os
   } closePort{program};
   if (const int status = ConnectToDrive(program, plan.line, err); status != kExitOk) return status;
 
+  // Made only once the drive has answered, so a run that never reached it
+  // leaves an earlier log of that name alone.
+  WatchLog csv;
+  WatchLog* log = nullptr;
+  if (!plan.csvFile.empty()) {
+    std::string error;
+    if (!csv.Open(plan.csvFile, plan.request.names, error)) {
+      err << "kelvadrome: cannot write " << plan.csvFile << ": " << error << '\n';
+      return kExitFileProblem;
+    }
+    log = &csv;
+  }
   WatchRequest request = plan.request;
   request.line = program.comm.ComPortName + " AT " + program.comm.BaudText + " BAUD";
   request.baud = std::atoi(program.comm.BaudText.c_str());
@@ -156,7 +168,12 @@ int WatchDriveOn(Program& program, const WatchPlan& plan, WatchLog* log, std::os
   const WatchResult result = RunWatch(program, request, log, [&err, draw](const std::string& text) {
     if (!draw) err << "kelvadrome: " << text << '\n';
   });
-  return StatusOf(result, log, err);
+  int status = StatusOf(result, log, err);
+  if (log != nullptr && csv.Close() != 0 && status == kExitOk) {
+    err << "kelvadrome: cannot write " << csv.Path() << ": " << std::strerror(csv.Error()) << '\n';
+    status = kExitFileProblem;
+  }
+  return status;
 }
 
 int RunWatchMode(const ModernOptions& options, const Settings& settings) {
@@ -167,34 +184,19 @@ int RunWatchMode(const ModernOptions& options, const Settings& settings) {
   }
   std::unique_ptr<SerialLog> serialLog;
   if (!OpenSerialLogOption(options, serialLog)) return kExitFileProblem;
-  WatchLog csv;
-  WatchLog* log = nullptr;
-  if (!plan.csvFile.empty()) {
-    std::string error;
-    if (!csv.Open(plan.csvFile, plan.request.names, error)) {
-      std::cerr << "kelvadrome: cannot write " << plan.csvFile << ": " << error << '\n';
-      return CloseSerialLogOption(options, serialLog.get(), kExitFileProblem);
-    }
-    log = &csv;
-  }
 
   int status = kExitStoppedEarly;
   if (plan.request.draw) {
     status = OnTerminal(options, settings, serialLog.get(),
                         [&](Program& program, std::ostream& err) {
-                          return WatchDriveOn(program, plan, log, err);
+                          return WatchDriveOn(program, plan, err);
                         });
   } else {
     HeadlessSession session(options, settings, "", serialLog.get(), [](const std::string& line) {
       if (line.find_first_not_of(". ") != std::string::npos) std::cerr << line << '\n';
     });
     // The window's last, unfinished line is the drive's prompt: not shown.
-    status = WatchDriveOn(session.program(), plan, log, std::cerr);
-  }
-  if (log != nullptr && csv.Close() != 0 && status == kExitOk) {
-    std::cerr << "kelvadrome: cannot write " << csv.Path() << ": " << std::strerror(csv.Error())
-              << '\n';
-    status = kExitFileProblem;
+    status = WatchDriveOn(session.program(), plan, std::cerr);
   }
   return CloseSerialLogOption(options, serialLog.get(), status);
 }

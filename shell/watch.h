@@ -14,7 +14,6 @@
 namespace klvd {
 
 struct Program;
-class WatchLog;
 
 bool WantsWatch(const ModernOptions& options);
 
@@ -33,9 +32,10 @@ int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& pl
                   std::ostream& err);
 
 // The watch on a program whose start-up defaults are set: the
-// configuration, the port, the watch, the port closed. Problems and, when
-// nothing is drawn, device notices go to `err`. Returns the exit status.
-int WatchDriveOn(Program& program, const WatchPlan& plan, WatchLog* log, std::ostream& err);
+// configuration, the port, the log (emptied once the drive has answered),
+// the watch, the port closed. Problems and, when nothing is drawn, device
+// notices go to `err`. Returns the exit status.
+int WatchDriveOn(Program& program, const WatchPlan& plan, std::ostream& err);
 
 // The whole run from the options, on the terminal when there is one.
 int RunWatchMode(const ModernOptions& options, const Settings& settings);

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/test_platform.h"
-#include "scope/watch_log.h"
 #include "shell/exit_status.h"
 #include "shell/program.h"
 #include "shell/startup.h"
@@ -116,13 +116,10 @@ class WatchDriveRun {
   }
 
   int Run(ModernOptions options) {
-    options.csvFile = "log.csv";
+    if (options.csvFile.empty()) options.csvFile = "log.csv";
     WatchPlan plan;
     EXPECT_EQ(ReadWatchPlan(options, false, plan, err), kExitOk) << err.str();
-    WatchLog log;
-    std::string error;
-    EXPECT_TRUE(log.Open(plan.csvFile, plan.request.names, error)) << error;
-    return WatchDriveOn(bench.program, plan, &log, err);
+    return WatchDriveOn(bench.program, plan, err);
   }
 
   test::TestBench bench;
@@ -158,6 +155,39 @@ TEST(WatchDriveTest, ExitStatusesAreTheAutomationModes) {
     c.prepare(fresh);
     EXPECT_EQ(fresh.Run(Watching(c.names)), c.status) << fresh.err.str();
     EXPECT_NE(fresh.err.str().find(c.said), std::string::npos) << fresh.err.str();
+  }
+}
+
+TEST(WatchDriveTest, TheLogIsMadeOnlyOnceTheDriveHasAnswered) {
+  struct Case {
+    const char* name;
+    bool driveThere;
+    const char* log;
+    int status;
+    const char* left;  // what the earlier file holds afterwards
+  };
+  const Case cases[] = {
+      {"no drive", false, "old.csv", kExitNoDrive, "earlier run\r\n"},
+      {"a drive", true, "old.csv", kExitOk, "\"TIME\",\"PFB\"\r\n"},
+      {"a log that cannot be made", true, "no/such/folder/x.csv", kExitFileProblem, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchDriveRun run;
+    std::ofstream("old.csv", std::ios::binary) << "earlier run\r\n";
+    if (!c.driveThere) run.bench.serial.drive.Drive().Faults().silent = true;
+    ModernOptions options = Watching("pfb");
+    options.csvFile = c.log;
+    EXPECT_EQ(run.Run(options), c.status) << run.err.str();
+    if (c.left != nullptr) {
+      std::ifstream in("old.csv", std::ios::binary);
+      std::string first;
+      std::getline(in, first, '\n');
+      EXPECT_EQ(first + "\n", c.left);
+    } else {
+      EXPECT_NE(run.err.str().find("cannot write no/such/folder/x.csv"), std::string::npos)
+          << run.err.str();
+    }
   }
 }
 
