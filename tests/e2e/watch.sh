@@ -1,11 +1,12 @@
 #!/bin/bash
 # The watch against the stand-alone simulated drive, jogging: the strip
 # chart in a tmux pane (braille cells) scrolls and its PFB value grows;
-# Space pauses the chart while the polls go on and resumes it; Esc ends it
-# with status 0 and gives the shell its screen and modes back. Without a
-# terminal --csv logs every sample, and a spreadsheet program (gnumeric's
-# ssconvert) reads the header as text and every sample as numbers. A name
-# the drive does not know ends the watch with its ERR answer and status 6.
+# Space pauses the chart while the polls go on and resumes it; S saves it
+# as the first free WATCHnnn.PNG; Esc ends it with status 0 and gives the
+# shell its screen and modes back. Without a terminal --csv logs every
+# sample, and a spreadsheet program (gnumeric's ssconvert) reads the header
+# as text and every sample as numbers. A name the drive does not know ends
+# the watch with its ERR answer and status 6.
 set -u
 E2E_NAME=watch
 . "$(dirname "$0")/lib/session.bash"
@@ -104,6 +105,18 @@ tm send-keys Space
 resumed() { ! top_row | grep -qF "PAUSED"; }
 wait_until 30 resumed || fail "a second Space did not take PAUSED away"
 wait_until 30 rows_changed "$paused_rows" || fail "the chart did not move again after the second Space"
+
+# S: the chart as the first free WATCHnnn.PNG in the current folder.
+touch "$home/WATCH001.PNG"
+tm send-keys s
+saved() { tm capture-pane -p | sed -n 24p | grep -qF "CHART SAVED TO WATCH002.PNG"; }
+wait_until 30 saved || fail "S did not show 'CHART SAVED TO WATCH002.PNG' on row 24"
+python3 - "$home/WATCH002.PNG" << 'PY' || fail "WATCH002.PNG is not the chart's 640 x 200 picture"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", data[:16]
+assert struct.unpack(">II", data[16:24]) == (640, 200), struct.unpack(">II", data[16:24])
+PY
 
 tm send-keys Escape
 wait_until 30 test -s "$work/status" || fail "Esc did not end the watch"
