@@ -60,4 +60,21 @@ check "-h" kelvadrome -h
 check "" kelvadrome --sim -h
 check "--dump
 --dump-tl" kelvadrome --sim --du
+# The watch: its options, the feedback variables after --watch and after
+# each comma, files for --csv, nothing for the seconds.
+check "--same-scale
+--seconds
+--send-changed
+--sim" kelvadrome --s
+check "IMON
+PEXT
+PFB
+VFB" kelvadrome --watch ""
+check "PEXT
+PFB" kelvadrome --watch P
+check "PFB,VFB" kelvadrome --watch PFB,V
+check "PFB,VFB,IMON" kelvadrome --watch PFB,VFB,I
+check "PFB,VFB" kelvadrome --watch = PFB,V
+check "other.txt" kelvadrome --watch PFB --csv oth
+check "" kelvadrome --watch PFB --seconds ""
 echo PASS

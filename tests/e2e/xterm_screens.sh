@@ -1,8 +1,9 @@
 #!/bin/bash
 # Screenshots of the program in a real xterm (VT340 emulation, which shows
 # sixel graphics) on a virtual X server: the main screen, an open menu, the
-# plot of a scope file (sixel) and the editor. Each must show something,
-# and the plot must be sixel pixels. The PNGs land in the build folder's
+# plot of a scope file (sixel), the editor and the watch of a jogging drive
+# (the stand-alone simulated drive). Each must show something, and the plot
+# and the watch must be sixel pixels. The PNGs land in the build folder's
 # screenshots/; with KLVD_UPDATE_SCREENSHOTS=1 they are copied to
 # docs/screenshots/ as well.
 #
@@ -14,10 +15,12 @@ set -u
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
 source_dir="$(cd "${KLVD_SOURCE_DIR:-$(dirname "$0")/../..}" && pwd)"
 bin="$build/kelvadrome"
+sim="$build/kelvadrome-sim"
 for tool in Xvfb xterm xwd convert python3; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
+[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
 
 work=$(mktemp -d)
 home="$work/home"
@@ -30,8 +33,10 @@ shots="$build/screenshots"
 mkdir -p "$shots"
 xvfb_pid=""
 xterm_pid=""
+sim_pid=""
 cleanup() {
   [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2> /dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
   wait 2> /dev/null
   rm -rf "$work"
@@ -101,10 +106,14 @@ for rgb in 000000 AA0000 00AA00 AA5500 0000AA AA00AA 00AAAA AAAAAA \
   palette+=(-xrm "XTerm*color$i: #$rgb")
   i=$((i + 1))
 done
-(cd "$home" && LC_ALL=C.UTF-8 exec xterm "${palette[@]}" -u8 -fa "DejaVu Sans Mono" -fs 10 -ti vt340 -geometry 80x25+0+0 \
-  -title klvd-e2e -e python3 "$work/relay.py" "$work/keys" "$work/out.log" \
-  env -u KLVD_GRAPHICS TERM=xterm-256color "$bin" --sim > "$work/xterm.out" 2>&1) &
-xterm_pid=$!
+# start_xterm [NAME=VALUE...] PROGRAM ARGS...: the program in the xterm.
+start_xterm() {
+  (cd "$home" && LC_ALL=C.UTF-8 exec xterm "${palette[@]}" -u8 -fa "DejaVu Sans Mono" -fs 10 -ti vt340 -geometry 80x25+0+0 \
+    -title klvd-e2e -e python3 "$work/relay.py" "$work/keys" "$work/out.log" \
+    env -u KLVD_GRAPHICS TERM=xterm-256color "$@" > "$work/xterm.out" 2>&1) &
+  xterm_pid=$!
+}
+start_xterm "$bin" --sim
 
 # wait_output SECONDS TEXT: until the program has written TEXT (a fixed
 # string, as sent) since the last mark, and the rest of its screen has been
@@ -177,8 +186,82 @@ type_keys '\033s\033[B\033[B\033[B\r'
 wait_output 10 "RECORDING" || { shot editor-failed; fail "SCOPE > VIEW DATA shows no editor with the scope file"; }
 shot editor
 
+# The watch: the stand-alone simulated drive jogging (EN and J 100 typed at
+# it) at 19200 baud, the chart in a new xterm once it has scrolled for a
+# while.
+kill "$xterm_pid"
+wait "$xterm_pid" 2> /dev/null
+xterm_pid=""
+link="$work/ttyHX"
+"$sim" --baud 19200 --link "$link" --log "$work/received.log" > "$work/sim.out" 2> "$work/sim.err" &
+sim_pid=$!
+wait_until 30 linked "$link" "$work/sim.out" || fail "the simulator made no link"
+python3 - "$link" << 'PY' || fail "the simulated drive did not take EN and J 100"
+import os, select, sys, time, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+for text in (b"EN\r", b"J 100\r"):
+    os.write(fd, text)
+    got = b""
+    end = time.time() + 30
+    while time.time() < end and not got.endswith(b"-->"):
+        if select.select([fd], [], [], 0.05)[0]:
+            got += os.read(fd, 4096)
+    if not got.endswith(b"-->") or b"ERR" in got:
+        print(text, got)
+        sys.exit(1)
+os.close(fd)
+PY
+: > "$work/out.log"
+mark=0
+start_xterm KLVD_COM1="$link" "$bin" --baud 19200 --watch PFB,VFB,IMON --csv "$work/watch.csv"
+sent() { grep -qaF -- "$1" "$work/out.log"; }
+wait_until 30 sent $'\033Pq' || fail "the watch sent no sixel picture"
+# The log's seconds past the chart's width (ten divisions of a second at
+# this rate) and some more: the chart has scrolled.
+last_time() { tail -n 1 "$work/watch.csv" | cut -d, -f1; }
+scrolled() { awk -v t="$(last_time)" 'BEGIN { exit !(t + 0 >= 14) }'; }
+wait_until 60 scrolled || fail "the watch's log reached only '$(last_time)' seconds"
+# The chart is drawn afresh five times a second: the program is held still
+# between two pictures for the shot.
+relay_pid=$(pgrep -P "$xterm_pid")
+watch_pid=$(pgrep -P "$relay_pid" -x kelvadrome) || fail "cannot find the watch's process"
+# picture_ended: the last sixel picture written has its terminator.
+picture_ended() {
+  tail -c 1000000 "$work/out.log" | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+sys.exit(0 if data.rfind(b"\033\\") > data.rfind(b"\033P") else 1)'
+}
+between_pictures() {
+  kill -STOP "$watch_pid"
+  picture_ended && return 0
+  kill -CONT "$watch_pid"
+  sleep 0.05
+  return 1
+}
+wait_until 30 between_pictures || fail "the watch's output never ended with a whole picture"
+drawn_size=-1 drawn_picture=""
+wait_until 30 drawn || fail "xterm did not finish drawing the chart"
+shot watch
+kill -CONT "$watch_pid"
+# PFB rising in yellow and IMON in light green in the chart (VFB, steady
+# too, is in the middle of its own scale under IMON); sixel's colours are
+# in percent, hence the fuzz.
+read -r width height < <(convert "$shots/watch.png" -format "%w %h" info:)
+area="$((width * 96 / 100))x$((height * 44 / 100))+$((width * 2 / 100))+$((height * 8 / 100))"
+for colour in FFFF55 55FF55; do
+  share=$(convert "$shots/watch.png" -crop "$area" +repage -fuzz 2% -fill black +opaque "#$colour" \
+    -fill white -opaque "#$colour" -colorspace gray -format "%[fx:mean]" info:)
+  awk -v t="$share" 'BEGIN { exit !(t > 0.0005) }' || fail "no trace in #$colour in the chart (share $share)"
+done
+type_keys q
+xterm_gone() { ! kill -0 "$xterm_pid" 2> /dev/null; }
+wait_until 30 xterm_gone || fail "q did not end the watch"
+xterm_pid=""
+
 if [ "${KLVD_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
   mkdir -p "$source_dir/docs/screenshots"
-  cp "$shots"/{main,menu,plot,editor}.png "$source_dir/docs/screenshots/"
+  cp "$shots"/{main,menu,plot,editor,watch}.png "$source_dir/docs/screenshots/"
 fi
 echo "PASS: screenshots in $shots"
