@@ -19,23 +19,15 @@
 #include "shell/configuration.h"
 #include "shell/program.h"
 #include "sim/paced_link.h"
+#include "virtual_line.h"
 
 namespace {
 
 constexpr double kWatchSeconds = 60;
 const std::string kPoll = "P PFB VFB IMON PEXT\r";
 
-class VirtualTime : public klvd::Clock {
- public:
-  double Now() override { return now; }
-  void WaitUntil(double deadline) override {
-    const double next = std::min(deadline, nextEvent ? nextEvent(now) : klvd::kForever);
-    if (next == klvd::kForever) std::abort();  // nothing could ever end this wait
-    now = std::max(now, next);
-  }
-  double now = 0;
-  std::function<double(double)> nextEvent;
-};
+using klvd::bench::CountingLink;
+using klvd::bench::VirtualTime;
 
 // Esc once the screen has been watched for kWatchSeconds.
 class EscLater : public klvd::Keyboard {
@@ -54,43 +46,12 @@ class EscLater : public klvd::Keyboard {
   bool pressed_ = false;
 };
 
-// The simulated drive's line, counting the polls sent and the bytes the
-// drive answered.
-class CountingLink : public klvd::SerialLink {
- public:
-  CountingLink(VirtualTime& clock, klvd::PacedDrive& drive) : clock_(clock), drive_(drive) {}
-  std::size_t Waiting() override { return drive_.Available(clock_.now); }
-  std::string Read(std::size_t n) override {
-    std::string bytes = drive_.Read(n, clock_.now);
-    bytesFromDrive += static_cast<long long>(bytes.size());
-    return bytes;
-  }
-  void Write(std::string_view bytes) override {
-    sent += bytes;
-    drive_.Write(bytes, clock_.now);
-  }
-  void Flush() override { drive_.Read(drive_.Available(clock_.now), clock_.now); }
-  bool Overrun() override { return false; }
-  bool SetBaud(int baud) override {
-    drive_.SetBaud(baud);
-    return true;
-  }
-  std::vector<std::string> TakeNotices() override { return {}; }
-
-  int Polls() const {
-    int polls = 0;
-    for (std::size_t at = 0; (at = sent.find(kPoll, at)) != std::string::npos; at += kPoll.size())
-      ++polls;
-    return polls;
-  }
-
-  std::string sent;
-  long long bytesFromDrive = 0;
-
- private:
-  VirtualTime& clock_;
-  klvd::PacedDrive& drive_;
-};
+int Polls(const CountingLink& wire) {
+  int polls = 0;
+  for (std::size_t at = 0; (at = wire.sent.find(kPoll, at)) != std::string::npos; at += kPoll.size())
+    ++polls;
+  return polls;
+}
 
 void WatchFeedback(benchmark::State& state, const char* baudCode, int baud) {
   double pollsPerSecond = 0, wireLimit = 0, bytesPerPoll = 0;
@@ -115,7 +76,7 @@ void WatchFeedback(benchmark::State& state, const char* baudCode, int baud) {
     program.drive.Port = std::move(link);
 
     klvd::ShowDriveFeedback(program);
-    const int polls = wire.Polls();
+    const int polls = Polls(wire);
     if (polls == 0) state.SkipWithError("no poll was made");
     pollsPerSecond = polls / clock.now;
     bytesPerPoll = static_cast<double>(wire.bytesFromDrive) / polls;

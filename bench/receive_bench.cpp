@@ -20,22 +20,13 @@
 #include "shell/program.h"
 #include "sim/drive_model.h"
 #include "sim/paced_link.h"
+#include "virtual_line.h"
 
 namespace {
 
 constexpr int kListedLines = 2000;
 
-class VirtualTime : public klvd::Clock {
- public:
-  double Now() override { return now; }
-  void WaitUntil(double deadline) override {
-    const double next = std::min(deadline, nextEvent ? nextEvent(now) : klvd::kForever);
-    if (next == klvd::kForever) std::abort();  // nothing could ever end this wait
-    now = std::max(now, next);
-  }
-  double now = 0;
-  std::function<double(double)> nextEvent;
-};
+using klvd::bench::VirtualTime;
 
 // The simulated drive's line as the program's port, counting every byte the
 // drive sends, those lost to a full receive buffer too.

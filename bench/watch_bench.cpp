@@ -23,48 +23,11 @@
 #include "shell/configuration.h"
 #include "shell/program.h"
 #include "sim/paced_link.h"
+#include "virtual_line.h"
 
 namespace {
 
 constexpr double kWatchSeconds = 60;
-
-class VirtualTime : public klvd::Clock {
- public:
-  double Now() override { return now; }
-  void WaitUntil(double deadline) override {
-    const double next = std::min(deadline, nextEvent ? nextEvent(now) : klvd::kForever);
-    if (next == klvd::kForever) std::abort();  // nothing could ever end this wait
-    now = std::max(now, next);
-  }
-  double now = 0;
-  std::function<double(double)> nextEvent;
-};
-
-// The simulated drive's line, counting the bytes the drive answered.
-class CountingLink : public klvd::SerialLink {
- public:
-  CountingLink(VirtualTime& clock, klvd::PacedDrive& drive) : clock_(clock), drive_(drive) {}
-  std::size_t Waiting() override { return drive_.Available(clock_.now); }
-  std::string Read(std::size_t n) override {
-    std::string bytes = drive_.Read(n, clock_.now);
-    bytesFromDrive += static_cast<long long>(bytes.size());
-    return bytes;
-  }
-  void Write(std::string_view bytes) override { drive_.Write(bytes, clock_.now); }
-  void Flush() override { drive_.Read(drive_.Available(clock_.now), clock_.now); }
-  bool Overrun() override { return false; }
-  bool SetBaud(int baud) override {
-    drive_.SetBaud(baud);
-    return true;
-  }
-  std::vector<std::string> TakeNotices() override { return {}; }
-
-  long long bytesFromDrive = 0;
-
- private:
-  VirtualTime& clock_;
-  klvd::PacedDrive& drive_;
-};
 
 // A display that shows nothing but counts the chart's pictures.
 class CountingDisplay : public klvd::NullDisplay {
@@ -80,7 +43,7 @@ void WatchVariables(benchmark::State& state, const std::vector<std::string>& nam
   double samplesPerSecond = 0, bytesPerSample = 0, unanswered = 0, pictures = 0;
   for (auto _ : state) {
     CountingDisplay display;
-    VirtualTime clock;
+    klvd::bench::VirtualTime clock;
     klvd::NoKeys keyboard;
     klvd::NoMouse mouse;
     klvd::NoSerialPorts serial;
@@ -89,8 +52,8 @@ void WatchVariables(benchmark::State& state, const std::vector<std::string>& nam
     std::string code = baudCode;
     klvd::MapBaudCode(code, program.comm);
     klvd::PacedDrive drive(baud);
-    auto link = std::make_unique<CountingLink>(clock, drive);
-    CountingLink& wire = *link;
+    auto link = std::make_unique<klvd::bench::CountingLink>(clock, drive);
+    klvd::bench::CountingLink& wire = *link;
     clock.nextEvent = [&drive](double now) { return drive.NextByteTimeAfter(now); };
     program.drive.Port = std::move(link);
 

@@ -21,7 +21,6 @@ namespace klvd {
 
 int RunInteractive(const ModernOptions& options, const Settings& settings,
                    const std::string& commandLine) {
-  std::string error;
   // Opened before the terminal is taken, so that a log that cannot be
   // written is reported on the normal screen.
   std::unique_ptr<SerialLog> log;
@@ -36,15 +35,10 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
                   << " could not be written in full: " << std::strerror(failure) << '\n';
     }
   } reportLogFailure{log.get()};
-  std::unique_ptr<Terminal> terminal = Terminal::Open(TerminalSettingsOf(settings), &error);
-  if (terminal == nullptr) {
-    std::cerr << "kelvadrome: " << error << '\n';
-    return kExitFailure;
-  }
-  RealClock clock;
-  clock.AddWakeSource(terminal.get());
-  clock.AddWakeSource(&terminal->ResizeSource());
-  MadeProgram made(*terminal, *terminal, *terminal, clock, settings, log.get());
+  TakenTerminal taken(settings);
+  if (!taken.Taken()) return kExitFailure;
+  Terminal& terminal = taken.terminal();
+  MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log.get());
   Program& program = made.program();
   TakePortOptions(program, options);
   RescueOnTerminate rescue(program);
@@ -67,9 +61,7 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
   ComClose(program);
   // The screen goes with the terminal, so the result is repeated below the
   // shell's prompt.
-  clock.RemoveWakeSource(&terminal->ResizeSource());
-  clock.RemoveWakeSource(terminal.get());
-  terminal.reset();
+  taken.GiveBack();
   for (const std::string& line : batch.message) std::cout << "** " << line << " **\n";
   std::cout << '\n';
   return batch.exitStatus;

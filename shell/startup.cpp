@@ -189,4 +189,24 @@ bool RunStartupSequence(Program& program) {
   return true;
 }
 
+TakenTerminal::TakenTerminal(const Settings& settings) {
+  std::string error;
+  terminal_ = Terminal::Open(TerminalSettingsOf(settings), &error);
+  if (terminal_ == nullptr) {
+    std::cerr << "kelvadrome: " << error << '\n';
+    return;
+  }
+  clock_.AddWakeSource(terminal_.get());
+  clock_.AddWakeSource(&terminal_->ResizeSource());
+}
+
+TakenTerminal::~TakenTerminal() { GiveBack(); }
+
+void TakenTerminal::GiveBack() {
+  if (terminal_ == nullptr) return;
+  clock_.RemoveWakeSource(&terminal_->ResizeSource());
+  clock_.RemoveWakeSource(terminal_.get());
+  terminal_.reset();
+}
+
 }  // namespace klvd

@@ -8,9 +8,11 @@
 #include "base/branding.h"
 #include "drivelink/port_map.h"
 #include "platform/logging_serial.h"
+#include "platform/real_clock.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 #include "platform/settings.h"
+#include "platform/terminal.h"
 #include "screen/video.h"
 #include "shell/options.h"
 #include "shell/program.h"
@@ -73,6 +75,29 @@ class MadeProgram {
   LoggingSerialPorts loggedPorts_;
   Platform platform_;
   Program program_;
+};
+
+// The terminal of a full-screen mode and the real clock that wakes for its
+// keys and its size changes, both given back on every way out.
+class TakenTerminal {
+ public:
+  // Takes the terminal; Taken() is false, with the reason on standard
+  // error, when it cannot be.
+  explicit TakenTerminal(const Settings& settings);
+  ~TakenTerminal();
+  TakenTerminal(const TakenTerminal&) = delete;
+  TakenTerminal& operator=(const TakenTerminal&) = delete;
+
+  bool Taken() const { return terminal_ != nullptr; }
+  Terminal& terminal() { return *terminal_; }
+  RealClock& clock() { return clock_; }
+  // Gives the terminal back now, so that what follows is written below the
+  // shell's prompt.
+  void GiveBack();
+
+ private:
+  std::unique_ptr<Terminal> terminal_;
+  RealClock clock_;
 };
 
 // Every mode's preparation of a made Program before its configuration is

@@ -83,27 +83,19 @@ int StatusOf(const WatchResult& result, const WatchLog* log, std::ostream& err) 
 // Problems are written to `err` once the terminal is back.
 template <typename Job>
 int OnTerminal(const ModernOptions& options, const Settings& settings, SerialLog* log, Job job) {
-  std::string error;
-  std::unique_ptr<Terminal> terminal = Terminal::Open(TerminalSettingsOf(settings), &error);
-  if (terminal == nullptr) {
-    std::cerr << "kelvadrome: " << error << '\n';
-    return kExitFailure;
-  }
-  RealClock clock;
-  clock.AddWakeSource(terminal.get());
-  clock.AddWakeSource(&terminal->ResizeSource());
+  TakenTerminal taken(settings);
+  if (!taken.Taken()) return kExitFailure;
+  Terminal& terminal = taken.terminal();
   std::ostringstream problems;
   int status = kExitStoppedEarly;
   {
-    MadeProgram made(*terminal, *terminal, *terminal, clock, settings, log);
+    MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log);
     Program& program = made.program();
     const ExitStep givePortBack([&program] { GivePortBack(program); });
     PrepareProgram(program, settings, options.sim, "");
     status = job(program, problems);
   }
-  clock.RemoveWakeSource(&terminal->ResizeSource());
-  clock.RemoveWakeSource(terminal.get());
-  terminal.reset();
+  taken.GiveBack();
   std::cerr << problems.str();
   return status;
 }

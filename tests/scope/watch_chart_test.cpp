@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/frame_text.h"
 #include "platform/frame_buffer.h"
 
 namespace klvd {
 namespace {
 
-// The characters the chart wrote on text row `row`.
-std::string TextRow(const FrameBuffer& frame, int row) {
-  std::string text;
-  for (int col = 1; col <= FrameBuffer::kTextCols; ++col) {
-    const FrameBuffer::TextCell cell = frame.TextAt(row, col);
-    text += cell.code == 0 ? ' ' : static_cast<char>(cell.code);
-  }
-  return text;
-}
+using test::FrameTextRow;
 
 // Lit pixels of colour `colour` inside the chart area.
 int PixelsOf(const FrameBuffer& frame, int colour) {
@@ -131,21 +124,21 @@ TEST(WatchChartTest, TheTextsTellNowLeastGreatestRateAndState) {
   WatchStatus status;
   status.line = "COM1 AT 9600 BAUD";
   chart.Draw(frame, font, status);
-  EXPECT_NE(TextRow(frame, 1).find("COM1 AT 9600 BAUD"), std::string::npos);
-  EXPECT_NE(TextRow(frame, 1).find("2.0 SAMPLES/S"), std::string::npos) << TextRow(frame, 1);
-  EXPECT_EQ(TextRow(frame, 19).substr(0, 63),
+  EXPECT_NE(FrameTextRow(frame, 1).find("COM1 AT 9600 BAUD"), std::string::npos);
+  EXPECT_NE(FrameTextRow(frame, 1).find("2.0 SAMPLES/S"), std::string::npos) << FrameTextRow(frame, 1);
+  EXPECT_EQ(FrameTextRow(frame, 19).substr(0, 63),
             "PFB      NOW            7  MIN          -20  MAX            7  ");
-  EXPECT_EQ(TextRow(frame, 20).substr(0, 63),
+  EXPECT_EQ(FrameTextRow(frame, 20).substr(0, 63),
             "VFB      NOW            2  MIN           -1  MAX            3  ");
-  EXPECT_EQ(TextRow(frame, 1).find("NO ANSWER"), std::string::npos);
+  EXPECT_EQ(FrameTextRow(frame, 1).find("NO ANSWER"), std::string::npos);
 
   chart.Add(Silence(2));
   status.noAnswer = true;
   status.paused = true;
   chart.Draw(frame, font, status);
-  EXPECT_NE(TextRow(frame, 1).find("PAUSED  NO ANSWER"), std::string::npos) << TextRow(frame, 1);
+  EXPECT_NE(FrameTextRow(frame, 1).find("PAUSED  NO ANSWER"), std::string::npos) << FrameTextRow(frame, 1);
   // The newest value is the last answered one.
-  EXPECT_EQ(TextRow(frame, 19).substr(0, 25), "PFB      NOW            7");
+  EXPECT_EQ(FrameTextRow(frame, 19).substr(0, 25), "PFB      NOW            7");
 }
 
 TEST(WatchChartTest, ASilenceBreaksTheTracesAndIsMarkedUnderTheChart) {

@@ -15,6 +15,7 @@
 #include "drivelink/comm_setup.h"
 #include "drivelink/link_fixture.h"
 #include "drivelink/variable_poll.h"
+#include "kit/frame_text.h"
 #include "platform/key_codes.h"
 #include "scope/watch_chart.h"
 #include "scope/watch_log.h"
@@ -24,14 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TextRow(const FrameBuffer& frame, int row) {
-  std::string text;
-  for (int col = 1; col <= FrameBuffer::kTextCols; ++col) {
-    const FrameBuffer::TextCell cell = frame.TextAt(row, col);
-    text += cell.code == 0 ? ' ' : static_cast<char>(cell.code);
-  }
-  return text;
-}
+using test::FrameTextRow;
 
 std::vector<std::string> FileLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,13 +134,13 @@ TEST_F(WatchRunTest, TheChartShowsTheRateMeasuredAndMoves) {
   std::vector<std::string> trends;
   AtEveryWait([&](double) {
     if (bench.display.pictureShown) {
-      const std::string row = TextRow(bench.display.picture, 19);
+      const std::string row = FrameTextRow(bench.display.picture, 19);
       if (trends.empty() || trends.back() != row) trends.push_back(row);
     }
   });
   const WatchResult result = RunWatch(program, Request({"PFB", "VFB"}, 30, true), nullptr, nullptr);
   EXPECT_EQ(result.end, WatchEnd::Time);
-  const std::string top = TextRow(bench.display.picture, 1);
+  const std::string top = FrameTextRow(bench.display.picture, 1);
   const std::size_t at = top.find(" SAMPLES/S");
   ASSERT_NE(at, std::string::npos) << top;
   const double shown = std::atof(top.substr(top.rfind(' ', at - 1)).c_str());
@@ -162,7 +156,7 @@ TEST_F(WatchRunTest, ASilentDriveLeavesAGapAndIsWatchedAgainWhenItAnswers) {
   bool noAnswerShown = false;
   AtEveryWait([&](double) {
     if (bench.display.pictureShown &&
-        TextRow(bench.display.picture, 1).find("NO ANSWER") != std::string::npos)
+        FrameTextRow(bench.display.picture, 1).find("NO ANSWER") != std::string::npos)
       noAnswerShown = true;
   });
   WatchLog log;
@@ -173,7 +167,7 @@ TEST_F(WatchRunTest, ASilentDriveLeavesAGapAndIsWatchedAgainWhenItAnswers) {
   EXPECT_EQ(result.end, WatchEnd::Time);
   EXPECT_GT(result.unanswered, 0);
   EXPECT_TRUE(noAnswerShown);
-  EXPECT_EQ(TextRow(bench.display.picture, 1).find("NO ANSWER"), std::string::npos);
+  EXPECT_EQ(FrameTextRow(bench.display.picture, 1).find("NO ANSWER"), std::string::npos);
 
   const std::vector<std::string> lines = FileLines(LogPath());
   ASSERT_GT(lines.size(), 2u);
@@ -246,7 +240,7 @@ TEST_F(WatchRunTest, SpacePausesTheChartWhileThePollsGoOnAndSSavesIt) {
     if (t > 3.5 && t < 5.9) {
       if (picturesAtPause < 0) picturesAtPause = bench.display.pictureCount;
       picturesWhilePaused = bench.display.pictureCount;
-      pausedShown = TextRow(bench.display.picture, 1).find("PAUSED") != std::string::npos;
+      pausedShown = FrameTextRow(bench.display.picture, 1).find("PAUSED") != std::string::npos;
     }
   });
   WatchLog log;
