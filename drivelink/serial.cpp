@@ -1,10 +1,10 @@
 #include "drivelink/serial.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <vector>
 
+#include "base/text.h"
 #include "drivelink/comms.h"
 #include "screen/keys.h"
 #include "screen/terminal_window.h"
@@ -19,11 +19,6 @@ constexpr std::size_t kLineLimit = 256;
 constexpr double kReadLineUnitSeconds = 16 * 0.055;
 constexpr std::array<int, 4> kStandardAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string> SplitFields(std::string_view text) {
   std::vector<std::string> fields;
@@ -60,7 +55,7 @@ struct OpenText {
 
 OpenText ParseOpenText(const std::string& openText) {
   OpenText result;
-  const std::string text = Upper(openText);
+  const std::string text = UpperCase(openText);
   std::size_t colon = text.find(':');
   if (colon != 4 || text.compare(0, 3, "COM") != 0 || text[3] < '1' || text[3] > '4') {
     result.error = kComInvalid;

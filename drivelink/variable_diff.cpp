@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "base/text.h"
 #include "drivelink/transmit.h"
 
 namespace klvd {
@@ -18,11 +19,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 // The whole text as a decimal number: sign, digits with at most one point
 // (at least one digit), then optionally E or e, a sign and digits. Nothing
@@ -89,7 +85,7 @@ bool SameVariableValue(std::string_view fileValue, std::string_view driveValue) 
   const std::optional<double> fileNumber = WholeNumber(fileValue);
   const std::optional<double> driveNumber = WholeNumber(driveValue);
   if (fileNumber && driveNumber) return *fileNumber == *driveNumber;
-  return Upper(fileValue) == Upper(driveValue);
+  return UpperCase(fileValue) == UpperCase(driveValue);
 }
 
 bool VariableDiff::AllSame() const {
@@ -108,7 +104,7 @@ VariableDiff CompareVariables(const std::vector<std::string>& fileLines,
   std::map<std::string, std::string> drive;
   for (const std::string& line : driveLines) {
     VariableSetting setting;
-    if (ParseVariableSetting(line, setting)) drive[Upper(setting.name)] = setting.value;
+    if (ParseVariableSetting(line, setting)) drive[UpperCase(setting.name)] = setting.value;
   }
 
   VariableDiff diff;
@@ -120,7 +116,7 @@ VariableDiff CompareVariables(const std::vector<std::string>& fileLines,
       if (!TransmitCommandText(fileLines[i]).empty()) diff.otherLines.push_back(index);
       continue;
     }
-    const std::string key = Upper(setting.name);
+    const std::string key = UpperCase(setting.name);
     auto [found, added] = entryOf.try_emplace(key, diff.variables.size());
     if (added) diff.variables.emplace_back();
     VariableComparison& entry = diff.variables[found->second];

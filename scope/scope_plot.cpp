@@ -1,13 +1,13 @@
 #include "scope/scope_plot.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
 #include "scope/scope_tools.h"
@@ -273,9 +273,7 @@ Notice SavePicture(ScopeTools& tools, const FrameBuffer& frame) {
     return {"PLOT SAVED TO " + name, ""};
   }
   ErrorTone(tools);
-  std::string upper = error;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return {"ERROR - THE PLOT WAS NOT SAVED TO " + name, upper};
+  return {"ERROR - THE PLOT WAS NOT SAVED TO " + name, UpperCase(error)};
 }
 
 }  // namespace

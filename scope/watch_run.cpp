@@ -1,10 +1,10 @@
 #include "scope/watch_run.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 
+#include "base/text.h"
 #include "drivelink/variable_poll.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
@@ -26,11 +26,6 @@ constexpr double kExpectedShareOfWire = 0.75;
 
 bool IsEndingKey(int key) {
   return key == kEsc || key == 'q' || key == 'Q' || key == 3 || key == -scan::AltX;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 class Watch {
@@ -114,7 +109,7 @@ class Watch {
       Notice("CHART SAVED TO " + name);
     } else {
       ErrorTone(tools_);
-      Notice("ERROR - THE CHART WAS NOT SAVED TO " + name + ": " + Upper(error));
+      Notice("ERROR - THE CHART WAS NOT SAVED TO " + name + ": " + UpperCase(error));
     }
   }
 

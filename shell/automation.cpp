@@ -1,7 +1,6 @@
 #include "shell/automation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "drivelink/comm_setup.h"
 #include "drivelink/exchange.h"
 #include "drivelink/port_map.h"
@@ -50,11 +50,6 @@ struct Request {
   LineRequest line;
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The request the options make, or kExitUsage with the reasons written.
 int ReadRequest(const ModernOptions& options, Request& request, std::ostream& err) {
   std::vector<std::pair<Mode, const std::string*>> modes;
@@ -87,7 +82,7 @@ std::string DocumentTypeFor(const Request& request) {
     case Mode::SendChanged:
       break;
   }
-  return Upper(request.file).find(".DTL") != std::string::npos ? "4" : "2";
+  return UpperCase(request.file).find(".DTL") != std::string::npos ? "4" : "2";
 }
 
 std::vector<std::string> EditorLines(const EditorBuffer& editor) {

@@ -1,9 +1,9 @@
 #include "shell/drive_connection.h"
 
-#include <cctype>
 #include <ostream>
 #include <vector>
 
+#include "base/text.h"
 #include "drivelink/comm_setup.h"
 #include "drivelink/exchange.h"
 #include "drivelink/port_map.h"
@@ -33,8 +33,7 @@ bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostre
     }
   }
   if (!options.axis.empty()) {
-    line.axis = options.axis;
-    for (char& c : line.axis) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    line.axis = UpperCase(options.axis);
     const char c = line.axis[0];
     if (line.axis.size() != 1 || !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
       err << "kelvadrome: --axis takes one of 0-9 and A-F\n";

@@ -1,7 +1,8 @@
 #include "shell/options.h"
 
-#include <cctype>
 #include <utility>
+
+#include "base/text.h"
 
 namespace klvd {
 
@@ -16,8 +17,7 @@ std::string BaudCodeForRate(const std::string& rate) {
 }
 
 std::string PortCodeForName(const std::string& port) {
-  std::string name;
-  for (char c : port) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string name = UpperCase(port);
   const std::string digit = name.size() == 4 && name.rfind("COM", 0) == 0 ? name.substr(3) : name;
   if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '4') return digit;
   return {};

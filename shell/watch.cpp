@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/text.h"
 #include "drivelink/serial.h"
 #include "platform/real_clock.h"
 #include "platform/terminal.h"
@@ -39,8 +40,8 @@ bool ReadNames(const std::string& text, std::vector<std::string>& names) {
   std::size_t at = 0;
   for (;;) {
     const std::size_t comma = text.find(',', at);
-    std::string name = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name =
+        UpperCase(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
     if (!IsVariableName(name)) return false;
     names.push_back(name);
     if (comma == std::string::npos) break;
