@@ -106,10 +106,16 @@ std::string PlotTotalText(int sampleCount, int interval) {
 ScopePlotView::ScopePlotView(ScopeDataSet data, std::string title, const GraphicsFont& font)
     : data_(std::move(data)), title_(std::move(title)), font_(font) {}
 
+bool PlotInSixteenColours(int videoCode) { return videoCode == 5 || videoCode == 7; }
+
+void SetPlotColours(FrameBuffer& frame, bool sixteenColors, int fg, int bg) {
+  frame.sixteenColors = sixteenColors;
+  frame.foreground = sixteenColors ? (fg & 15) : 15;
+  frame.background = sixteenColors ? (bg & 15) : 0;
+}
+
 void ScopePlotView::SetMode(bool sixteenColors, int fg, int bg) {
-  frame_.sixteenColors = sixteenColors;
-  frame_.foreground = sixteenColors ? (fg & 15) : 15;
-  frame_.background = sixteenColors ? (bg & 15) : 0;
+  SetPlotColours(frame_, sixteenColors, fg, bg);
 }
 
 void ScopePlotView::Text(int row, int column, const std::string& text) {
@@ -296,9 +302,8 @@ void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title
     const bool haveFont = FindPlotFont(tools.plotFont);
     if (!haveFont) notices.push_back({kNoPlotFontNotice, ""});
 
-    const bool sixteenColors = videoCode == 5 || videoCode == 7;
     ScopePlotView view(std::move(data), title, tools.plotFont);
-    view.SetMode(sixteenColors, tools.colors.NormalFg, tools.colors.NormalBg);
+    view.SetMode(PlotInSixteenColours(videoCode), tools.colors.NormalFg, tools.colors.NormalBg);
     leaver.Arm();
     view.Start();
     Display& display = tools.platform.display;

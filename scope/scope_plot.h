@@ -52,6 +52,14 @@ double TraceY(float value, const PlotScale& scale);
 std::string PlotScaleText(const PlotScale& scale, int sampleCount, int interval);
 std::string PlotTotalText(int sampleCount, int interval);
 
+// True when the display adapter of `videoCode` shows the plot in sixteen
+// colours (5 and 7); the others show two.
+bool PlotInSixteenColours(int videoCode);
+
+// The plot's colour mode on `frame`: sixteen colours with `fg` on `bg`, or
+// two colours (white on black).
+void SetPlotColours(FrameBuffer& frame, bool sixteenColors, int fg, int bg);
+
 // The picture and the state of one plot, and the drawing steps the key
 // loop runs. Used by ShowScopePlot and by the PNG export.
 class ScopePlotView {

@@ -8,6 +8,7 @@
 #include "drivelink/variable_poll.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
+#include "scope/scope_plot.h"
 #include "scope/scope_tools.h"
 #include "scope/watch_chart.h"
 #include "scope/watch_log.h"
@@ -69,10 +70,8 @@ class Watch {
  private:
   void StartPicture() {
     FindPlotFont(tools_.plotFont);
-    const bool sixteenColors = tools_.video.AdapterCode == 5 || tools_.video.AdapterCode == 7;
-    frame_.sixteenColors = sixteenColors;
-    frame_.foreground = sixteenColors ? (tools_.colors.NormalFg & 15) : 15;
-    frame_.background = sixteenColors ? (tools_.colors.NormalBg & 15) : 0;
+    SetPlotColours(frame_, PlotInSixteenColours(tools_.video.AdapterCode), tools_.colors.NormalFg,
+                   tools_.colors.NormalBg);
     ShowChart();
   }
 
