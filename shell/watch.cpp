@@ -80,27 +80,6 @@ int StatusOf(const WatchResult& result, const WatchLog* log, std::ostream& err) 
   return kExitOk;
 }
 
-// The chart's program: the terminal taken, given back on every way out.
-// Problems are written to `err` once the terminal is back.
-template <typename Job>
-int OnTerminal(const ModernOptions& options, const Settings& settings, SerialLog* log, Job job) {
-  TakenTerminal taken(settings);
-  if (!taken.Taken()) return kExitFailure;
-  Terminal& terminal = taken.terminal();
-  std::ostringstream problems;
-  int status = kExitStoppedEarly;
-  {
-    MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log);
-    Program& program = made.program();
-    const ExitStep givePortBack([&program] { GivePortBack(program); });
-    PrepareProgram(program, settings, options.sim, "");
-    status = job(program, problems);
-  }
-  taken.GiveBack();
-  std::cerr << problems.str();
-  return status;
-}
-
 }  // namespace
 
 bool WantsWatch(const ModernOptions& options) { return !options.watch.empty(); }
@@ -169,6 +148,31 @@ int WatchDriveOn(Program& program, const WatchPlan& plan, std::ostream& err) {
   return status;
 }
 
+namespace {
+
+// The watch with its chart: the terminal taken, given back on every way
+// out. Problems are written once the terminal is back.
+int WatchDriveOnTerminal(const ModernOptions& options, const Settings& settings, SerialLog* log,
+                         const WatchPlan& plan) {
+  TakenTerminal taken(settings);
+  if (!taken.Taken()) return kExitFailure;
+  Terminal& terminal = taken.terminal();
+  std::ostringstream problems;
+  int status = kExitStoppedEarly;
+  {
+    MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log);
+    Program& program = made.program();
+    const ExitStep givePortBack([&program] { GivePortBack(program); });
+    PrepareProgram(program, settings, options.sim, "");
+    status = WatchDriveOn(program, plan, problems);
+  }
+  taken.GiveBack();
+  std::cerr << problems.str();
+  return status;
+}
+
+}  // namespace
+
 int RunWatchMode(const ModernOptions& options, const Settings& settings) {
   WatchPlan plan;
   if (ReadWatchPlan(options, HaveTerminal(), plan, std::cerr) != kExitOk) {
@@ -180,10 +184,7 @@ int RunWatchMode(const ModernOptions& options, const Settings& settings) {
 
   int status = kExitStoppedEarly;
   if (plan.request.draw) {
-    status = OnTerminal(options, settings, serialLog.get(),
-                        [&](Program& program, std::ostream& err) {
-                          return WatchDriveOn(program, plan, err);
-                        });
+    status = WatchDriveOnTerminal(options, settings, serialLog.get(), plan);
   } else {
     HeadlessSession session(options, settings, "", serialLog.get(), [](const std::string& line) {
       if (line.find_first_not_of(". ") != std::string::npos) std::cerr << line << '\n';
