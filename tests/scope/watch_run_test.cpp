@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "drivelink/comm_setup.h"
 #include "drivelink/link_fixture.h"
 #include "drivelink/variable_poll.h"
+#include "kit/work_folder.h"
 #include "kit/frame_text.h"
 #include "platform/key_codes.h"
 #include "scope/watch_chart.h"
@@ -51,19 +51,6 @@ std::vector<std::string> Fields(const std::string& line) {
 // (pictures are saved into the current folder).
 class WatchRunTest : public test::LinkTest {
  protected:
-  WatchRunTest()
-      : dir_(fs::temp_directory_path() /
-             ("klvd-watch-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        old_(fs::current_path()) {
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~WatchRunTest() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
   WatchRequest Request(std::vector<std::string> names, double seconds, bool draw) {
     WatchRequest request;
     request.names = std::move(names);
@@ -94,9 +81,9 @@ class WatchRunTest : public test::LinkTest {
     });
   }
 
-  std::string LogPath() const { return (dir_ / "watch.csv").string(); }
+  std::string LogPath() const { return (folder_.Path() / "watch.csv").string(); }
 
-  fs::path dir_, old_;
+  test::WorkFolder folder_{"klvd-watch-"};
 };
 
 TEST_F(WatchRunTest, ThePollsGoBackToBackNearTheWiresLimit) {

@@ -1,23 +1,20 @@
 #include "shell/watch.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kit/test_platform.h"
+#include "kit/work_folder.h"
 #include "shell/exit_status.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 
 namespace klvd {
 namespace {
-
-namespace fs = std::filesystem;
 
 ModernOptions Watching(const std::string& names) {
   ModernOptions options;
@@ -98,21 +95,12 @@ TEST(WatchPlanTest, TheWatchOptionsBelongToTheWatch) {
 // in-process simulated drive (COM1) in a folder of its own.
 class WatchDriveRun {
  public:
-  WatchDriveRun()
-      : dir_(fs::temp_directory_path() /
-             ("klvd-watchdrive-" + std::to_string(getpid()) + "-" + std::to_string(++runs_))),
-        old_(fs::current_path()) {
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    SetStartupDefaults(bench.program, dir_.string());
+  WatchDriveRun() {
+    SetStartupDefaults(bench.program, folder.Path().string());
     bench.program.config.ComPorts.devices[0] = "sim";
     // Nobody is there: the boxes of a failed start are closed as a
     // headless run closes them.
     for (int i = 0; i < 10; ++i) bench.Key('\r');
-  }
-  ~WatchDriveRun() {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
 
   int Run(ModernOptions options) {
@@ -122,12 +110,9 @@ class WatchDriveRun {
     return WatchDriveOn(bench.program, plan, err);
   }
 
+  test::WorkFolder folder{"klvd-watchdrive-"};
   test::TestBench bench;
   std::ostringstream err;
-
- private:
-  static inline int runs_ = 0;
-  fs::path dir_, old_;
 };
 
 TEST(WatchDriveTest, ExitStatusesAreTheAutomationModes) {
