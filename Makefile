@@ -12,8 +12,11 @@ RUN_PACKAGES = console-setup-linux
 # What the end-to-end tests drive: terminals, a spreadsheet that reads scope
 # files, a network serial server, the X server for screenshots.
 TEST_PACKAGES = tmux cups cups-client cups-bsd screen xterm xvfb x11-apps imagemagick gnumeric ser2net
+# The Debian package: dpkg-shlibdeps works out its dependencies, strip takes
+# the symbols off, lintian checks the result.
+PACKAGE_PACKAGES = dpkg-dev binutils file lintian
 
-.PHONY: all deps test-deps configure build build-run-targets run test test-asan test-tsan bench fuzz clean
+.PHONY: all deps test-deps configure build build-run-targets run test test-asan test-tsan bench fuzz package clean
 
 all: build
 
@@ -90,5 +93,18 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS)
 	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
+# The Debian package from a tree of its own that builds only what it ships
+# (no tests, benchmarks or fuzz targets): an optimised, hardened build whose
+# binaries are stripped (no debug symbols are shipped), then lintian, whose
+# errors and warnings fail the target. The file is $(PACKAGE_DIR)/kelvadrome_VERSION_ARCH.deb.
+PACKAGE_DIR ?= $(BUILD_DIR)-package
+CCACHE_LAUNCHER = $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+package: deps
+	@scripts/install-deps $(PACKAGE_PACKAGES)
+	@cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DKLVD_BUILD_TESTS=OFF \
+	  -DKLVD_BUILD_BENCH=OFF -DKLVD_FUZZ=OFF $(CCACHE_LAUNCHER) > /dev/null
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+	@lintian --pedantic --fail-on error,warning $(PACKAGE_DIR)/kelvadrome_*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(PACKAGE_DIR)
