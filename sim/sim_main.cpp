@@ -58,7 +58,8 @@ constexpr char kUsage[] =
     "  --link PATH         keep a symlink PATH to the current pty\n"
     "  --usb-identity DIR  show each pty as the same USB adapter (vendor ffff, product\n"
     "                      0001, serial KLVDSIM0001) in the fake sysfs tree DIR\n"
-    "  --log FILE          append every byte received to FILE\n";
+    "  --log FILE          append every byte received to FILE\n"
+    "  --help              show this text and exit\n";
 
 struct Options {
   int baud = 9600;
