@@ -16,7 +16,7 @@ TEST_PACKAGES = tmux cups cups-client cups-bsd screen xterm xvfb x11-apps imagem
 # the symbols off, lintian checks the result.
 PACKAGE_PACKAGES = dpkg-dev binutils file lintian
 
-.PHONY: all deps test-deps configure build build-run-targets run test test-asan test-tsan bench fuzz package clean
+.PHONY: all deps test-deps configure build build-run-targets run test test-asan test-tsan bench fuzz package screenshots clean
 
 all: build
 
@@ -105,6 +105,11 @@ package: deps
 	  -DKLVD_BUILD_BENCH=OFF -DKLVD_FUZZ=OFF $(CCACHE_LAUNCHER) > /dev/null
 	@cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
 	@lintian --pedantic --fail-on error,warning $(PACKAGE_DIR)/kelvadrome_*.deb
+
+# The README's screenshots taken again (a real xterm on a virtual X server),
+# after a change to what the screens show.
+screenshots: test-deps build
+	@KLVD_BUILD_DIR=$(abspath $(BUILD_DIR)) KLVD_UPDATE_SCREENSHOTS=1 bash tests/e2e/xterm_screens.sh
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(PACKAGE_DIR)

@@ -156,6 +156,7 @@ shot() {
 wait_output 15 "START COMMUNICATIONS" || fail "no start-up menu"
 type_keys '\r'
 wait_output 15 "AUTOBAUDING" || fail "no main screen after START COMMUNICATIONS"
+wait_output 15 "COM1 IS THE SIMULATED DRIVE" || fail "the terminal window does not name the device"
 wait_output 15 "-->" || fail "no prompt from the drive"
 shot main
 
