@@ -189,7 +189,7 @@ constexpr const char* kHelpText =
     "                  quits at once)\n"
     "  F10             open the menus, as do Alt-V, Alt-C, Alt-S, Alt-E, Alt-O and\n"
     "                  Alt-H (Variables, Capture, Scope, sEtup, Options, Help);\n"
-    "                  arrows move, Enter chooses, Esc closes, Alt-X leaves\n"
+    "                  arrows move, Enter chooses, Esc closes, Alt-X asks to leave\n"
     "  F1, F3          the drive's help file; recall the last ten command lines\n"
     "  Alt-F10         memory statistics\n"
     "  other keys      go to the drive, Ctrl-C, Ctrl-A and Ctrl-T too\n"
