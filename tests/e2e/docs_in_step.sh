@@ -3,7 +3,8 @@
 # environment settings: an option or a setting added to one and forgotten in
 # another is named here, with the place that lacks it.
 #   the program:   kelvadrome --help, the OPTIONS and ENVIRONMENT sections of
-#                  kelvadrome(1), the README's option and environment tables
+#                  kelvadrome(1), the README's option and environment tables,
+#                  and the long options the bash completion offers
 #   the simulator: kelvadrome-sim --help, kelvadrome-sim(1), the kelvadrome-sim
 #                  part of kelvadrome(1), the README's simulator table
 set -u
@@ -84,6 +85,20 @@ manual_section "$manual" OPTIONS | options_in > "$work/manual.options"
 readme_table '| Option |' | options_in > "$work/readme.options"
 compare options "kelvadrome --help" "$work/help.options" "kelvadrome(1)" "$work/manual.options"
 compare options "kelvadrome --help" "$work/help.options" "the README's option table" "$work/readme.options"
+
+# The bash completion offers every long option (its one-letter ones and
+# "--" aside) after "--".
+(
+  # shellcheck source=/dev/null
+  source "$source_dir/scripts/kelvadrome.bash-completion"
+  COMP_WORDS=(kelvadrome --)
+  COMP_CWORD=1
+  _kelvadrome
+  printf '%s\n' "${COMPREPLY[@]}"
+) 2> /dev/null | grep -E '^--[A-Za-z]' | sort -u > "$work/completion.options"
+grep -E '^--' "$work/help.options" > "$work/help.long-options"
+compare "long options" "kelvadrome --help" "$work/help.long-options" "the bash completion" \
+  "$work/completion.options"
 
 # The program's environment.
 help_setting_heads < "$work/help.txt" | settings_in > "$work/help.settings"
