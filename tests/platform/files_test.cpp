@@ -55,7 +55,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepingItsPermissions) {
   fs::path target = dir / "KLVD.CNF";
   Write(target, "old");
   chmod(target.c_str(), 0640);
-  AtomicFile file(target.string());
+  FileSave file(target.string());
   ASSERT_TRUE(file.Write("new "));
   ASSERT_TRUE(file.Write("bytes"));
   EXPECT_EQ(Read(target), "old");  // nothing visible before the commit
@@ -69,7 +69,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepingItsPermissions) {
 TEST_F(FilesTest, ALinkIsFollowedToTheFileItNames) {
   Write(dir / "real.cnf", "old");
   fs::create_symlink(dir / "real.cnf", dir / "link.cnf");
-  AtomicFile file((dir / "link.cnf").string());
+  FileSave file((dir / "link.cnf").string());
   file.Write("new");
   EXPECT_EQ(file.Commit(), 0);
   EXPECT_TRUE(fs::is_symlink(dir / "link.cnf"));
@@ -80,7 +80,7 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   fs::path target = dir / "KLVD.CNF";
   Write(target, "old");
   {
-    AtomicFile abandoned(target.string());
+    FileSave abandoned(target.string());
     abandoned.Write("half");
   }
   EXPECT_EQ(Read(target), "old");
@@ -95,7 +95,7 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   setrlimit(RLIMIT_FSIZE, &small);
   int error = 0;
   {
-    AtomicFile file(target.string());
+    FileSave file(target.string());
     file.Write("far more than four bytes");
     error = file.Commit();
   }
@@ -105,7 +105,7 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(EntryCount(), 1);
 
-  AtomicFile nowhere((dir / "missing" / "KLVD.CNF").string());
+  FileSave nowhere((dir / "missing" / "KLVD.CNF").string());
   EXPECT_EQ(nowhere.Error(), ENOENT);
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_EQ(nowhere.Commit(), ENOENT);
@@ -118,7 +118,7 @@ TEST_F(FilesTest, ASyncThatFailsIsReportedAndKeepsTheOldFile) {
   Write(target, "old");
   int error = 0;
   {
-    AtomicFile file(target.string());
+    FileSave file(target.string());
     EXPECT_TRUE(file.Write("new bytes"));
     error = file.Commit();
   }
