@@ -61,6 +61,42 @@ std::string ModernOptions::*ValueFor(const std::string& name) {
   return nullptr;
 }
 
+// The modes of a run, of which a run does one: each given with another is
+// refused, naming both. A new mode joins with one line.
+struct RunMode {
+  const char* name;
+  bool (*given)(const ModernOptions&);
+};
+constexpr RunMode kRunModes[] = {
+    {"batch mode (/L)",
+     [](const ModernOptions& o) { return UpperCase(o.dosCommandLine).find("/L") != std::string::npos; }},
+    {"--dump", [](const ModernOptions& o) { return !o.dumpFile.empty(); }},
+    {"--dump-tl", [](const ModernOptions& o) { return !o.dumpTlFile.empty(); }},
+    {"--diff", [](const ModernOptions& o) { return !o.diffFile.empty(); }},
+    {"--send-changed", [](const ModernOptions& o) { return !o.sendChangedFile.empty(); }},
+    {"--watch", [](const ModernOptions& o) { return !o.watch.empty(); }},
+    {"--plot", [](const ModernOptions& o) { return !o.plotFile.empty(); }},
+    {"--list-ports", [](const ModernOptions& o) { return o.listPorts; }},
+    {"--keys", [](const ModernOptions& o) { return o.keys; }},
+};
+
+// "A and B: one mode per run" for the first two modes given, or "".
+std::string TwoModesProblem(const ModernOptions& options) {
+  const char* first = nullptr;
+  for (const RunMode& mode : kRunModes) {
+    if (!mode.given(options)) continue;
+    if (first != nullptr) return std::string(first) + " and " + mode.name + ": one mode per run";
+    first = mode.name;
+  }
+  return {};
+}
+
+bool IsAxis(const std::string& axis) {
+  const std::string upper = UpperCase(axis);
+  const char c = upper.empty() ? '\0' : upper[0];
+  return upper.size() == 1 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+}
+
 }  // namespace
 
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
@@ -126,10 +162,14 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   if (options.watch.empty() &&
       (!options.csvFile.empty() || !options.seconds.empty() || options.sameScale))
     options.errors.push_back("--csv, --seconds and --same-scale go with --watch");
+  if (!options.axis.empty() && !IsAxis(options.axis))
+    options.errors.push_back("--axis takes one of 0-9 and A-F");
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
     options.dosCommandLine += rest[i];
   }
+  if (const std::string problem = TwoModesProblem(options); !problem.empty())
+    options.errors.push_back(problem);
   return options;
 }
 
