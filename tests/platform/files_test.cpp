@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -125,6 +126,51 @@ TEST_F(FilesTest, ASyncThatFailsIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(error, EIO);
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(EntryCount(), 1);
+}
+
+// A FIFO under the target's name, with a reader or without, reached
+// directly or through a link: written through and left a FIFO, never
+// replaced by a file; with nobody reading, an error at once.
+TEST_F(FilesTest, AFifoIsWrittenThroughAndNeverReplaced) {
+  struct Case {
+    const char* name;
+    bool throughLink;
+    bool reader;
+  };
+  const Case cases[] = {
+      {"a FIFO with a reader", false, true},
+      {"a link to a FIFO with a reader", true, true},
+      {"a FIFO nobody reads", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path fifo = dir / "PIPE.DVA";
+    const fs::path target = c.throughLink ? dir / "LINK.DVA" : fifo;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (c.throughLink) fs::create_symlink(fifo, target);
+    int readEnd = -1;
+    if (c.reader) readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_EQ(SaveWayFor(target.string()), SaveWay::WriteThrough);
+    {
+      FileSave file(target.string());
+      file.Write("KP=20\r\n");
+      EXPECT_EQ(file.Commit(), c.reader ? 0 : ENXIO);
+    }
+    if (c.reader) {
+      char bytes[16] = {};
+      EXPECT_EQ(read(readEnd, bytes, sizeof bytes), 7);
+      EXPECT_EQ(std::string(bytes), "KP=20\r\n");
+      close(readEnd);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    if (c.throughLink) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+    }
+    EXPECT_EQ(EntryCount(), c.throughLink ? 2 : 1);
+    fs::remove(target);
+    fs::remove(fifo);
+  }
+  EXPECT_EQ(SaveWayFor((dir / "new.dva").string()), SaveWay::Replace);
 }
 
 }  // namespace
