@@ -1,11 +1,11 @@
 // The process's signals, and everything given back when one ends it.
 //
 // Terminate signals (SIGHUP, SIGTERM, SIGINT, SIGQUIT, and SIGPIPE: an
-// output closed by its reader) end the program in order on the main thread;
-// a write to the closed output fails with EPIPE meanwhile. The handler only records the signal, wakes the
-// main thread through a pipe that RealClock::WaitUntil watches (every wait
-// of the program goes through it) and arms a two-second alarm. At its next
-// wait the main thread (ActOnTerminateSignal):
+// output closed by its reader, whose writes fail with EPIPE meanwhile) end
+// the program in order on the main thread. The handler only records the
+// signal, wakes the main thread through a pipe that RealClock::WaitUntil
+// watches (every wait of the program goes through it) and arms a two-second
+// alarm. At its next wait the main thread (ActOnTerminateSignal):
 //   1. calls the save action (the editor's rescue file, from an editor no
 //      change is halfway through),
 //   2. runs the exit steps, newest first, as destructors would (the shell

@@ -190,7 +190,7 @@ int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostrea
     }
   }
   (file == "-" ? err : out) << "saved " << editor.EditorLineCount << " lines of "
-                             << editor.TypeDescription << " to " << OutsideText(where) << '\n';
+                            << editor.TypeDescription << " to " << OutsideText(where) << '\n';
   return kExitOk;
 }
 

@@ -69,7 +69,9 @@ struct RunMode {
 };
 constexpr RunMode kRunModes[] = {
     {"batch mode (/L)",
-     [](const ModernOptions& o) { return UpperCase(o.dosCommandLine).find("/L") != std::string::npos; }},
+     [](const ModernOptions& o) {
+       return UpperCase(o.dosCommandLine).find("/L") != std::string::npos;
+     }},
     {"--dump", [](const ModernOptions& o) { return !o.dumpFile.empty(); }},
     {"--dump-tl", [](const ModernOptions& o) { return !o.dumpTlFile.empty(); }},
     {"--diff", [](const ModernOptions& o) { return !o.diffFile.empty(); }},

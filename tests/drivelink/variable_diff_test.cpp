@@ -126,8 +126,7 @@ TEST(VariableListing, OnlyAnAnswerWithVariablesAndNoErrIsAListing) {
       {{"UNKNOWNCOMMAND"}, false},
       {{"ERRORS=0", "KP=20"}, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsVariableListing(c.lines), c.listing) << c.lines.back();
+  for (const Case& c : cases) EXPECT_EQ(IsVariableListing(c.lines), c.listing) << c.lines.back();
 }
 
 }  // namespace
