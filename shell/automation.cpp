@@ -173,13 +173,20 @@ int ReceiveListing(Program& program, std::ostream& err) {
   return kExitOk;
 }
 
+// Standard output could not take the results. A reader that has gone is
+// the closed pipe's ending (its signal ends the run, with nothing said).
+int StandardOutputFailed(std::ostream& err) {
+  if (errno != EPIPE) err << "kelvadrome: cannot write to standard output\n";
+  return kExitFileProblem;
+}
+
 // The listing to standard output ("-") or to the file.
 int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostream& out,
                 std::ostream& err) {
   const std::string where = file == "-" ? std::string("standard output") : file;
   if (file == "-") {
     for (int i = 0; i < editor.EditorLineCount; ++i) out << editor.Lines[i] << "\r\n";
-    out.flush();
+    if (!out.flush()) return StandardOutputFailed(err);
   } else {
     FileSave save(file);
     for (int i = 0; i < editor.EditorLineCount; ++i) save.Write(editor.Lines[i] + "\r\n");
@@ -409,7 +416,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
     }
     session.FinishLines();
   }
-  std::cout.flush();
+  if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
   return CloseSerialLogOption(options, log.get(), status);
 }
 

@@ -2,7 +2,7 @@
 # A closed output is an ending like any other: `| head -c 10` behind --diff,
 # --dump - and --watch PFB --csv /dev/stdout ends the run with status 141,
 # the port's lock given back, the --log complete to its "closed" line and
-# nothing said about the pipe. For --diff and --dump - the reader is gone
+# nothing said about the pipe. An output that takes nothing is no success. For --diff and --dump - the reader is gone
 # before the program writes (head has read its 10 bytes from a FIFO that
 # the program then writes into), so the closed pipe is met every time.
 set -u
@@ -89,4 +89,16 @@ program --diff M.DVA < /dev/null 2> "$work/err" | head -c 10 > "$work/head.got"
 status=${PIPESTATUS[0]}
 [ "$status" = 0 ] || [ "$status" = 141 ] || fail "--diff | head -c 10 ended with status $status"
 [ -z "$(ls -A "$KLVD_LOCK_DIR")" ] || fail "--diff | head -c 10 left a lock"
+# An output that takes nothing (/dev/full, opened by the shell): status 4
+# and said, never the saved notice or success.
+if [ -w /dev/full ]; then
+  for args in "--dump -" "--diff M.DVA"; do
+    # shellcheck disable=SC2086
+    program $args < /dev/null > /dev/full 2> "$work/err"
+    status=$?
+    [ "$status" = 4 ] || fail "$args into a full output ended with status $status, not 4"
+    grep -qxF "kelvadrome: cannot write to standard output" "$work/err" || fail "$args: not said"
+    grep -qF "saved" "$work/err" && fail "$args into a full output was announced as saved"
+  done
+fi
 echo PASS
