@@ -232,7 +232,7 @@ constexpr const char* kHelpText =
     "     the same\n"
     "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"
     "     unknown to the drive were left out; the program could not start\n"
-    "  2  the options could not be taken\n"
+    "  2  the options could not be taken (also two modes in one run, a bad --axis)\n"
     "  3  no drive: the port has no device or did not open, no answer, a time-out,\n"
     "     or the configuration is offline; --watch: no poll was answered\n"
     "  4  FILE or the log file is missing, unsuitable or could not be read or\n"
