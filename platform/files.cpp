@@ -55,6 +55,13 @@ int OpenWritingThrough(const std::string& path) {
   return fd;
 }
 
+bool IsStandardOutput(const std::string& path) {
+  struct stat target {
+  }, output{};
+  return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         target.st_dev == output.st_dev && target.st_ino == output.st_ino;
+}
+
 std::string SaveErrorText(int systemError) {
   if (systemError == ENXIO) return "nothing is there to read it (a FIFO with no reader?)";
   return std::strerror(systemError);

@@ -64,6 +64,10 @@ class FileSave {
 // The descriptor, or -1 with errno set.
 int OpenWritingThrough(const std::string& path);
 
+// Whether `path` names what the process's standard output is (/dev/stdout,
+// the terminal's device, the FIFO it writes into).
+bool IsStandardOutput(const std::string& path);
+
 // The text for a save's error number: strerror's, but plain words for a
 // FIFO or device that nobody is there to read.
 std::string SaveErrorText(int systemError);

@@ -196,8 +196,10 @@ int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostrea
       return kExitFileProblem;
     }
   }
-  (file == "-" ? err : out) << "saved " << editor.EditorLineCount << " lines of "
-                            << editor.TypeDescription << " to " << OutsideText(where) << '\n';
+  // The notice never goes into the listing's own stream.
+  const bool listingOnOut = file == "-" || IsStandardOutput(file);
+  (listingOnOut ? err : out) << "saved " << editor.EditorLineCount << " lines of "
+                             << editor.TypeDescription << " to " << OutsideText(where) << '\n';
   return kExitOk;
 }
 
