@@ -129,8 +129,17 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
   return kExitOk;
 }
 
+// The drive's answer, one line for a message: outside text, filtered.
+std::string AnswerForMessage(const EditorBuffer& editor, bool bell) {
+  std::string first = editor.EditorLineCount > 0 ? OutsideText(editor.Lines[0]) : std::string();
+  if (first.size() > 60) first = first.substr(0, 60) + "...";
+  if (bell) first = first.empty() ? "a bell" : "a bell and " + first;
+  return first.empty() ? "an empty line" : first;
+}
+
 // The drive's listing into the editor. kExitOk, or the status with the
-// reason written.
+// reason written. An answer that is no listing (an ERR line, a bell) is a
+// drive error: nothing is to be saved or compared from it.
 int ReceiveListing(Program& program, std::ostream& err) {
   // Only a listing that ended at the drive's prompt is announced as
   // received; one stopped because the editor was full is not.
@@ -144,7 +153,8 @@ int ReceiveListing(Program& program, std::ostream& err) {
     if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
     if (echo) echo(text);
   };
-  const int ok = ReceiveFromDrive(program);
+  bool bell = false;
+  const int ok = ReceiveFromDrive(program, &bell);
   program.TerminalEcho = echo;
   if (ok == 0) {
     err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
@@ -155,6 +165,41 @@ int ReceiveListing(Program& program, std::ostream& err) {
         << " lines; it was stopped\n";
     return kExitStoppedEarly;
   }
+  if (bell || !IsVariableListing(EditorLines(program.editor))) {
+    err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
+        << " instead of a listing: nothing was saved or compared\n";
+    return kExitDriveErrors;
+  }
+  return kExitOk;
+}
+
+// Standard output could not take the results. A reader that has gone is
+// the closed pipe's ending (its signal ends the run, with nothing said).
+int StandardOutputFailed(std::ostream& err) {
+  if (errno != EPIPE) err << "kelvadrome: cannot write to standard output\n";
+  return kExitFileProblem;
+}
+
+// The listing to standard output ("-") or to the file.
+int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostream& out,
+                std::ostream& err) {
+  const std::string where = file == "-" ? std::string("standard output") : file;
+  if (file == "-") {
+    for (int i = 0; i < editor.EditorLineCount; ++i) out << editor.Lines[i] << "\r\n";
+    if (!out.flush()) return StandardOutputFailed(err);
+  } else {
+    FileSave save(file);
+    for (int i = 0; i < editor.EditorLineCount; ++i) save.Write(editor.Lines[i] + "\r\n");
+    if (const int error = save.Commit(); error != 0) {
+      err << "kelvadrome: cannot write " << OutsideText(file) << ": " << SaveErrorText(error)
+          << '\n';
+      return kExitFileProblem;
+    }
+  }
+  // The notice never goes into the listing's own stream.
+  const bool listingOnOut = file == "-" || IsStandardOutput(file);
+  (listingOnOut ? err : out) << "saved " << editor.EditorLineCount << " lines of "
+                             << editor.TypeDescription << " to " << OutsideText(where) << '\n';
   return kExitOk;
 }
 
@@ -166,15 +211,7 @@ int Dump(Program& program, const Request& request, std::ostream& out, std::ostre
     err << "kelvadrome: ERROR - INVALID START OF TL VARIABLE DATA (nothing saved)\n";
     return kExitDriveErrors;
   }
-  AtomicFile file(request.file);
-  for (int i = 0; i < editor.EditorLineCount; ++i) file.Write(editor.Lines[i] + "\r\n");
-  if (const int error = file.Commit(); error != 0) {
-    err << "kelvadrome: cannot write " << request.file << ": " << std::strerror(error) << '\n';
-    return kExitFileProblem;
-  }
-  out << "saved " << editor.EditorLineCount << " lines of " << editor.TypeDescription << " to "
-      << request.file << '\n';
-  return kExitOk;
+  return SaveListing(editor, request.file, out, err);
 }
 
 // Sends the lines of the file whose values the drive does not hold, in the
@@ -381,7 +418,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
     }
     session.FinishLines();
   }
-  std::cout.flush();
+  if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
   return CloseSerialLogOption(options, log.get(), status);
 }
 
