@@ -37,15 +37,18 @@ int ListComPorts(const ModernOptions& options, const Settings& settings) {
 
 }  // namespace
 
-int RunApplication(const ModernOptions& options, const Settings& settings) {
+int RunApplication(const ModernOptions& given, const Settings& environment) {
   // Every mode, before any thread starts: a terminate signal then gives
   // back the port and the terminal wherever the program is.
   InstallTermination();
-  if (!options.errors.empty()) {
-    for (const std::string& error : options.errors) std::cerr << "kelvadrome: " << error << '\n';
+  if (!given.errors.empty()) {
+    for (const std::string& error : given.errors) std::cerr << "kelvadrome: " << error << '\n';
     std::cerr << "Try 'kelvadrome --help'.\n";
     return kExitUsage;
   }
+  ModernOptions options = given;
+  Settings settings = environment;
+  TakeDeviceOption(options, settings);
   if (options.help) {
     std::cout << ModernOptionsHelp("kelvadrome");
     return kExitOk;

@@ -20,6 +20,7 @@
 #include "shell/automation.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "shell/transcript.h"
 
 namespace klvd {
 
@@ -173,6 +174,9 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
                      const std::string& commandLine) {
   std::unique_ptr<SerialLog> log;
   if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
+  std::unique_ptr<Transcript> transcript;
+  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
+    return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   bool stuck = false;
@@ -183,6 +187,7 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
       std::cout.flush();
     });
     Program& program = session.program();
+    if (transcript != nullptr) transcript->Attach(program);
     TakePortOptions(program, options);
     try {
       RunStartupSequence(program);
@@ -205,6 +210,7 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
   if (status == kExitDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
+  status = CloseTranscriptOption(transcript.get(), status);
   return CloseSerialLogOption(options, log.get(), status);
 }
 

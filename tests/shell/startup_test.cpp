@@ -147,40 +147,56 @@ TEST(ModernOptions, AreTakenOffBeforeTheDosLine) {
   EXPECT_EQ(TakeModernOptions({"--frobnicate"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--port"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--sim=yes"}).errors.size(), 1u);
-  // A value that looks like the DOS line's "/L" is still the option's, and
-  // refused: no COM port is named so.
+  // A value that looks like the DOS line's "/L" is still the option's: a
+  // device path.
   ModernOptions path = TakeModernOptions({"--port", "/LFILE"});
   EXPECT_EQ(path.dosCommandLine, "");
-  EXPECT_EQ(path.errors.size(), 1u);
+  EXPECT_EQ(path.device, "/LFILE");
+  EXPECT_TRUE(path.errors.empty());
   EXPECT_EQ(TakeModernOptions({"--port", "COM5"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--baud", "115200"}).errors.size(), 1u);
 }
 
-// "-h" and "-V" are --help and --version only as the whole command line;
-// with anything else they are part of the DOS-style line.
-TEST(ModernOptions, ShortHelpAndVersionOnlyOnTheirOwn) {
+// "-h" and "-V" are --help and --version wherever they stand; any other
+// argument that starts with "-" is an unknown option, named with the
+// nearest one, and a mode that takes no arguments refuses them.
+TEST(ModernOptions, ShortOptionsAnywhereAndUnknownOnesRefused) {
   struct Case {
     std::vector<std::string> args;
     bool help;
     bool version;
-    const char* dosLine;
+    const char* error;  // a part of the one error, "" for none
   };
   const Case cases[] = {
       {{"-h"}, true, false, ""},
       {{"-V"}, false, true, ""},
-      {{"-h", "/VGA"}, false, false, "-h /VGA"},
-      {{"/LMOTOR.DVA", "-V"}, false, false, "/LMOTOR.DVA -V"},
-      {{"-v"}, false, false, "-v"},
-      {{"-H"}, false, false, "-H"},
+      {{"--sim", "-V"}, false, true, ""},
+      {{"-h", "/VGA"}, true, false, "unexpected argument /VGA: --help takes no other arguments"},
+      {{"/LMOTOR.DVA", "-V"}, false, true, "unexpected argument /LMOTOR.DVA"},
+      {{"-v"}, false, false, "unknown option -v (did you mean -V?)"},
+      {{"-H"}, false, false, "unknown option -H (did you mean -h?)"},
+      {{"-x"}, false, false, "unknown option -x"},
+      {{"-"}, false, false, "unknown option -"},
+      {{"--bogus"}, false, false, "unknown option --bogus"},
+      {{"--lst-ports"}, false, false, "(did you mean --list-ports?)"},
+      {{"-bogus"}, false, false, "unknown option -bogus"},
+      {{"-b"}, false, false, "-b needs a value"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dosLine);
+    SCOPED_TRACE(c.args.front());
     ModernOptions o = TakeModernOptions(c.args);
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.version, c.version);
-    EXPECT_EQ(o.dosCommandLine, c.dosLine);
-    EXPECT_TRUE(o.errors.empty());
+    if (*c.error == '\0') {
+      EXPECT_TRUE(o.errors.empty()) << o.errors.front();
+    } else {
+      ASSERT_EQ(o.errors.size(), 1u);
+      EXPECT_NE(o.errors[0].find(c.error), std::string::npos) << o.errors[0];
+    }
   }
+  // Nothing is suggested when two options are as near.
+  EXPECT_EQ(TakeModernOptions({"-x"}).errors[0].find("did you mean"), std::string::npos);
+  EXPECT_EQ(TakeModernOptions({"--bogus"}).errors[0].find("did you mean"), std::string::npos);
 }
 
 // Every setting the program reads from the environment is in --help, the
