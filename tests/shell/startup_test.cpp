@@ -11,6 +11,7 @@
 
 #include "drivelink/port_map.h"
 #include "kit/test_platform.h"
+#include "kit/work_folder.h"
 #include "screen/video.h"
 #include "shell/options.h"
 
@@ -248,6 +249,55 @@ TEST(ModernOptions, PortAndBaudReplaceTheConfiguredOnes) {
   EXPECT_EQ(bench.serial.opened[0].second, 19200);
   EXPECT_EQ(p.comm.BaudCode, "1");
   EXPECT_EQ(p.comm.BaudText, "19200");
+}
+
+// The way out is among the opening notices of the full screen: below the
+// port's notices when a port is opened (the drive's prompts follow), above
+// the offline prompt, and not at all in batch mode, which ends by itself.
+TEST(StartupSequence, TheOpeningNoticesNameTheWayOut) {
+  struct Case {
+    const char* what;
+    int key;  // on the start-up menu
+    bool batch;
+    std::vector<std::string> lastRows;  // of the window, trailing blanks cut
+  };
+  const std::string keys = "** ALT-X EXITS - F10 OPENS THE MENU **";
+  const Case cases[] = {
+      {"START COMMUNICATIONS",
+       '1',
+       false,
+       {"** OPENING COM1 AT 9600 BAUD **", "** COM1 IS THE SIMULATED DRIVE **",
+        "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **", keys, ""}},
+      {"START COM1 @ 9600",
+       '2',
+       false,
+       {"** OPENING COM1 AT 9600 BAUD **", "** COM1 IS THE SIMULATED DRIVE **", keys, ""}},
+      {"HX OFFLINE", '4', false, {keys, "", "Offline>"}},
+      {"batch mode",
+       0,
+       true,
+       {"** OPENING COM1 AT 9600 BAUD **", "** COM1 IS THE SIMULATED DRIVE **",
+        "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WorkFolder folder("klvd-keys-line-");  // no KLVD.CNF
+    test::TestBench bench;
+    Program& p = bench.program;
+    SetStartupDefaults(p, CurrentHomeDir());
+    p.batchMode = c.batch;
+    if (c.key != 0) bench.Key(c.key);
+    ASSERT_TRUE(RunStartupSequence(p));
+    const int first = 25 - static_cast<int>(c.lastRows.size());
+    for (std::size_t i = 0; i < c.lastRows.size(); ++i) {
+      std::string row = bench.Row(first + static_cast<int>(i));
+      row.erase(row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(row, c.lastRows[i]) << bench.ScreenText();
+    }
+    if (c.batch) {
+      EXPECT_EQ(bench.ScreenText().find(keys), std::string::npos);
+    }
+  }
 }
 
 TEST(ComPortMap, SettingsFirstThenMachineDevicesInOrder) {
