@@ -60,8 +60,8 @@ class TranscriptTest : public ::testing::Test {
   test::WorkFolder folder{"klvd-transcript-"};
   fs::path path = folder.Path() / "session.txt";
   // 2027-01-04 12:34:56.789 UTC
-  system_clock::time_point now = system_clock::time_point(std::chrono::seconds(1799066096)) +
-                                 milliseconds(789);
+  system_clock::time_point now =
+      system_clock::time_point(std::chrono::seconds(1799066096)) + milliseconds(789);
 
  private:
   std::string oldTz_;
