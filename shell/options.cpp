@@ -187,6 +187,16 @@ void TakeShortOption(const std::vector<std::string>& args, std::size_t& i, Moder
   }
 }
 
+// The device of the run; a second, different one is an error.
+void SetDevice(ModernOptions& options, const std::string& device) {
+  if (!options.device.empty() && options.device != device) {
+    options.errors.push_back("two devices given: " + OutsideText(options.device) + " and " +
+                             OutsideText(device));
+    return;
+  }
+  options.device = device;
+}
+
 // --port takes a COM port or a device: a device goes to `device`.
 void TakePortDevice(ModernOptions& options) {
   if (options.port.empty() || !PortCodeForName(options.port).empty()) return;
@@ -203,12 +213,7 @@ void TakePortDevice(ModernOptions& options) {
                  ? "/dev/" + options.port
                  : std::filesystem::absolute(options.port).lexically_normal().string();
   options.port.clear();
-  if (!options.device.empty() && options.device != device) {
-    options.errors.push_back("two devices given: " + OutsideText(options.device) + " and " +
-                             OutsideText(device));
-    return;
-  }
-  options.device = device;
+  SetDevice(options, device);
 }
 
 // The modes that end without the full screen, and which of them use no
@@ -245,10 +250,11 @@ void RefuseStrayArguments(ModernOptions& options, const std::vector<std::string>
                              mode.name + " takes a device, no DOS-style arguments");
   if (options.sim && !options.device.empty())
     options.errors.push_back("--sim and a device do not go together: give one of them");
-  if (!options.transcriptFile.empty() && mode.name != nullptr && mode.takesDevice == false)
+  // Only the full screen, batch mode and the automation modes show a
+  // terminal window.
+  if (!options.transcriptFile.empty() && mode.name != nullptr &&
+      (!mode.takesDevice || !options.watch.empty()))
     options.errors.push_back(std::string("--transcript does not go with ") + mode.name);
-  if (!options.transcriptFile.empty() && !options.watch.empty())
-    options.errors.push_back("--transcript does not go with --watch (it shows no terminal window)");
   if (options.timestamps && options.transcriptFile.empty())
     options.errors.push_back("--timestamps goes with --transcript");
 }
@@ -270,10 +276,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     } else if (arg.rfind("-", 0) == 0) {
       TakeShortOption(args, i, options);
     } else if (const std::string device = DeviceArgument(arg); !device.empty()) {
-      if (!options.device.empty())
-        options.errors.push_back("two devices given: " + OutsideText(options.device) + " and " +
-                                 OutsideText(device));
-      options.device = device;
+      SetDevice(options, device);
     } else {
       words.push_back(arg);
     }
