@@ -210,6 +210,18 @@ grep -qF "$keys_line" "$work/batch.txt" && fail "batch mode shows the keys line"
 no_controls "$work/batch.txt" || fail "the batch transcript holds a control character"
 [ -s "$work/decoy.log" ] && fail "the drive on KLVD_COM1 was reached: $(cat -v "$work/decoy.log")"
 
+# An automation mode: the window's lines that go to standard error are the
+# transcript's too.
+(cd "$home" && KLVD_COM1="$decoy" "$bin" --dump "$work/dump.dva" --transcript "$work/dump.txt" \
+  -b 19200 "$pty" < /dev/null > "$work/dump.out" 2> "$work/dump.err")
+status=$?
+[ "$status" = 0 ] || fail "--dump with a transcript ended with $status: $(cat "$work/dump.out" "$work/dump.err")"
+grep -qxF "** ALL VARIABLES RECEIVED FROM HX **" "$work/dump.txt" || fail "dump transcript: $(cat "$work/dump.txt")"
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$work/dump.txt" || fail "the transcript lacks '$line' of standard error"
+done < <(grep -v "^kelvadrome: " "$work/dump.err")
+no_controls "$work/dump.txt" || fail "the dump transcript holds a control character"
+
 # A transcript that is not a regular file is refused before anything runs.
 mkfifo "$work/fifo"
 (cd "$home" && "$bin" --transcript "$work/fifo" "$pty" /LMOTOR1.DVA < /dev/null > /dev/null 2> "$work/fifo.err")
