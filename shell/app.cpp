@@ -35,12 +35,15 @@ int ListComPorts(const ModernOptions& options, const Settings& settings) {
   return kExitOk;
 }
 
-int RunMode(const ModernOptions& options, const Settings& settings) {
-  if (!options.errors.empty()) {
-    for (const std::string& error : options.errors) std::cerr << "kelvadrome: " << error << '\n';
+int RunMode(const ModernOptions& given, const Settings& environment) {
+  if (!given.errors.empty()) {
+    for (const std::string& error : given.errors) std::cerr << "kelvadrome: " << error << '\n';
     std::cerr << "Try 'kelvadrome --help'.\n";
     return kExitUsage;
   }
+  ModernOptions options = given;
+  Settings settings = environment;
+  TakeDeviceOption(options, settings);
   if (options.help) {
     std::cout << ModernOptionsHelp("kelvadrome");
     return kExitOk;

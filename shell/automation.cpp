@@ -35,6 +35,7 @@
 #include "shell/program.h"
 #include "shell/rescue.h"
 #include "shell/startup.h"
+#include "shell/transcript.h"
 
 namespace klvd {
 
@@ -402,12 +403,16 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
   }
   std::unique_ptr<SerialLog> log;
   if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
+  std::unique_ptr<Transcript> transcript;
+  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
+    return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   {
     HeadlessSession session(options, settings, "", log.get(), [](const std::string& line) {
       if (!DotsOrBlank(line)) std::cerr << line << '\n';
     });
+    if (transcript != nullptr) transcript->Attach(session.program());
     try {
       status = RunAutomationOn(session.program(), options, std::cout, std::cerr);
     } catch (const NoPersonPresent&) {
@@ -419,6 +424,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
     session.FinishLines();
   }
   if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
+  status = CloseTranscriptOption(transcript.get(), status);
   return CloseSerialLogOption(options, log.get(), status);
 }
 

@@ -21,6 +21,7 @@
 #include "shell/drive_connection.h"
 #include "shell/program.h"
 #include "shell/startup.h"
+#include "shell/transcript.h"
 
 namespace klvd {
 
@@ -178,6 +179,9 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
                      const std::string& commandLine) {
   std::unique_ptr<SerialLog> log;
   if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
+  std::unique_ptr<Transcript> transcript;
+  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
+    return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   bool stuck = false;
@@ -188,6 +192,7 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
       std::cout.flush();
     });
     Program& program = session.program();
+    if (transcript != nullptr) transcript->Attach(program);
     TakePortOptions(program, options);
     try {
       RunStartupSequence(program);
@@ -210,6 +215,7 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
   if (status == kExitDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
+  status = CloseTranscriptOption(transcript.get(), status);
   return CloseSerialLogOption(options, log.get(), status);
 }
 

@@ -16,6 +16,7 @@
 #include "shell/program.h"
 #include "shell/rescue.h"
 #include "shell/startup.h"
+#include "shell/transcript.h"
 
 namespace klvd {
 
@@ -35,11 +36,19 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
                   << " could not be written in full: " << std::strerror(failure) << '\n';
     }
   } reportLogFailure{log.get()};
+  std::unique_ptr<Transcript> transcript;
+  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
+    return kExitFileProblem;
+  struct ReportTranscriptFailure {
+    Transcript* transcript;
+    ~ReportTranscriptFailure() { CloseTranscriptOption(transcript, kExitOk); }
+  } reportTranscriptFailure{transcript.get()};
   TakenTerminal taken(settings);
   if (!taken.Taken()) return kExitFailure;
   Terminal& terminal = taken.terminal();
   MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log.get());
   Program& program = made.program();
+  if (transcript != nullptr) transcript->Attach(program);
   TakePortOptions(program, options);
   RescueOnTerminate rescue(program);
   PrepareProgram(program, settings, options.sim, commandLine);

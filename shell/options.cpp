@@ -1,8 +1,15 @@
 #include "shell/options.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
+#include "platform/device_path.h"
+#include "platform/files.h"
+#include "platform/rfc2217.h"
+#include "platform/serial_tcp.h"
 
 namespace klvd {
 
@@ -32,6 +39,7 @@ constexpr std::pair<const char*, bool ModernOptions::*> kFlags[] = {
     {"--sim", &ModernOptions::sim},             {"--list-ports", &ModernOptions::listPorts},
     {"--keys", &ModernOptions::keys},           {"--disable-ok", &ModernOptions::disableOk},
     {"--same-scale", &ModernOptions::sameScale},
+    {"--timestamps", &ModernOptions::timestamps},
 };
 constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
     {"--port", &ModernOptions::port},
@@ -47,7 +55,10 @@ constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
     {"--watch", &ModernOptions::watch},
     {"--csv", &ModernOptions::csvFile},
     {"--seconds", &ModernOptions::seconds},
+    {"--transcript", &ModernOptions::transcriptFile},
 };
+// The short forms.
+constexpr const char* kShortOptions[] = {"-h", "-V", "-b"};
 
 bool ModernOptions::*FlagFor(const std::string& name) {
   for (const auto& [text, field] : kFlags)
@@ -99,64 +110,216 @@ bool IsAxis(const std::string& axis) {
   return upper.size() == 1 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
 }
 
+// How far apart two option names are: 100 for each letter put in, left out
+// or changed, 1 for a letter that only differs in case, so that "-v" is
+// nearer "-V" than "-h".
+int OptionDistance(const std::string& a, const std::string& b) {
+  constexpr int kEdit = 100;
+  std::vector<int> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j) * kEdit;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i) * kEdit;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const char x = a[i - 1];
+      const char y = b[j - 1];
+      const int change = x == y                                                         ? 0
+                         : UpperCase(std::string(1, x)) == UpperCase(std::string(1, y)) ? 1
+                                                                                        : kEdit;
+      const int best = std::min({row[j] + kEdit, row[j - 1] + kEdit, diagonal + change});
+      diagonal = row[j];
+      row[j] = best;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string DeviceArgument(const std::string& arg) {
+  if (EqualIgnoringCase(arg, "sim")) return "sim";
+  if (IsTcpText(arg) || IsRfc2217Text(arg)) return arg;
+  if (arg.rfind("/dev/", 0) == 0) return arg;
+  if (arg.find('/') != std::string::npos)
+    return IsCharacterDevice(arg) ? std::filesystem::absolute(arg).lexically_normal().string()
+                                  : std::string();
+  if (arg.rfind("tty", 0) == 0 && IsCharacterDevice("/dev/" + arg)) return "/dev/" + arg;
+  return {};
+}
+
+std::string NearestOption(const std::string& given) {
+  std::vector<std::string> names(std::begin(kShortOptions), std::end(kShortOptions));
+  for (const auto& [name, field] : kFlags) names.push_back(name);
+  for (const auto& [name, field] : kValues) names.push_back(name);
+  // Within one change for each three letters, and at least one; any case.
+  const std::size_t letters = given.size() - std::min(given.find_first_not_of('-'), given.size());
+  const int limit = 100 * static_cast<int>(std::max<std::size_t>(1, letters / 3)) + 99;
+  std::string nearest;
+  int best = limit + 1;
+  bool tie = false;
+  for (const std::string& name : names) {
+    const int distance = OptionDistance(given, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+      tie = false;
+    } else if (distance == best) {
+      tie = true;
+    }
+  }
+  return tie ? std::string() : nearest;
+}
+
+namespace {
+
+// "unknown option NAME", with the nearest option when there is one.
+std::string UnknownOptionText(const std::string& name) {
+  std::string text = "unknown option " + OutsideText(name);
+  if (const std::string nearest = NearestOption(name); !nearest.empty())
+    text += " (did you mean " + nearest + "?)";
+  return text;
+}
+
+// Takes the long option at args[i] ("--name" or "--name=value"), and its
+// value from args[i + 1] when it needs one.
+void TakeLongOption(const std::vector<std::string>& args, std::size_t& i, ModernOptions& options) {
+  const std::string& arg = args[i];
+  std::string name = arg;
+  std::string value;
+  bool hasValue = false;
+  if (auto eq = arg.find('='); eq != std::string::npos) {
+    name = arg.substr(0, eq);
+    value = arg.substr(eq + 1);
+    hasValue = true;
+  }
+  if (const auto flag = FlagFor(name)) {
+    if (hasValue) options.errors.push_back(OutsideText(name) + " takes no value");
+    options.*flag = true;
+  } else if (const auto field = ValueFor(name)) {
+    if (!hasValue && i + 1 >= args.size()) {
+      options.errors.push_back(name + " needs a value");
+      return;
+    }
+    options.*field = hasValue ? value : args[++i];
+  } else {
+    options.errors.push_back(UnknownOptionText(name));
+  }
+}
+
+// Takes the short option at args[i]: "-h", "-V", "-b RATE" or "-bRATE".
+void TakeShortOption(const std::vector<std::string>& args, std::size_t& i, ModernOptions& options) {
+  const std::string& arg = args[i];
+  if (arg == "-h" || arg == "-V") {
+    (arg == "-h" ? options.help : options.version) = true;
+  } else if (arg == "-b") {
+    if (i + 1 < args.size()) {
+      options.baud = args[++i];
+    } else {
+      options.errors.push_back("-b needs a value");
+    }
+  } else if (arg.size() > 2 && arg.rfind("-b", 0) == 0 &&
+             arg.find_first_not_of("0123456789", 2) == std::string::npos) {
+    options.baud = arg.substr(2);
+  } else {
+    options.errors.push_back(UnknownOptionText(arg));
+  }
+}
+
+// The device of the run; a second, different one is an error.
+void SetDevice(ModernOptions& options, const std::string& device) {
+  if (!options.device.empty() && options.device != device) {
+    options.errors.push_back("two devices given: " + OutsideText(options.device) + " and " +
+                             OutsideText(device));
+    return;
+  }
+  options.device = device;
+}
+
+// --port takes a COM port or a device: a device goes to `device`.
+void TakePortDevice(ModernOptions& options) {
+  if (options.port.empty() || !PortCodeForName(options.port).empty()) return;
+  const std::string name = UpperCase(options.port);
+  if (name.rfind("COM", 0) == 0 && name.size() > 3 &&
+      name.find_first_not_of("0123456789", 3) == std::string::npos) {
+    options.errors.push_back("--port takes COM1, COM2, COM3, COM4 or a device");
+    return;
+  }
+  std::string device = DeviceArgument(options.port);
+  // A name with no "/" is one of /dev's, whether it is there now or not.
+  if (device.empty())
+    device = options.port.find('/') == std::string::npos
+                 ? "/dev/" + options.port
+                 : std::filesystem::absolute(options.port).lexically_normal().string();
+  options.port.clear();
+  SetDevice(options, device);
+}
+
+// The modes that end without the full screen, and which of them use no
+// arguments at all (the others reach a drive, so they take a device).
+struct ModeOfRun {
+  const char* name = nullptr;
+  bool takesDevice = false;
+};
+
+ModeOfRun ModeOf(const ModernOptions& o) {
+  if (o.help) return {"--help", false};
+  if (o.version) return {"--version", false};
+  if (o.listPorts) return {"--list-ports", false};
+  if (o.keys) return {"--keys", false};
+  if (!o.plotFile.empty()) return {"--plot", false};
+  if (!o.watch.empty()) return {"--watch", true};
+  if (!o.dumpFile.empty()) return {"--dump", true};
+  if (!o.dumpTlFile.empty()) return {"--dump-tl", true};
+  if (!o.diffFile.empty()) return {"--diff", true};
+  if (!o.sendChangedFile.empty()) return {"--send-changed", true};
+  return {};
+}
+
+// The arguments a mode has no use for, and the options that do not go
+// together with the device or the transcript.
+void RefuseStrayArguments(ModernOptions& options, const std::vector<std::string>& words) {
+  const ModeOfRun mode = ModeOf(options);
+  if (mode.name != nullptr && !mode.takesDevice && (!words.empty() || !options.device.empty()))
+    options.errors.push_back("unexpected argument " +
+                             OutsideText(words.empty() ? options.device : words.front()) + ": " +
+                             mode.name + " takes no other arguments");
+  else if (mode.name != nullptr && !words.empty())
+    options.errors.push_back("unexpected argument " + OutsideText(words.front()) + ": " +
+                             mode.name + " takes a device, no DOS-style arguments");
+  if (options.sim && !options.device.empty())
+    options.errors.push_back("--sim and a device do not go together: give one of them");
+  // Only the full screen, batch mode and the automation modes show a
+  // terminal window.
+  if (!options.transcriptFile.empty() && mode.name != nullptr &&
+      (!mode.takesDevice || !options.watch.empty()))
+    options.errors.push_back(std::string("--transcript does not go with ") + mode.name);
+  if (options.timestamps && options.transcriptFile.empty())
+    options.errors.push_back("--timestamps goes with --transcript");
+}
+
 }  // namespace
 
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   ModernOptions options;
-  // The short forms most programs answer, but only as the whole command
-  // line: anywhere else they belong to the DOS-style line.
-  if (args.size() == 1 && args[0] == "-h") {
-    options.help = true;
-    return options;
-  }
-  if (args.size() == 1 && args[0] == "-V") {
-    options.version = true;
-    return options;
-  }
-  std::vector<std::string> rest;
+  std::vector<std::string> words;  // the DOS-style line's
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.rfind("--", 0) != 0) {
-      rest.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    if (optionsEnded) {
+      words.push_back(arg);
+    } else if (arg == "--") {
       optionsEnded = true;
-      continue;
-    }
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (auto eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    auto takeValue = [&](std::string& into) {
-      if (!hasValue) {
-        if (i + 1 >= args.size()) {
-          options.errors.push_back(name + " needs a value");
-          return;
-        }
-        value = args[++i];
-      }
-      into = value;
-    };
-    auto noValue = [&](bool& flag) {
-      if (hasValue) options.errors.push_back(name + " takes no value");
-      flag = true;
-    };
-    if (const auto flag = FlagFor(name)) {
-      noValue(options.*flag);
-    } else if (const auto field = ValueFor(name)) {
-      takeValue(options.*field);
+    } else if (arg.rfind("--", 0) == 0) {
+      TakeLongOption(args, i, options);
+    } else if (arg.rfind("-", 0) == 0) {
+      TakeShortOption(args, i, options);
+    } else if (const std::string device = DeviceArgument(arg); !device.empty()) {
+      SetDevice(options, device);
     } else {
-      options.errors.push_back("unknown option " + name);
+      words.push_back(arg);
     }
   }
-  if (!options.port.empty() && PortCodeForName(options.port).empty())
-    options.errors.push_back("--port takes COM1, COM2, COM3 or COM4");
+  TakePortDevice(options);
   if (!options.baud.empty() && BaudCodeForRate(options.baud).empty())
     options.errors.push_back("--baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200");
   if (options.plotFile.empty() != options.pngFile.empty())
@@ -166,12 +329,15 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     options.errors.push_back("--csv, --seconds and --same-scale go with --watch");
   if (!options.axis.empty() && !IsAxis(options.axis))
     options.errors.push_back("--axis takes one of 0-9 and A-F");
-  for (std::size_t i = 0; i < rest.size(); ++i) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
-    options.dosCommandLine += rest[i];
+    options.dosCommandLine += words[i];
   }
+  // Two modes say more than the arguments one of them has no use for.
   if (const std::string problem = TwoModesProblem(options); !problem.empty())
     options.errors.push_back(problem);
+  else
+    RefuseStrayArguments(options, words);
   return options;
 }
 
@@ -179,21 +345,36 @@ namespace {
 
 // Everything of --help after the program's name.
 constexpr const char* kHelpText =
-    " [OPTIONS] [/<videomode>] [/LFILE] [SERVICEWORD]\n"
+    " [OPTIONS] [DEVICE] [/<videomode>] [/LFILE] [SERVICEWORD]\n"
+    "\n"
+    "DEVICE is the drive's line for this run, standing as COM1 (KLVD.CNF and\n"
+    "the COM ports of later runs stay as they are): a device path such as\n"
+    "/dev/ttyUSB0 or /dev/serial/by-id/..., a bare tty name such as ttyUSB0,\n"
+    "tcp:HOST:PORT, rfc2217:HOST:PORT or sim. An argument is a device when it\n"
+    "is one of these forms, a /dev/ path or a path to a character device.\n"
     "\n"
     "Options:\n"
     "  --help, -h      show this text and exit\n"
-    "  --version, -V   show the version and exit (-h and -V only on their own)\n"
+    "  --version, -V   show the version and exit\n"
     "  --sim           every COM port is the built-in simulated drive\n"
     "  --list-ports    print which device each COM port is and exit\n"
     "  --keys          show the code of every key typed, to check a terminal\n"
-    "  --port COMn     use this COM port instead of the configured one\n"
-    "  --baud RATE     use this baud rate instead of the configured one\n"
+    "  --port COMn, --port DEVICE\n"
+    "                  use this COM port, or this device as COM1, instead of the\n"
+    "                  configured one\n"
+    "  --baud RATE, -b RATE\n"
+    "                  use this baud rate instead of the configured one\n"
     "  --plot FILE.CSV --png OUT.PNG\n"
     "                  draw the plot of a scope file into a PNG picture and exit\n"
     "  --log FILE      append every byte sent to and received from the drive to\n"
     "                  FILE, one line per chunk: UTC time (ISO 8601, ms), -> sent,\n"
     "                  <- received, -- port event (works in every mode)\n"
+    "  --transcript FILE\n"
+    "                  append what the terminal window shows to FILE as plain\n"
+    "                  text lines (UTF-8), each as soon as it is complete (the\n"
+    "                  full screen, batch mode and the automation modes)\n"
+    "  --timestamps    start each transcript line with the local time it was\n"
+    "                  shown: YYYY-MM-DD HH:MM:SS.mmm and a blank\n"
     "\n"
     "Automation (no start-up screen, no terminal needed; one mode per run):\n"
     "  --dump FILE     receive all variables (DUMP) and save them to FILE ('-':\n"

@@ -15,7 +15,13 @@ struct ModernOptions {
   bool keys = false;       // show the code of every key typed (a terminal check)
   bool disableOk = false;  // batch mode may disable an enabled drive without asking
   std::string port;        // --port COMn
-  std::string baud;        // --baud RATE
+  std::string baud;        // --baud RATE, -b RATE
+  // DEVICE or --port DEVICE: the device this run talks to, standing as COM1
+  // ("/dev/ttyUSB0", "tcp:HOST:PORT", "rfc2217:HOST:PORT" or "sim"); ""
+  // for the configured COM port.
+  std::string device;
+  std::string transcriptFile;  // --transcript FILE: the terminal window as text lines
+  bool timestamps = false;     // --timestamps: the local time before each of them
   // Scope: render a scope file to a PNG without a terminal.
   std::string plotFile;    // --plot FILE.CSV
   std::string pngFile;     // --png OUT.PNG
@@ -37,10 +43,24 @@ struct ModernOptions {
 };
 
 // Options may stand anywhere; "--opt VALUE" and "--opt=VALUE" both work for
-// options that take a value. "--" ends the options: everything after it
-// belongs to the DOS-style line.
+// options that take a value, "-b RATE" and "-bRATE" for the short one. An
+// argument before "--" that names a device (see DeviceArgument) is the
+// device; the other arguments are the DOS-style line. "--" ends the
+// options: everything after it belongs to the DOS-style line. An argument
+// that starts with "-" and is no option is an error that names the nearest
+// option; so are arguments the chosen mode does not use.
 ModernOptions TakeModernOptions(const std::vector<std::string>& args);
 
+// The device an argument names, or "" when it names none and so belongs to
+// the DOS-style line: "sim" (any case), tcp:HOST:PORT, rfc2217:HOST:PORT, a
+// path starting "/dev/", a path with a "/" to a character device (made
+// absolute, a link kept as it was given) or a bare tty name such as
+// "ttyUSB0" for a character device in /dev.
+std::string DeviceArgument(const std::string& arg);
+
+// The option nearest to an unknown `given` one ("-v" -> "-V", "--lst-ports"
+// -> "--list-ports"), "" when none is near or two are equally near.
+std::string NearestOption(const std::string& given);
 // The configuration's code of a baud rate ("19200" -> "1" ... "300" ->
 // "7"), or "" for a rate the drive does not take.
 std::string BaudCodeForRate(const std::string& rate);

@@ -157,6 +157,12 @@ void PrepareProgram(Program& program, const Settings& settings, bool simulateAll
   program.config.ComPorts = MapComPorts(settings, simulateAll, program.config.Devices);
 }
 
+void TakeDeviceOption(ModernOptions& options, Settings& settings) {
+  if (options.device.empty()) return;
+  settings.comDevices[0] = options.device;
+  options.port = "COM1";
+}
+
 void TakePortOptions(Program& program, const ModernOptions& options) {
   program.PortCodeOverride = PortCodeForName(options.port);
   program.BaudCodeOverride = BaudCodeForRate(options.baud);
@@ -187,7 +193,13 @@ bool RunStartupSequence(Program& program) {
   DrawMainScreen(program);
   AnnounceRescueFiles(program);
   if (!program.config.ProblemsToStandardError) AnnounceConfigurationProblem(program);
+  // The way out, among the opening notices: above the offline prompt, below
+  // the port's notices (the drive's prompts follow).
+  const bool showKeys = !program.batchMode;
+  if (showKeys && program.comm.Offline) TerminalWrite(program, std::string("\r\n") + kWayOutNotice);
   StartCommunications(program, false);
+  if (showKeys && !program.comm.Offline)
+    TerminalWrite(program, kWayOutNotice + std::string("\r\n"));
   return true;
 }
 

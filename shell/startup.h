@@ -45,6 +45,12 @@ std::string LoadServiceWord(const char* setting);
 void SetStartupDefaults(Program& program, const std::string& currentDir);
 void SetVideoDefaultColors(Program& program);
 
+// The device of the command line (DEVICE, --port DEVICE) becomes COM1 of
+// this run: it stands in `settings` as KLVD_COM1 would, so that the
+// machine's numbering skips it, and `options` ask for COM1. Nothing is
+// kept for later runs. Without a device nothing changes.
+void TakeDeviceOption(ModernOptions& options, Settings& settings);
+
 // --port and --baud (already checked) as the port and rate that replace
 // the configured ones when the configuration has been read.
 void TakePortOptions(Program& program, const ModernOptions& options);
@@ -106,6 +112,10 @@ class TakenTerminal {
 // device roots and COM port map.
 void PrepareProgram(Program& program, const Settings& settings, bool simulateAll,
                     const std::string& commandLine);
+
+// The notice line with the keys that leave the program and open its menu,
+// shown with the opening notices of the full screen.
+inline constexpr const char* kWayOutNotice = "** ALT-X EXITS - F10 OPENS THE MENU **";
 
 // Start-up steps 5 to 11, after the defaults and the adapter: the
 // configuration file, the terminal window, the start-up screen (not in batch

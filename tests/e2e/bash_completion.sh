@@ -11,7 +11,7 @@ complete -p kelvadrome > /dev/null || fail "no completion registered for kelvadr
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch MOTOR1.DVA MOTOR2.DTL other.txt
+touch MOTOR1.DVA MOTOR2.DTL other.txt session.txt
 
 # completes WORDS...: the completions for the last word, sorted, one a line.
 completes() {
@@ -36,8 +36,18 @@ check "--port" kelvadrome --po
 check "COM1
 COM2
 COM3
-COM4" kelvadrome --port ""
+COM4
+sim" kelvadrome --port ""
 check "COM2" kelvadrome --port COM2
+# A device: a path as soon as one is begun, after --port or on its own.
+mkdir by-id
+ln -s /dev/null by-id/usb-FTDI-if00-port0
+check "./by-id/usb-FTDI-if00-port0" kelvadrome --port ./by-id/usb
+check "./by-id/usb-FTDI-if00-port0" kelvadrome -b 9600 ./by-id/u
+check "19200" kelvadrome -b 19
+check "session.txt" kelvadrome --transcript sess
+check "--timestamps
+--transcript" kelvadrome --t
 check "19200" kelvadrome --sim --baud 19
 check "1200
 19200" kelvadrome --baud 1
@@ -53,11 +63,12 @@ check "/VGA
 check "COM1
 COM2
 COM3
-COM4" kelvadrome --port = ""
+COM4
+sim" kelvadrome --port = ""
 check "9600" kelvadrome --baud = 96
-# -h and -V only as the first word.
+# -h and -V anywhere.
 check "-h" kelvadrome -h
-check "" kelvadrome --sim -h
+check "-h" kelvadrome --sim -h
 check "--dump
 --dump-tl" kelvadrome --sim --du
 # The watch: its options, the feedback variables after --watch and after

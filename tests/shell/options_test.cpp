@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "drivelink/comm_settings.h"
+#include "drivelink/comm_setup.h"
 #include "kit/test_platform.h"
+#include "kit/work_folder.h"
 #include "shell/configuration.h"
 #include "shell/startup.h"
 
@@ -93,6 +98,148 @@ TEST(AxisOption, OnlyOneOfTheSixteenAxesIsTaken) {
     ASSERT_EQ(options.errors.size(), 1u) << axis;
     EXPECT_EQ(options.errors[0], "--axis takes one of 0-9 and A-F");
   }
+}
+
+// Which arguments name the device of the run and which stay on the DOS-style
+// line: a folder of its own holds a link to a character device (/dev/null
+// stands in for a serial adapter, as a by-id name would link to one) and a
+// plain file.
+TEST(DeviceOption, AnArgumentIsADeviceOnlyWhenItNamesOne) {
+  test::WorkFolder folder("klvd-device-");
+  const std::string link = (folder.Path() / "usb-FTDI_FT232R-if00-port0").string();
+  std::filesystem::create_symlink("/dev/null", link);
+  const std::string plain = (folder.Path() / "PLAIN.DVA").string();
+  std::ofstream(plain) << "KP=1\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string device;
+    const char* port;
+    const char* baud;
+    std::string dosLine;
+  };
+  const Case cases[] = {
+      {{"/dev/ttyUSB0"}, "/dev/ttyUSB0", "", "", ""},
+      {{"-b", "19200", "/dev/ttyUSB0"}, "/dev/ttyUSB0", "", "19200", ""},
+      {{"-b9600", "/VGA"}, "", "", "9600", "/VGA"},
+      {{"--port", "/dev/serial/by-id/usb-X"}, "/dev/serial/by-id/usb-X", "", "", ""},
+      {{"--port=ttyUSB3"}, "/dev/ttyUSB3", "", "", ""},
+      {{"--port", "com2"}, "", "com2", "", ""},
+      {{"--port", "tcp:lab:3333"}, "tcp:lab:3333", "", "", ""},
+      {{"tcp:lab:3333", "TARNLEY"}, "tcp:lab:3333", "", "", "TARNLEY"},
+      {{"RFC2217:lab:3334"}, "RFC2217:lab:3334", "", "", ""},
+      {{"sim"}, "sim", "", "", ""},
+      {{link}, link, "", "", ""},
+      {{"usb-FTDI_FT232R-if00-port0"}, "", "", "", "usb-FTDI_FT232R-if00-port0"},
+      {{"./usb-FTDI_FT232R-if00-port0"}, link, "", "", ""},
+      {{plain}, "", "", "", plain},
+      {{"tty"}, "/dev/tty", "", "", ""},
+      {{"ttyNOSUCH99"}, "", "", "", "ttyNOSUCH99"},
+      {{"null"}, "", "", "", "null"},
+      {{"/LMOTOR.DVA", "TARNLEY"}, "", "", "", "/LMOTOR.DVA TARNLEY"},
+      {{"--", "/dev/ttyUSB0"}, "", "", "", "/dev/ttyUSB0"},
+      {{"--dump", "F.DVA", "/dev/ttyUSB0"}, "/dev/ttyUSB0", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ModernOptions o = TakeModernOptions(c.args);
+    EXPECT_TRUE(o.errors.empty()) << o.errors.front();
+    EXPECT_EQ(o.device, c.device);
+    EXPECT_EQ(o.port, c.port);
+    EXPECT_EQ(o.baud, c.baud);
+    EXPECT_EQ(o.dosCommandLine, c.dosLine);
+  }
+}
+
+TEST(DeviceOption, ConflictsAndArgumentsAModeDoesNotUseAreRefused) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"/dev/ttyUSB0", "/dev/ttyUSB1"}, "two devices given: /dev/ttyUSB0 and /dev/ttyUSB1"},
+      {{"--port", "/dev/ttyUSB1", "/dev/ttyUSB0"}, "two devices given"},
+      {{"--sim", "/dev/ttyUSB0"}, "--sim and a device do not go together"},
+      {{"--port", "COM5"}, "--port takes COM1, COM2, COM3, COM4 or a device"},
+      {{"--list-ports", "extra"}, "unexpected argument extra: --list-ports takes no other"},
+      {{"--list-ports", "/dev/ttyUSB0"}, "unexpected argument /dev/ttyUSB0: --list-ports"},
+      {{"--version", "TARNLEY"}, "--version takes no other arguments"},
+      {{"--keys", "sim"}, "--keys takes no other arguments"},
+      {{"--plot", "A.CSV", "--png", "A.PNG", "/VGA"}, "--plot takes no other arguments"},
+      {{"--diff", "A.DVA", "/LA.DVA"}, "batch mode (/L) and --diff: one mode per run"},
+      {{"--diff", "A.DVA", "TARNLEY"}, "--diff takes a device, no DOS-style arguments"},
+      {{"--watch", "PFB", "TARNLEY"}, "--watch takes a device, no DOS-style arguments"},
+      {{"--timestamps"}, "--timestamps goes with --transcript"},
+      {{"--transcript", "T.TXT", "--list-ports"}, "--transcript does not go with --list-ports"},
+      {{"--transcript", "T.TXT", "--watch", "PFB"}, "--transcript does not go with --watch"},
+      // Outside text is shown without its control characters.
+      {{"-\x1b[2J"}, "unknown option -[2J"},
+  };
+  for (const auto& [args, error] : cases) {
+    SCOPED_TRACE(args.back());
+    const ModernOptions o = TakeModernOptions(args);
+    ASSERT_EQ(o.errors.size(), 1u);
+    EXPECT_NE(o.errors[0].find(error), std::string::npos) << o.errors[0];
+  }
+  EXPECT_TRUE(
+      TakeModernOptions({"--transcript", "T.TXT", "--timestamps", "/LA.DVA"}).errors.empty());
+  EXPECT_TRUE(TakeModernOptions({"--transcript", "T.TXT", "--dump", "A.DVA"}).errors.empty());
+}
+
+TEST(DeviceOption, TheNearestOptionIsSuggestedOnlyWhenItIsClear) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-v", "-V"},
+      {"-H", "-h"},
+      {"--PORT", "--port"},
+      {"--lst-ports", "--list-ports"},
+      {"--transcrpt", "--transcript"},
+      {"--timestamp", "--timestamps"},
+      {"-x", ""},
+      {"--bogus", ""},
+      {"--zzzzzzzzzz", ""},
+      {"-", ""},
+  };
+  for (const auto& [given, nearest] : cases) EXPECT_EQ(NearestOption(given), nearest) << given;
+}
+
+// The device becomes COM1 of the run: the COM port map has it in place of
+// KLVD_COM1's device, the machine's numbering passes over it, the port
+// opened is the device and the notice names it.
+TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
+  ModernOptions options = TakeModernOptions({"-b", "19200", "/dev/ttyUSB1"});
+  Settings settings;
+  settings.comDevices[0] = "/dev/pts/7";  // KLVD_COM1: another drive
+  TakeDeviceOption(options, settings);
+  EXPECT_EQ(options.port, "COM1");
+  const ComPortMap map = BuildComPortMap(
+      false,
+      [&](const char* name) -> const char* {
+        return std::string(name) == "KLVD_COM1" ? settings.comDevices[0]->c_str() : nullptr;
+      },
+      {"/dev/ttyUSB0", "/dev/ttyUSB1"});
+  EXPECT_EQ(map.devices[0], "/dev/ttyUSB1");
+  EXPECT_EQ(map.devices[1], "/dev/ttyUSB0");
+  EXPECT_EQ(map.devices[2], "");
+
+  // The opening: the simulated drive given on the command line is reached
+  // at the rate given, although KLVD_COM1 and KLVD.CNF's port say otherwise
+  // (the test ports open nothing but "sim").
+  ModernOptions simOptions = TakeModernOptions({"-b", "19200", "sim"});
+  Settings simSettings = settings;
+  TakeDeviceOption(simOptions, simSettings);
+  test::TestBench bench;
+  Program& p = bench.program;
+  TakePortOptions(p, simOptions);
+  p.batchMode = true;  // no start-up menu
+  SetStartupDefaults(p, CurrentHomeDir());
+  p.comm.ComPortCode = "3";
+  p.config.ComPorts = MapComPorts(simSettings, false, p.config.Devices);
+  RunStartupSequence(p);
+  ASSERT_EQ(bench.serial.opened.size(), 1u);
+  EXPECT_EQ(bench.serial.opened[0], std::make_pair(std::string("sim"), 19200));
+  EXPECT_EQ(ComDeviceNotice(p), "COM1 IS THE SIMULATED DRIVE");
+
+  // Without a device nothing changes.
+  ModernOptions none = TakeModernOptions({"--port", "COM2"});
+  Settings untouched;
+  TakeDeviceOption(none, untouched);
+  EXPECT_EQ(none.port, "COM2");
+  EXPECT_FALSE(untouched.comDevices[0].has_value());
 }
 
 }  // namespace

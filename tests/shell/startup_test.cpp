@@ -11,6 +11,7 @@
 
 #include "drivelink/port_map.h"
 #include "kit/test_platform.h"
+#include "kit/work_folder.h"
 #include "screen/video.h"
 #include "shell/options.h"
 
@@ -147,40 +148,56 @@ TEST(ModernOptions, AreTakenOffBeforeTheDosLine) {
   EXPECT_EQ(TakeModernOptions({"--frobnicate"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--port"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--sim=yes"}).errors.size(), 1u);
-  // A value that looks like the DOS line's "/L" is still the option's, and
-  // refused: no COM port is named so.
+  // A value that looks like the DOS line's "/L" is still the option's: a
+  // device path.
   ModernOptions path = TakeModernOptions({"--port", "/LFILE"});
   EXPECT_EQ(path.dosCommandLine, "");
-  EXPECT_EQ(path.errors.size(), 1u);
+  EXPECT_EQ(path.device, "/LFILE");
+  EXPECT_TRUE(path.errors.empty());
   EXPECT_EQ(TakeModernOptions({"--port", "COM5"}).errors.size(), 1u);
   EXPECT_EQ(TakeModernOptions({"--baud", "115200"}).errors.size(), 1u);
 }
 
-// "-h" and "-V" are --help and --version only as the whole command line;
-// with anything else they are part of the DOS-style line.
-TEST(ModernOptions, ShortHelpAndVersionOnlyOnTheirOwn) {
+// "-h" and "-V" are --help and --version wherever they stand; any other
+// argument that starts with "-" is an unknown option, named with the
+// nearest one, and a mode that takes no arguments refuses them.
+TEST(ModernOptions, ShortOptionsAnywhereAndUnknownOnesRefused) {
   struct Case {
     std::vector<std::string> args;
     bool help;
     bool version;
-    const char* dosLine;
+    const char* error;  // a part of the one error, "" for none
   };
   const Case cases[] = {
       {{"-h"}, true, false, ""},
       {{"-V"}, false, true, ""},
-      {{"-h", "/VGA"}, false, false, "-h /VGA"},
-      {{"/LMOTOR.DVA", "-V"}, false, false, "/LMOTOR.DVA -V"},
-      {{"-v"}, false, false, "-v"},
-      {{"-H"}, false, false, "-H"},
+      {{"--sim", "-V"}, false, true, ""},
+      {{"-h", "/VGA"}, true, false, "unexpected argument /VGA: --help takes no other arguments"},
+      {{"/LMOTOR.DVA", "-V"}, false, true, "unexpected argument /LMOTOR.DVA"},
+      {{"-v"}, false, false, "unknown option -v (did you mean -V?)"},
+      {{"-H"}, false, false, "unknown option -H (did you mean -h?)"},
+      {{"-x"}, false, false, "unknown option -x"},
+      {{"-"}, false, false, "unknown option -"},
+      {{"--bogus"}, false, false, "unknown option --bogus"},
+      {{"--lst-ports"}, false, false, "(did you mean --list-ports?)"},
+      {{"-bogus"}, false, false, "unknown option -bogus"},
+      {{"-b"}, false, false, "-b needs a value"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dosLine);
+    SCOPED_TRACE(c.args.front());
     ModernOptions o = TakeModernOptions(c.args);
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.version, c.version);
-    EXPECT_EQ(o.dosCommandLine, c.dosLine);
-    EXPECT_TRUE(o.errors.empty());
+    if (*c.error == '\0') {
+      EXPECT_TRUE(o.errors.empty()) << o.errors.front();
+    } else {
+      ASSERT_EQ(o.errors.size(), 1u);
+      EXPECT_NE(o.errors[0].find(c.error), std::string::npos) << o.errors[0];
+    }
   }
+  // Nothing is suggested when two options are as near.
+  EXPECT_EQ(TakeModernOptions({"-x"}).errors[0].find("did you mean"), std::string::npos);
+  EXPECT_EQ(TakeModernOptions({"--bogus"}).errors[0].find("did you mean"), std::string::npos);
 }
 
 // Every setting the program reads from the environment is in --help, the
@@ -232,6 +249,55 @@ TEST(ModernOptions, PortAndBaudReplaceTheConfiguredOnes) {
   EXPECT_EQ(bench.serial.opened[0].second, 19200);
   EXPECT_EQ(p.comm.BaudCode, "1");
   EXPECT_EQ(p.comm.BaudText, "19200");
+}
+
+// The way out is among the opening notices of the full screen: below the
+// port's notices when a port is opened (the drive's prompts follow), above
+// the offline prompt, and not at all in batch mode, which ends by itself.
+TEST(StartupSequence, TheOpeningNoticesNameTheWayOut) {
+  struct Case {
+    const char* what;
+    int key;  // on the start-up menu
+    bool batch;
+    std::vector<std::string> lastRows;  // of the window, trailing blanks cut
+  };
+  const std::string keys = "** ALT-X EXITS - F10 OPENS THE MENU **";
+  const Case cases[] = {
+      {"START COMMUNICATIONS",
+       '1',
+       false,
+       {"** OPENING COM1 AT 9600 BAUD **", "** COM1 IS THE SIMULATED DRIVE **",
+        "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **", keys, ""}},
+      {"START COM1 @ 9600",
+       '2',
+       false,
+       {"** OPENING COM1 AT 9600 BAUD **", "** COM1 IS THE SIMULATED DRIVE **", keys, ""}},
+      {"HX OFFLINE", '4', false, {keys, "", "Offline>"}},
+      {"batch mode",
+       0,
+       true,
+       {"** OPENING COM1 AT 9600 BAUD **", "** COM1 IS THE SIMULATED DRIVE **",
+        "** AUTOBAUDING COMMUNICATIONS PORT AT 9600 BAUD **", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WorkFolder folder("klvd-keys-line-");  // no KLVD.CNF
+    test::TestBench bench;
+    Program& p = bench.program;
+    SetStartupDefaults(p, CurrentHomeDir());
+    p.batchMode = c.batch;
+    if (c.key != 0) bench.Key(c.key);
+    ASSERT_TRUE(RunStartupSequence(p));
+    const int first = 25 - static_cast<int>(c.lastRows.size());
+    for (std::size_t i = 0; i < c.lastRows.size(); ++i) {
+      std::string row = bench.Row(first + static_cast<int>(i));
+      row.erase(row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(row, c.lastRows[i]) << bench.ScreenText();
+    }
+    if (c.batch) {
+      EXPECT_EQ(bench.ScreenText().find(keys), std::string::npos);
+    }
+  }
 }
 
 TEST(ComPortMap, SettingsFirstThenMachineDevicesInOrder) {
