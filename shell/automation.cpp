@@ -293,7 +293,9 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
     Program& program;
     ~ClosePort() { ComClose(program); }
   } closePort{program};
-  if (const int status = ConnectToDrive(program, request.line, err); status != kExitOk) return status;
+  const int connected = ConnectToDrive(program, request.line, err);
+  WriteLinkNotices(program, err);
+  if (connected != kExitOk) return connected;
 
   if (request.mode == Mode::Dump || request.mode == Mode::DumpTl)
     return Dump(program, request, out, err);

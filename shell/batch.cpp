@@ -18,6 +18,7 @@
 #include "screen/terminal_window.h"
 #include "shell/app.h"
 #include "shell/automation.h"
+#include "shell/drive_connection.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 
@@ -184,8 +185,10 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
     });
     Program& program = session.program();
     TakePortOptions(program, options);
+    program.drive.CheckPromptAfterAutobaud = true;
     try {
       RunStartupSequence(program);
+      WriteLinkNotices(program, std::cerr);
       status = RunBatchMode(program, true, options.disableOk).exitStatus;
     } catch (const NoPersonPresent&) {
       stuck = true;
