@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -378,6 +379,13 @@ TEST_F(TtyLinkTest, ABusyDeviceNamesItsHolder) {
   EXPECT_EQ(OpenPort().detail, port_ + named) << "through the lock file";
   fs::remove(LockFileOf(pty_.slavePath));
   EXPECT_EQ(OpenPort().detail, port_ + named) << "through /proc";
+  flock(fd, LOCK_UN);
+  // The exclusive mode stops only a user who is not root.
+  ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(OpenPort().detail, port_ + named) << "behind the exclusive mode";
+  }
+  ioctl(fd, TIOCNXCL);
   close(fd);
 }
 
