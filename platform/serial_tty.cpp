@@ -141,8 +141,8 @@ bool HoldsLock(const DeviceTree& tree, long pid, dev_t number) {
 // The process that has the device `number` at `path`, which this one could
 // not have: the live process its lock file names (this one too), else one
 // that /proc shows with the device open; 0 when none is known.
-long BusyHolder(const std::string& lockDirectory, const std::string& path,
-                const DeviceTree& tree, dev_t number) {
+long BusyHolder(const std::string& lockDirectory, const std::string& path, const DeviceTree& tree,
+                dev_t number) {
   if (!lockDirectory.empty()) {
     const LockRead lock = ReadLockFile(lockDirectory + "/" + LockName(path));
     if (lock.form == LockForm::kPid && tree.StateOf(lock.pid) == ProcessState::kRunning &&
@@ -246,7 +246,8 @@ LockResult TakeLockFile(const std::string& directory, const std::string& path,
       result.owner = lock.pid;
       return result;
     }
-    if (unlink(lockFile.c_str()) == 0) result.notices.push_back(StaleLockNotice(lock.pid, lockFile));
+    if (unlink(lockFile.c_str()) == 0)
+      result.notices.push_back(StaleLockNotice(lock.pid, lockFile));
   }
   LockResult without = WithoutLockFile(directory, path, true);
   without.notices.insert(without.notices.begin(), result.notices.begin(), result.notices.end());
@@ -305,11 +306,10 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
   LockResult lock = TakeLockFile(lockDirectory, path, tree, status.st_rdev);
   if (!lock.taken) {
     close(fd);
-    const std::string holder =
-        !lock.unknown.empty()
-            ? UnknownHolderText(path, lock.unknown)
-            : path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner) +
-                  NamePart(tree, lock.owner);
+    const std::string holder = !lock.unknown.empty()
+                                   ? UnknownHolderText(path, lock.unknown)
+                                   : path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner) +
+                                         NamePart(tree, lock.owner);
     opened.failure = {52, holder, nullptr};
     return opened;
   }

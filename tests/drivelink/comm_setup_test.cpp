@@ -258,7 +258,7 @@ TEST_F(CommSetupTest, AScriptsAutobaudWaitsForACleanPrompt) {
     bool check;
     std::vector<Arrival> line;
     bool answered;
-    int returns;  // carriage returns written in all
+    int returns;       // carriage returns written in all
     std::string left;  // waiting afterwards
   };
   const Case cases[] = {
@@ -269,8 +269,12 @@ TEST_F(CommSetupTest, AScriptsAutobaudWaitsForACleanPrompt) {
        true,
        3,
        "\r\n-->"},
-      {"the prompt with noise behind it", true, {{0.002, noise}, {0.3, "\r\n-->" + noise}}, false,
-       5, ""},
+      {"the prompt with noise behind it",
+       true,
+       {{0.002, noise}, {0.3, "\r\n-->" + noise}},
+       false,
+       5,
+       ""},
       {"noise only", true, {{0.002, noise}}, false, 5, ""},
       {"the full screen takes the noise", false, {{0.002, noise}}, true, 1, noise},
   };

@@ -82,8 +82,7 @@ TEST_F(FakeSystem, ListPortsShowsTheUsbAdapterAndItsStableNames) {
 // characters, 7-bit and 8-bit, never reach the listing.
 TEST_F(FakeSystem, ListPortsDropsControlCharactersOfWhatTheSystemSays) {
   tree_.AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0");
-  tree_.AddUsbDevice("pci0/usb1/1-1", "04\x9b""03", "6001", "FT\x1b[2J", "UART\x9b""31m",
-                     "A1\x07");
+  tree_.AddUsbDevice("pci0/usb1/1-1", "04\23303", "6001", "FT\033[2J", "UART\23331m", "A1\a");
   ComPortMap map;
   map.devices = {Node("ttyUSB0"), "tcp:host\x1b]0;x\x07:3333", "", ""};
   EXPECT_EQ(DescribeComPorts(map, survey_),

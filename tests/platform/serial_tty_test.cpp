@@ -5,10 +5,10 @@
 // adapter's ids, so it can be unplugged and plugged in again.
 #include "platform/serial_tty.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -338,11 +338,21 @@ TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
     SCOPED_TRACE(c.form);
     fs::remove_all(lockFile);
     switch (c.make) {
-      case Make::kText: std::ofstream(lockFile, std::ios::binary) << c.content; break;
-      case Make::kFifo: ASSERT_EQ(mkfifo(lockFile.c_str(), 0666), 0); break;
-      case Make::kLinkToFifo: fs::create_symlink(fifo, lockFile); break;
-      case Make::kFolder: fs::create_directory(lockFile); break;
-      case Make::kLinkToDevice: fs::create_symlink("/dev/null", lockFile); break;
+      case Make::kText:
+        std::ofstream(lockFile, std::ios::binary) << c.content;
+        break;
+      case Make::kFifo:
+        ASSERT_EQ(mkfifo(lockFile.c_str(), 0666), 0);
+        break;
+      case Make::kLinkToFifo:
+        fs::create_symlink(fifo, lockFile);
+        break;
+      case Make::kFolder:
+        fs::create_directory(lockFile);
+        break;
+      case Make::kLinkToDevice:
+        fs::create_symlink("/dev/null", lockFile);
+        break;
     }
     const fs::file_status before = fs::symlink_status(lockFile);
     SerialOpenResult opened = OpenPort();
@@ -353,7 +363,8 @@ TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
       if (c.make == Make::kText) {
         EXPECT_EQ(FileText(lockFile), c.content);
       }
-      EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()), c.make == Make::kText ? holder.Pid() : 0);
+      EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()),
+                c.make == Make::kText ? holder.Pid() : 0);
       EXPECT_EQ(UnknownLockFile(locks_, port_), c.make == Make::kText ? "" : lockFile);
       continue;
     }
