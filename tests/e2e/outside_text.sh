@@ -2,8 +2,8 @@
 # Text from outside the program on its way to standard output and error:
 # a USB adapter's product and serial strings with escape characters (ESC,
 # the 8-bit CSI 0x9B, BEL) in the fake sysfs tree, and a KLVD_COM1 value
-# holding them. --list-ports, --dump, batch mode and a port that cannot be
-# opened show the text without them.
+# holding them, file names and a file's lines. --list-ports, --dump, --diff,
+# batch mode and a port that cannot be opened show the text without them.
 set -u
 . "$(dirname "$0")/lib/wait.bash"
 build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
@@ -85,4 +85,20 @@ grep -qF "could not open COM1 (/nonexistent/[31mtty2J): error 54" "$work/err" ||
 run "$bad" --list-ports
 clean "KLVD_COM1 in --list-ports"
 echo "ok: KLVD_COM1"
+
+# File names and a file's lines are anyone's text too.
+odd=$'odd\033[2J\233H.dva'
+run "$work/tty" --port COM1 --baud 9600 --diff "$odd"
+[ "$status" = 4 ] || fail "a missing file gave status $status, not 4"
+clean "a missing file's name"
+grep -qF "cannot read odd[2JH.dva" "$work/err" || fail "the missing file is not named"
+printf 'KP=30\r\nEN\033]0;x\007\233\r\n' > "$work/home/lines.dva"
+run "$work/tty" --port COM1 --baud 9600 --diff lines.dva
+clean "a file's line"
+grep -qF "line 2 sets no variable and is not compared: EN]0;x" "$work/err" ||
+  fail "the line that is not compared is not shown"
+run "$work/tty" --port COM1 --baud 9600 --diff lines.dva --log "$work/none/$odd"
+[ "$status" = 4 ] || fail "an unwritable log gave status $status, not 4"
+clean "a log file's name"
+echo "ok: file names"
 echo PASS
