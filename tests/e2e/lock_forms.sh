@@ -105,7 +105,8 @@ for form in binary padded plain; do
   echo "ok: a $form lock of an ended process"
 done
 
-# Batch mode without a terminal says it on standard error as well.
+# Batch mode and the watch without a terminal say it on standard error as
+# well.
 printf 'KP=30\r\n' > "$home/motor.dva"
 padded_lock "$ended"
 run /LMOTOR.DVA
@@ -113,6 +114,12 @@ run /LMOTOR.DVA
 grep -qxF "kelvadrome: STALE LOCK OF PROCESS $ended REMOVED" "$work/err" ||
   fail "batch mode: no notice on standard error"
 echo "ok: batch mode's notice"
+padded_lock "$ended"
+run --watch PFB --csv "$work/watch.csv" --seconds 1
+[ "$status" = 0 ] || fail "the watch ended with status $status"
+grep -qxF "kelvadrome: STALE LOCK OF PROCESS $ended REMOVED" "$work/err" ||
+  fail "the watch: no notice on standard error"
+echo "ok: the watch's notice"
 
 # A missing lock folder: no lock, said, the drive reached.
 (cd "$home" &&
