@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/text.h"
+
 namespace klvd {
 
 std::vector<std::string> ListSerialDevices(const DeviceRoots& roots) {
@@ -50,6 +52,8 @@ std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
   if (!tree.Exists(path)) return "not found";
   bool mayOpen = survey.mayOpen ? survey.mayOpen(path) : tree.MayOpen(path);
   if (!mayOpen) return "no permission (add yourself to the dialout group)";
+  if (const std::string lock = UnknownLockFile(survey.lockDirectory, path); !lock.empty())
+    return "held by an unknown program (" + OutsideText(lock) + " is not a regular file)";
   long holder = LockFileHolder(survey.lockDirectory, path, tree);
   if (holder == 0) {
     std::optional<DeviceIdentity> identity = tree.IdentityOf(path);
@@ -58,7 +62,7 @@ std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
     if (!users.empty()) holder = users.front();
   }
   if (holder == 0) return "";
-  std::string name = tree.ProcessName(holder);
+  std::string name = OutsideText(tree.ProcessName(holder));
   return "in use by " + (name.empty() ? "process" : name) + " (pid " + std::to_string(holder) + ")";
 }
 
@@ -71,7 +75,7 @@ std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurve
       lines.push_back(line + "(not available)");
       continue;
     }
-    line += "(" + device + ")";
+    line += "(" + OutsideText(device) + ")";
     // Only device paths have anything more to tell.
     if (device.front() != '/') {
       lines.push_back(line);
@@ -79,15 +83,15 @@ std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurve
     }
     SerialDeviceInfo info = DescribeSerialDevice(device, survey.roots);
     if (!info.vendorId.empty()) {
-      line += " USB " + info.vendorId + ":" + info.productId;
+      line += " USB " + OutsideText(info.vendorId) + ":" + OutsideText(info.productId);
       for (const std::string* text : {&info.manufacturer, &info.product}) {
-        if (!text->empty()) line += " " + *text;
+        if (!text->empty()) line += " " + OutsideText(*text);
       }
-      if (!info.serial.empty()) line += " serial " + info.serial;
+      if (!info.serial.empty()) line += " serial " + OutsideText(info.serial);
     }
     if (std::string state = DevicePortState(device, survey); !state.empty()) line += " - " + state;
     lines.push_back(line);
-    for (const std::string& name : info.byId) lines.push_back("     by-id " + name);
+    for (const std::string& name : info.byId) lines.push_back("     by-id " + OutsideText(name));
   }
   return lines;
 }
