@@ -270,6 +270,48 @@ TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
   waitpid(zombie, nullptr, 0);
 }
 
+// Another user's process, as a normal user sees it: its descriptors cannot
+// be read (a fake /proc whose fd entry is no folder stands in for it), so
+// only its state tells. A zombie's lock is stale and taken over; a running
+// process's lock is taken for its own.
+TEST_F(TtyLinkTest, WhereTheHoldersDescriptorsCannotBeReadOnlyItsStateTells) {
+  DeviceHolder other("");  // a process that exists, for the kill(pid, 0) test
+  const std::string pid = std::to_string(other.Pid());
+  const std::string lockFile = LockFileOf(pty_.slavePath);
+  struct Case {
+    const char* what;
+    char state;  // the state field of /proc/PID/stat
+    bool taken;
+  } cases[] = {{"a zombie", 'Z', true}, {"a dead process", 'X', true}, {"a sleeping one", 'S', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path process = fs::path(dir_) / "proc" / pid;
+    fs::remove_all(process);
+    fs::create_directories(process);
+    std::ofstream(process / "stat") << pid << " (holder) " << c.state << " 1 1 1 0 -1\n";
+    std::ofstream(process / "comm") << "holder\n";
+    std::ofstream(process / "fd") << "";  // opendir fails with ENOTDIR
+    DeviceRoots roots;
+    roots.proc = (fs::path(dir_) / "proc").string();
+    std::ofstream(lockFile) << LockText(other.Pid());
+
+    SerialOpenResult opened = TtySerialLink::Open(port_, 19200, locks_, roots);
+    if (c.taken) {
+      ASSERT_EQ(opened.error, 0) << opened.detail;
+      link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
+      EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+      EXPECT_EQ(link_->TakeNotices(),
+                std::vector<std::string>{"STALE LOCK OF PROCESS " + pid + " REMOVED"});
+      link_.reset();
+    } else {
+      EXPECT_EQ(opened.error, 52);
+      EXPECT_EQ(opened.detail, port_ + " IS LOCKED BY PROCESS " + pid + " (holder)");
+      EXPECT_EQ(FileText(lockFile), LockText(other.Pid()));
+    }
+    fs::remove(lockFile);
+  }
+}
+
 TEST_F(TtyLinkTest, ALockOfAProcessWithTheDeviceOpenRefusesWithItsName) {
   std::string lockFile = LockFileOf(pty_.slavePath);
   DeviceHolder holder(pty_.slavePath);

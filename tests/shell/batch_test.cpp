@@ -210,6 +210,31 @@ TEST(BatchTest, AFileLongerThanTheEditorHoldsSendsNothingAndStopsEarly) {
   EXPECT_NE(run.Drive().Variable("KV").value_or(-1), 300);
 }
 
+// The boundary: a file of exactly the 2001 lines the editor holds is sent
+// whole (its load ends on the editor's "full" box, which the headless run
+// closes with Enter); one line more and nothing is.
+TEST(BatchTest, TheEditorsLastLineIsTheBatchSizeLimit) {
+  struct Case {
+    int lines;
+    int status;
+    double kpAfter;  // the last line sets KP
+  };
+  for (const Case& c : {Case{2001, kExitOk, 100}, Case{2002, kExitStoppedEarly, 20}}) {
+    SCOPED_TRACE(c.lines);
+    BatchRun run;
+    if (c.status == kExitOk) run.bench.Key(13);
+    std::string text;
+    for (int i = 1; i < c.lines; ++i) text += "KV=300\r\n";
+    run.Write("MOTOR1.DVA", text + "KP=100\r\n");
+    ASSERT_EQ(CountEditorFileLines("MOTOR1.DVA"), c.lines);
+    BatchResult result = run.Run("MOTOR1.DVA");
+    EXPECT_EQ(result.exitStatus, c.status) << run.Output();
+    EXPECT_EQ(run.Kp(), c.kpAfter);
+    EXPECT_EQ(run.Printed("** ALL VARIABLES TRANSMITTED TO THE HX **"), c.status == kExitOk)
+        << run.Output();
+  }
+}
+
 // Line ends, a last line without one, and the EXIT line that ends the text
 // count as the editor's load counts them.
 TEST(BatchTest, FileLinesAreCountedAsTheEditorLoadsThem) {
