@@ -168,9 +168,11 @@ TEST_F(TtyLinkTest, SetBaudChangesTheOpenLineAndRefusesOddRates) {
     int baud;
     bool accepted;
     speed_t speed;  // the line's rate afterwards
-  } cases[] = {{300, true, B300},     {19200, true, B19200}, {115200, true, B115200},
+  } cases[] = {{300, true, B300},       {19200, true, B19200}, {115200, true, B115200},
                {12345, false, B115200}, {0, false, B115200},   {-9600, false, B115200},
-               {2400, true, B2400}};
+               {2400, true, B2400},     {600, true, B600},     {1200, true, B1200},
+               {4800, true, B4800},     {9600, true, B9600},   {38400, true, B38400},
+               {57600, true, B57600}};
   for (const Case& c : cases) {
     EXPECT_EQ(link.SetBaud(c.baud), c.accepted) << c.baud;
     EXPECT_EQ(pty_.Speed(), c.speed) << c.baud;
