@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -202,6 +203,33 @@ TEST_F(TtyLinkTest, MissingOrNonSerialDeviceIsError54) {
     EXPECT_EQ(opened.detail, c.detail);
     EXPECT_EQ(opened.link, nullptr);
   }
+}
+
+// Which device at the path is the one a link had: a USB adapter by its ids
+// (its number changes with the port it is plugged into), a pseudo-terminal
+// never (its number is the next program's), any other by its number.
+TEST(SameDevice, TellsTheDeviceALinkHadFromAnother) {
+  DeviceIdentity usb{makedev(188, 0), false, "0403", "6001", "A1"};
+  DeviceIdentity usbElsewhere = usb;
+  usbElsewhere.number = makedev(188, 1);
+  DeviceIdentity otherUsb = usb;
+  otherUsb.serial = "B2";
+  DeviceIdentity pty{makedev(136, 3), true, "", "", ""};
+  DeviceIdentity ttyS0{makedev(4, 64), false, "", "", ""};
+  DeviceIdentity ttyS1{makedev(4, 65), false, "", "", ""};
+  struct Case {
+    const char* what;
+    DeviceIdentity recorded, now;
+    bool same;
+  } cases[] = {
+      {"the adapter on another port", usb, usbElsewhere, true},
+      {"another adapter of the kind", usb, otherUsb, false},
+      {"a pseudo-terminal of the number", pty, pty, false},
+      {"the serial port", ttyS0, ttyS0, true},
+      {"another serial port", ttyS0, ttyS1, false},
+      {"an adapter where the serial port was", ttyS0, usb, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameDevice(c.recorded, c.now), c.same) << c.what;
 }
 
 TEST(TtyOpenFailure, MapsTheSystemsReasons) {
