@@ -125,6 +125,19 @@ TEST(BatchTest, PortThatDoesNotOpenIsNoCommunications) {
   EXPECT_EQ(run.Output().find("LOADING"), std::string::npos);
 }
 
+// Set up to work offline (BAUD RATE=L), the file is loaded but nothing can
+// reach a drive: the run did not do its job and says so by its status.
+TEST(BatchTest, OfflineTheFileIsLoadedAndTheStatusIsNoDrive) {
+  BatchRun run;
+  run.Write("KLVD.CNF", "BAUD RATE=L\r\nCOM PORT=1\r\n");
+  run.Write("MOTOR1.DVA", "KP=100\r\n");
+  BatchResult result = run.Run("MOTOR1.DVA");
+  ASSERT_TRUE(run.p.comm.Offline) << run.Output();
+  EXPECT_EQ(result.exitStatus, kExitNoDrive) << run.Output();
+  EXPECT_EQ(run.Kp(), 20);
+  EXPECT_EQ(run.p.editor.Lines[0], "KP=100");
+}
+
 TEST(BatchTest, VariablesFileIsLoadedAndTransmitted) {
   BatchRun run;
   run.Write("motor1.dva", "KP = 100 ; gain\r\n; tuned by hand\r\nKV=300\r\n");
