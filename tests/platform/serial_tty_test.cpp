@@ -312,7 +312,8 @@ TEST_F(TtyLinkTest, WhereTheHoldersDescriptorsCannotBeReadOnlyItsStateTells) {
     const char* what;
     char state;  // the state field of /proc/PID/stat
     bool taken;
-  } cases[] = {{"a zombie", 'Z', true}, {"a dead process", 'X', true}, {"a sleeping one", 'S', false}};
+  } cases[] = {
+      {"a zombie", 'Z', true}, {"a dead process", 'X', true}, {"a sleeping one", 'S', false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path process = fs::path(dir_) / "proc" / pid;
