@@ -275,5 +275,22 @@ TEST_F(TransmitTest, UnattendedNeedsNoKeysAndGoesOnAfterErrOutsideTlVariables) {
   }
 }
 
+// Unattended, an echo that differs from the line sent is not taken for an
+// ERR answer: the window names the editor's line (counted from 1) and both
+// texts, and the line is never executed.
+TEST_F(TransmitTest, UnattendedAGarbledEchoNamesTheLineAndBothTexts) {
+  Drive().Faults().garbledEcho = true;
+  Load({"KP=77", "KV=1"});
+  EXPECT_EQ(TransmitEditor(program, {true, false}), TransmitResult::DriveError);
+  const std::string window = WindowText();
+  EXPECT_NE(
+      window.find("** ERROR COMPARING THE FOLLOWING STRING . . .   EDITOR LINE NUMBER =>  1 **"),
+      std::string::npos)
+      << window;
+  EXPECT_NE(window.find("** EXPECTED => KP=77   RECEIVED => "), std::string::npos) << window;
+  EXPECT_EQ(window.find("AN ERROR WAS RECEIVED FROM THE DRIVE"), std::string::npos) << window;
+  EXPECT_EQ(Kp(), 20);
+}
+
 }  // namespace
 }  // namespace klvd::test

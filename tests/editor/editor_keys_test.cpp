@@ -201,6 +201,28 @@ TEST_F(EditorKeys, BackspaceLeftOfTheViewScrollsBack) {
   EXPECT_EQ(view.CursorColumn, 49);
 }
 
+// Left or Backspace past the view's first column scrolls the view back by
+// its step (to column 1 from the first step).
+TEST_F(EditorKeys, LeftOfTheViewScrollsItBackAStep) {
+  struct Case {
+    int key;
+    int firstShown, column;
+    int firstAfter, columnAfter;
+  } cases[] = {
+      {-scan::Left, 50, 50, 1, 49},  {-scan::Left, 100, 100, 50, 99}, {8, 100, 100, 50, 99},
+      {-scan::Left, 50, 51, 50, 50}, {Ctrl('S'), 150, 150, 100, 149},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " at " + std::to_string(c.column));
+    SetLines({std::string(200, 'a')});
+    At(0, c.column);
+    view.FirstShownColumn = c.firstShown;
+    EXPECT_EQ(Press(c.key), c.firstAfter == c.firstShown ? Redraw::Line : Redraw::Full);
+    EXPECT_EQ(view.FirstShownColumn, c.firstAfter);
+    EXPECT_EQ(view.CursorColumn, c.columnAfter);
+  }
+}
+
 TEST_F(EditorKeys, TabGoesToStopsEveryFourColumns) {
   struct Case {
     const char* line;

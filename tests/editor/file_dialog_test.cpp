@@ -605,6 +605,40 @@ TEST_F(FileDialogTest, MouseSelectsAcceptsAndCancels) {
   EXPECT_EQ(cancel.display.bells, 1);
 }
 
+// The Files list's scroll bar on row 19: its ends go to the first and last
+// file, the arrows beside them and the bar between a column (9 files).
+TEST_F(FileDialogTest, MouseOnTheFilesScrollBarMovesTheSelection) {
+  char file[16];
+  for (int n = 0; n < 100; ++n) {
+    std::snprintf(file, sizeof file, "f%02d.dva", n);
+    Touch(file);
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> clicks;
+    const char* chosen;
+  } cases[] = {
+      {"End", {{19, 52}}, "f99"},
+      {"End, then Home", {{19, 52}, {19, 10}}, "f00"},
+      {"a column right", {{19, 51}}, "f09"},
+      {"End, then a column left", {{19, 52}, {19, 11}}, "f90"},
+      {"a page right", {{19, 40}}, "f09"},
+      {"End, then a page left", {{19, 52}, {19, 20}}, "f90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestBench local;
+    local.ClickWhenWaiting(c.clicks);
+    local.Key(13, local.clock.now + 1);
+    std::string n, m = "*.DVA", d, dir, cn, ce;
+    int r = -1;
+    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::Load, 0, kNormal,
+               kReverse, 2);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(cn, c.chosen);
+  }
+}
+
 TEST_F(FileDialogTest, MouseOnTheNameFieldAndTheDirsList) {
   fs::create_directory(root_ / "sub");
   Touch("sub/in.dva");

@@ -14,13 +14,12 @@
 
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <map>
-#include <memory>
 
 #include "platform/frame_buffer.h"
 #include "platform/platform.h"
@@ -60,10 +59,13 @@ class FakeDisplay : public Display {
     picture = frame;
     pictureShown = true;
     ++pictureCount;
+    if (onPicture) onPicture();
   }
   void EndPicture() override { pictureShown = false; }
 
   bool hasColor = true;
+  // Called after each picture is shown, `picture` holding it.
+  std::function<void()> onPicture;
   FrameBuffer picture;
   bool pictureShown = false;
   int pictureCount = 0;
@@ -88,7 +90,10 @@ class ScriptedKeyboard : public Keyboard {
   std::size_t Remaining() const { return keys_.size(); }
 
  private:
-  struct Timed { double at; int key; };
+  struct Timed {
+    double at;
+    int key;
+  };
   VirtualClock& clock_;
   std::deque<Timed> keys_;
 };

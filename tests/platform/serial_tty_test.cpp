@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -185,9 +186,11 @@ TEST_F(TtyLinkTest, SetBaudChangesTheOpenLineAndRefusesOddRates) {
     int baud;
     bool accepted;
     speed_t speed;  // the line's rate afterwards
-  } cases[] = {{300, true, B300},     {19200, true, B19200}, {115200, true, B115200},
+  } cases[] = {{300, true, B300},       {19200, true, B19200}, {115200, true, B115200},
                {12345, false, B115200}, {0, false, B115200},   {-9600, false, B115200},
-               {2400, true, B2400}};
+               {2400, true, B2400},     {600, true, B600},     {1200, true, B1200},
+               {4800, true, B4800},     {9600, true, B9600},   {38400, true, B38400},
+               {57600, true, B57600}};
   for (const Case& c : cases) {
     EXPECT_EQ(link.SetBaud(c.baud), c.accepted) << c.baud;
     EXPECT_EQ(pty_.Speed(), c.speed) << c.baud;
@@ -217,6 +220,33 @@ TEST_F(TtyLinkTest, MissingOrNonSerialDeviceIsError54) {
     EXPECT_EQ(opened.detail, c.detail);
     EXPECT_EQ(opened.link, nullptr);
   }
+}
+
+// Which device at the path is the one a link had: a USB adapter by its ids
+// (its number changes with the port it is plugged into), a pseudo-terminal
+// never (its number is the next program's), any other by its number.
+TEST(SameDevice, TellsTheDeviceALinkHadFromAnother) {
+  DeviceIdentity usb{makedev(188, 0), false, "0403", "6001", "A1"};
+  DeviceIdentity usbElsewhere = usb;
+  usbElsewhere.number = makedev(188, 1);
+  DeviceIdentity otherUsb = usb;
+  otherUsb.serial = "B2";
+  DeviceIdentity pty{makedev(136, 3), true, "", "", ""};
+  DeviceIdentity ttyS0{makedev(4, 64), false, "", "", ""};
+  DeviceIdentity ttyS1{makedev(4, 65), false, "", "", ""};
+  struct Case {
+    const char* what;
+    DeviceIdentity recorded, now;
+    bool same;
+  } cases[] = {
+      {"the adapter on another port", usb, usbElsewhere, true},
+      {"another adapter of the kind", usb, otherUsb, false},
+      {"a pseudo-terminal of the number", pty, pty, false},
+      {"the serial port", ttyS0, ttyS0, true},
+      {"another serial port", ttyS0, ttyS1, false},
+      {"an adapter where the serial port was", ttyS0, usb, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameDevice(c.recorded, c.now), c.same) << c.what;
 }
 
 TEST(TtyOpenFailure, MapsTheSystemsReasons) {
@@ -287,6 +317,49 @@ TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
     EXPECT_FALSE(fs::exists(lockFile)) << c.holder;
   }
   waitpid(zombie, nullptr, 0);
+}
+
+// Another user's process, as a normal user sees it: its descriptors cannot
+// be read (a fake /proc whose fd entry is no folder stands in for it), so
+// only its state tells. A zombie's lock is stale and taken over; a running
+// process's lock is taken for its own.
+TEST_F(TtyLinkTest, WhereTheHoldersDescriptorsCannotBeReadOnlyItsStateTells) {
+  DeviceHolder other("");  // a process that exists, for the kill(pid, 0) test
+  const std::string pid = std::to_string(other.Pid());
+  const std::string lockFile = LockFileOf(pty_.slavePath);
+  struct Case {
+    const char* what;
+    char state;  // the state field of /proc/PID/stat
+    bool taken;
+  } cases[] = {
+      {"a zombie", 'Z', true}, {"a dead process", 'X', true}, {"a sleeping one", 'S', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path process = fs::path(dir_) / "proc" / pid;
+    fs::remove_all(process);
+    fs::create_directories(process);
+    std::ofstream(process / "stat") << pid << " (holder) " << c.state << " 1 1 1 0 -1\n";
+    std::ofstream(process / "comm") << "holder\n";
+    std::ofstream(process / "fd") << "";  // opendir fails with ENOTDIR
+    DeviceRoots roots;
+    roots.proc = (fs::path(dir_) / "proc").string();
+    std::ofstream(lockFile) << LockText(other.Pid());
+
+    SerialOpenResult opened = TtySerialLink::Open(port_, 19200, locks_, roots);
+    if (c.taken) {
+      ASSERT_EQ(opened.error, 0) << opened.detail;
+      link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
+      EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+      EXPECT_EQ(link_->TakeNotices(),
+                std::vector<std::string>{"STALE LOCK OF PROCESS " + pid + " REMOVED"});
+      link_.reset();
+    } else {
+      EXPECT_EQ(opened.error, 52);
+      EXPECT_EQ(opened.detail, port_ + " IS LOCKED BY PROCESS " + pid + " (holder)");
+      EXPECT_EQ(FileText(lockFile), LockText(other.Pid()));
+    }
+    fs::remove(lockFile);
+  }
 }
 
 TEST_F(TtyLinkTest, ALockOfAProcessWithTheDeviceOpenRefusesWithItsName) {

@@ -42,6 +42,9 @@ class FakeTuning : public SerialTuning {
   int getError = 0;       // TIOCGSERIAL fails with this
   int setError = 0;       // TIOCSSERIAL fails with this
   bool keepsFlag = true;  // false: TIOCSSERIAL succeeds and changes nothing
+  // As ftdi_sio does: turning the low-latency flag on sets the latency
+  // timer of this tty to 1 ms ("" for none).
+  std::string flagSetsTimerOf;
   std::map<std::string, std::string> attributes;
   std::map<std::string, int> writeErrors;  // attribute -> errno of a write
   std::map<std::string, std::string> links;
@@ -55,7 +58,10 @@ class FakeTuning : public SerialTuning {
   int SetSerialFlags(int, int wanted) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (setError != 0) return setError;
-    if (keepsFlag) flags_ = wanted;
+    if (!keepsFlag) return 0;
+    if (!flagSetsTimerOf.empty() && (wanted & ~flags_ & kLow) != 0)
+      attributes["class/tty/" + flagSetsTimerOf + "/device/latency_timer"] = "1";
+    flags_ = wanted;
     return 0;
   }
   int ReadAttribute(const std::string& path, std::string& text) override {
@@ -127,6 +133,16 @@ TEST(LowLatencyRequest, AsksForWhatTheDeviceCanDoAndGivesItBack) {
        },
        other | kLow,
        other,
+       "1",
+       "16",
+       {"low latency on for " + kUsb, "latency timer of " + kUsb + " set from 16 to 1 ms"}},
+      {"an FTDI adapter whose flag sets its timer",
+       [](FakeTuning& t) {
+         t.AddFtdi("ttyUSB0");
+         t.flagSetsTimerOf = "ttyUSB0";
+       },
+       kLow,
+       0,
        "1",
        "16",
        {"low latency on for " + kUsb, "latency timer of " + kUsb + " set from 16 to 1 ms"}},

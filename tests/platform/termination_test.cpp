@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -216,6 +217,50 @@ TEST_F(TerminationTest, SecondSignalEndsAStuckMainThreadWithoutTheAlarm) {
   EXPECT_EQ(child.report, "ST");
   ASSERT_TRUE(WIFEXITED(child.status));
   EXPECT_EQ(WEXITSTATUS(child.status), 128 + SIGTERM);
+}
+
+// Which second signal ends the program in the handler: any, except a
+// SIGHUP after a SIGHUP (a hang-up comes from the kernel and from the shell
+// at once), which leaves the orderly exit to the safe point: the exit steps
+// run (the shell's stop the jog, disable, give the port back), then the
+// devices are given back and the status is that of the first signal.
+TEST_F(TerminationTest, ASecondSignalEndsInTheHandlerUnlessBothAreHangUps) {
+  struct Case {
+    int first, second;
+    const char* report;  // R: back from both signals, 1: the exit step ran
+    int status;
+  };
+  const Case cases[] = {
+      {SIGHUP, SIGHUP, "RS1T", 128 + SIGHUP},
+      {SIGHUP, SIGTERM, "ST", 128 + SIGHUP},
+      {SIGTERM, SIGHUP, "ST", 128 + SIGTERM},
+      {SIGTERM, SIGINT, "ST", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.first)) + ", then " + strsignal(c.second));
+    Start([this, c] {
+      int device = open(Path("device").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      WriteLockFile(Path("LCK..device"), getpid());
+      RememberDevice(device, Path("LCK..device"));
+      ExitStep step([] { Report('1'); });
+      // raise() returns after the handler has run: both signals are in
+      // before the main thread comes to a wait.
+      raise(c.first);
+      raise(c.second);
+      Report('R');
+      RealClock clock;
+      clock.WaitUntil(clock.Now() + 30);
+      Report('X');
+    });
+    ChildResult child = Finish();
+    ASSERT_TRUE(child.ended) << child.report;
+    EXPECT_EQ(child.report, c.report);
+    ASSERT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), c.status);
+    EXPECT_FALSE(Exists("LCK..device"));
+    close(report_);
+    report_ = -1;
+  }
 }
 
 TEST_F(TerminationTest, CrashGivesBackDevicesRestoresAndTakesTheDefaultAction) {

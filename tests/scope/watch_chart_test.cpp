@@ -43,9 +43,8 @@ TEST(WatchScaleTest, StepsAreOneTwoFiveAndTheScaleHoldsEveryValue) {
     double step;
   };
   const Case cases[] = {
-      {0, 1, 0.2},        {0, 1000, 200},     {1234, 1253, 5},   {-3, 7, 5},
-      {0.4, 0.4, 0.1},    {0, 0, 0.2},        {-1e6, 1e6, 5e5},  {99, 101, 0.5},
-      {1e-6, 3e-6, 5e-7}, {-0.7, -0.2, 0.1},
+      {0, 1, 0.2}, {0, 1000, 200},   {1234, 1253, 5}, {-3, 7, 5},         {0.4, 0.4, 0.1},
+      {0, 0, 0.2}, {-1e6, 1e6, 5e5}, {99, 101, 0.5},  {1e-6, 3e-6, 5e-7}, {-0.7, -0.2, 0.1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
@@ -81,6 +80,27 @@ TEST(WatchChartTest, ItHoldsOnlyWhatTheWindowShows) {
   WatchChart fast({"PFB"}, 50, false);
   for (int i = 0; i < 100000; ++i) fast.Add(Sample(i * 0.001, {0}));
   EXPECT_EQ(fast.Held(), WatchChart::kMostHeld);
+}
+
+// Once the chart scrolls, the sample just before the window's start stays
+// held, so the traces run in from the left edge instead of starting at the
+// first poll inside the window. Poll periods that do not divide the window
+// leave that sample a fraction of a poll before the start.
+TEST(WatchChartTest, AScrolledChartsTracesReachItsLeftEdge) {
+  for (double period : {0.3, 0.7, 0.13}) {
+    SCOPED_TRACE(period);
+    WatchChart chart({"PFB"}, 1, false);
+    for (int i = 0; i <= static_cast<int>(40 / period); ++i) chart.Add(Sample(i * period, {5}));
+    FrameBuffer frame;
+    frame.sixteenColors = true;
+    frame.foreground = 15;
+    frame.background = 1;
+    chart.Draw(frame, GraphicsFont{}, {});
+    const int colour = TraceColour(0, 1);
+    int litAtTheLeftEdge = 0;
+    for (int y = 12; y <= 132; ++y) litAtTheLeftEdge += frame.Pixel(14, y) == colour;
+    EXPECT_GT(litAtTheLeftEdge, 0) << "a blank strip at the chart's left edge";
+  }
 }
 
 TEST(WatchChartTest, TheRateCountsAnswersOverTheLastSeconds) {
@@ -125,7 +145,8 @@ TEST(WatchChartTest, TheTextsTellNowLeastGreatestRateAndState) {
   status.line = "COM1 AT 9600 BAUD";
   chart.Draw(frame, font, status);
   EXPECT_NE(FrameTextRow(frame, 1).find("COM1 AT 9600 BAUD"), std::string::npos);
-  EXPECT_NE(FrameTextRow(frame, 1).find("2.0 SAMPLES/S"), std::string::npos) << FrameTextRow(frame, 1);
+  EXPECT_NE(FrameTextRow(frame, 1).find("2.0 SAMPLES/S"), std::string::npos)
+      << FrameTextRow(frame, 1);
   EXPECT_EQ(FrameTextRow(frame, 19).substr(0, 63),
             "PFB      NOW            7  MIN          -20  MAX            7  ");
   EXPECT_EQ(FrameTextRow(frame, 20).substr(0, 63),
@@ -136,7 +157,8 @@ TEST(WatchChartTest, TheTextsTellNowLeastGreatestRateAndState) {
   status.noAnswer = true;
   status.paused = true;
   chart.Draw(frame, font, status);
-  EXPECT_NE(FrameTextRow(frame, 1).find("PAUSED  NO ANSWER"), std::string::npos) << FrameTextRow(frame, 1);
+  EXPECT_NE(FrameTextRow(frame, 1).find("PAUSED  NO ANSWER"), std::string::npos)
+      << FrameTextRow(frame, 1);
   // The newest value is the last answered one.
   EXPECT_EQ(FrameTextRow(frame, 19).substr(0, 25), "PFB      NOW            7");
 }
@@ -174,7 +196,8 @@ TEST(WatchChartTest, ASilenceBreaksTheTracesAndIsMarkedUnderTheChart) {
 
 TEST(WatchChartTest, TraceColoursStandOutFromTheBackground) {
   for (int background = 0; background < 16; ++background)
-    for (std::size_t k = 0; k < kMostWatched; ++k) EXPECT_NE(TraceColour(k, background), background);
+    for (std::size_t k = 0; k < kMostWatched; ++k)
+      EXPECT_NE(TraceColour(k, background), background);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,8 @@
 #include "drivelink/comm_setup.h"
 #include "drivelink/link_fixture.h"
 #include "drivelink/variable_poll.h"
-#include "kit/work_folder.h"
 #include "kit/frame_text.h"
+#include "kit/work_folder.h"
 #include "platform/key_codes.h"
 #include "scope/watch_chart.h"
 #include "scope/watch_log.h"
@@ -38,6 +39,13 @@ std::vector<std::string> FileLines(const std::string& path) {
     lines.push_back(all.substr(at, end - at));
   EXPECT_EQ(at, all.size()) << "the log ends in the middle of a line";
   return lines;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -255,13 +263,87 @@ TEST_F(WatchRunTest, SpacePausesTheChartWhileThePollsGoOnAndSSavesIt) {
   EXPECT_FALSE(bench.display.pictureShown);
 }
 
+// Space freezes what is on the screen: the paused picture is the last one
+// shown before Space, traces and values included, with PAUSED added.
+TEST_F(WatchRunTest, SpaceFreezesTheChartAsItWasLastShown) {
+  OpenSim();
+  Drive().Receive("EN\r", Now());
+  Drive().Receive("J 100\r", Now());
+  const double start = Now();
+  FrameBuffer beforeSpace, paused;
+  int picturesSinceSpace = -1;
+  // Space comes right after a picture, before the next poll.
+  bench.display.onPicture = [&] {
+    if (picturesSinceSpace < 0 && Now() - start > 3) {
+      beforeSpace = bench.display.picture;
+      bench.Key(' ', Now());
+      picturesSinceSpace = 0;
+    } else if (picturesSinceSpace >= 0 && ++picturesSinceSpace == 1) {
+      paused = bench.display.picture;
+    }
+  };
+  const WatchResult result = RunWatch(program, Request({"PFB"}, 6, true), nullptr, nullptr);
+  bench.display.onPicture = nullptr;
+  EXPECT_EQ(result.end, WatchEnd::Time);
+  ASSERT_GE(picturesSinceSpace, 1) << "no picture after Space";
+
+  EXPECT_NE(FrameTextRow(paused, 1).find("PAUSED"), std::string::npos) << FrameTextRow(paused, 1);
+  EXPECT_EQ(FrameTextRow(paused, 1).substr(0, 60), FrameTextRow(beforeSpace, 1).substr(0, 60));
+  const std::string values = FrameTextRow(beforeSpace, 19);
+  EXPECT_EQ(values.find("---"), std::string::npos) << values;
+  for (int row = 2; row <= FrameBuffer::kTextRows; ++row)
+    EXPECT_EQ(FrameTextRow(paused, row), FrameTextRow(beforeSpace, row)) << "row " << row;
+  int differing = 0;
+  for (int y = 8; y < FrameBuffer::kHeight; ++y)
+    for (int x = 0; x < FrameBuffer::kWidth; ++x)
+      differing += paused.Pixel(x, y) != beforeSpace.Pixel(x, y);
+  EXPECT_EQ(differing, 0) << "pixels below the top row differ from the picture before Space";
+}
+
+// The last name is WATCH999.PNG; once it too is taken, S says so and writes
+// nothing.
+TEST_F(WatchRunTest, SSavesTheLastFreeNameThenOverwritesNothing) {
+  char name[32];
+  for (int n = 1; n <= 998; ++n) {
+    std::snprintf(name, sizeof name, "WATCH%03d.PNG", n);
+    std::ofstream(name) << "taken";
+  }
+  EXPECT_EQ(NextWatchPictureName(), "WATCH999.PNG");
+  OpenSim();
+  bench.Key('s', Now() + 1);
+  bench.Key('s', Now() + 2);
+  std::vector<std::string> notices;
+  std::string saved;  // WATCH999.PNG as the first S wrote it
+  const WatchResult result =
+      RunWatch(program, Request({"PFB"}, 3, true), nullptr, [&](const std::string& text) {
+        notices.push_back(text);
+        if (notices.size() == 1) saved = FileText("WATCH999.PNG");
+      });
+  EXPECT_EQ(result.end, WatchEnd::Time);
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{
+                "CHART SAVED TO WATCH999.PNG",
+                "ERROR - THE CHART WAS NOT SAVED: WATCH001.PNG TO WATCH999.PNG ARE TAKEN"}));
+  EXPECT_EQ(saved.substr(0, 4), "\x89PNG");
+  EXPECT_TRUE(FileText("WATCH999.PNG") == saved) << "the second S wrote over WATCH999.PNG";
+  EXPECT_EQ(NextWatchPictureName(), "");
+  int untouched = 0;
+  for (int n = 1; n <= 998; ++n) {
+    std::snprintf(name, sizeof name, "WATCH%03d.PNG", n);
+    untouched += FileText(name) == "taken";
+  }
+  EXPECT_EQ(untouched, 998);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 999);
+}
+
 TEST_F(WatchRunTest, EachEndingKeyEndsIt) {
   for (int key : {27, int{'q'}, int{'Q'}, 3, -scan::AltX}) {
     SCOPED_TRACE(key);
     test::SimBench fresh;
     ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     fresh.Key(key, fresh.clock.now + 2);
-    const WatchResult result = RunWatch(fresh.program, Request({"PFB"}, 100, true), nullptr, nullptr);
+    const WatchResult result =
+        RunWatch(fresh.program, Request({"PFB"}, 100, true), nullptr, nullptr);
     EXPECT_EQ(result.end, WatchEnd::Keys);
     EXPECT_GT(result.answered, 10);
   }

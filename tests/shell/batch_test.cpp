@@ -125,6 +125,19 @@ TEST(BatchTest, PortThatDoesNotOpenIsNoCommunications) {
   EXPECT_EQ(run.Output().find("LOADING"), std::string::npos);
 }
 
+// Set up to work offline (BAUD RATE=L), the file is loaded but nothing can
+// reach a drive: the run did not do its job and says so by its status.
+TEST(BatchTest, OfflineTheFileIsLoadedAndTheStatusIsNoDrive) {
+  BatchRun run;
+  run.Write("KLVD.CNF", "BAUD RATE=L\r\nCOM PORT=1\r\n");
+  run.Write("MOTOR1.DVA", "KP=100\r\n");
+  BatchResult result = run.Run("MOTOR1.DVA");
+  ASSERT_TRUE(run.p.comm.Offline) << run.Output();
+  EXPECT_EQ(result.exitStatus, kExitNoDrive) << run.Output();
+  EXPECT_EQ(run.Kp(), 20);
+  EXPECT_EQ(run.p.editor.Lines[0], "KP=100");
+}
+
 TEST(BatchTest, VariablesFileIsLoadedAndTransmitted) {
   BatchRun run;
   run.Write("motor1.dva", "KP = 100 ; gain\r\n; tuned by hand\r\nKV=300\r\n");
@@ -208,6 +221,31 @@ TEST(BatchTest, AFileLongerThanTheEditorHoldsSendsNothingAndStopsEarly) {
   EXPECT_EQ(run.Output().find("TRANSMITTING"), std::string::npos);
   EXPECT_EQ(run.Kp(), 20);
   EXPECT_NE(run.Drive().Variable("KV").value_or(-1), 300);
+}
+
+// The boundary: a file of exactly the 2001 lines the editor holds is sent
+// whole (its load ends on the editor's "full" box, which the headless run
+// closes with Enter); one line more and nothing is.
+TEST(BatchTest, TheEditorsLastLineIsTheBatchSizeLimit) {
+  struct Case {
+    int lines;
+    int status;
+    double kpAfter;  // the last line sets KP
+  };
+  for (const Case& c : {Case{2001, kExitOk, 100}, Case{2002, kExitStoppedEarly, 20}}) {
+    SCOPED_TRACE(c.lines);
+    BatchRun run;
+    if (c.status == kExitOk) run.bench.Key(13);
+    std::string text;
+    for (int i = 1; i < c.lines; ++i) text += "KV=300\r\n";
+    run.Write("MOTOR1.DVA", text + "KP=100\r\n");
+    ASSERT_EQ(CountEditorFileLines("MOTOR1.DVA"), c.lines);
+    BatchResult result = run.Run("MOTOR1.DVA");
+    EXPECT_EQ(result.exitStatus, c.status) << run.Output();
+    EXPECT_EQ(run.Kp(), c.kpAfter);
+    EXPECT_EQ(run.Printed("** ALL VARIABLES TRANSMITTED TO THE HX **"), c.status == kExitOk)
+        << run.Output();
+  }
 }
 
 // Line ends, a last line without one, and the EXIT line that ends the text

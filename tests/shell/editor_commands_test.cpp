@@ -11,6 +11,7 @@
 #include "scope/save_to_disk.h"
 #include "screen/keys.h"
 #include "screen/terminal_window.h"
+#include "shell/commands.h"
 
 namespace klvd {
 namespace {
@@ -90,6 +91,24 @@ TEST_F(EditorCommandsTest, YesSavesThroughTheFileDialogWithTheTypesExtension) {
   for (int r = 2; r <= 24; ++r) window += bench.Row(r) + "\n";
   EXPECT_NE(window.find("** SAVING ALL VARIABLES TO DISK **"), std::string::npos) << window;
   EXPECT_NE(window.find("ALL VARIABLES SAVED TO DISK FILENAME -> SAMPLE.DVA"), std::string::npos);
+}
+
+// The menus' Save of variables: an empty buffer is refused with a box and
+// nothing is written; a buffer with text goes to disk by the file dialog.
+TEST_F(EditorCommandsTest, TheVariablesMenusSaveRefusesAnEmptyBuffer) {
+  const std::string refusal = "SORRY - THE BUFFER IS EMPTY !";
+  bench.display.Watch(refusal);
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "with text");
+    ClearEditor(p.editor);
+    if (!empty) SetText({"KP=1"});
+    bench.Key(13);  // closes the box, or accepts the name offered
+    const int refusedBefore = bench.display.TimesShown(refusal);
+    ASSERT_NE(FindCommand(14), nullptr);
+    EXPECT_EQ(FindCommand(14)->run(p), 0);
+    EXPECT_EQ(bench.display.TimesShown(refusal) > refusedBefore, empty);
+    EXPECT_EQ(fs::exists(dir / "SAMPLE.DVA"), !empty);
+  }
 }
 
 TEST_F(EditorCommandsTest, SaveToDiskRefusesTlDataWithoutTheDriveNameAndWritesScopeTime) {
