@@ -3,13 +3,16 @@
 // appended to what the last read left. What is left is the keys typed, in
 // order, nothing the answers did not hold; the sizes the answers give stay
 // in range, and the picture's size for them is positive and never larger
-// than the sixel geometry.
+// than the sixel geometry. When the input holds a NUL, what comes before it
+// is a TERM value, looked up as the terminal's type first.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_kit.h"
 #include "platform/sixel.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_probe.h"
 
 using klvd::fuzz::Require;
 
@@ -44,12 +47,27 @@ void CheckPicture(const klvd::GraphicsAnswers& answers, std::string_view window)
     Require(size.width <= answers.graphicsWidth && size.height <= answers.graphicsHeight);
 }
 
+// The terminal type's entry, whatever the name: an unknown one has no
+// cursor addressing, a known one gives a look and a glyph for every code.
+void CheckTerminalType(const std::string& term) {
+  klvd::TerminalSupportsColor(term);
+  klvd::XtermLike(term);
+  klvd::TerminalCaps caps = klvd::TerminalCapsFor(term, false, true);
+  klvd::FillLooksAndGlyphs(caps);
+  for (const std::string& glyph : caps.glyphs) Require(!glyph.empty());
+  klvd::CapabilityWith(caps.cursorAddress, 24, 79);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 8192) return 0;
   const std::size_t piece = 1 + data[0] % 32;
-  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (const std::size_t end = bytes.find('\0'); end != std::string_view::npos) {
+    if (end < 64) CheckTerminalType(std::string(bytes.substr(0, end)));
+    bytes.remove_prefix(end + 1);
+  }
 
   klvd::GraphicsAnswers answers;
   std::string input;
