@@ -1,7 +1,9 @@
 // A fake sys, dev and proc tree built from the input in a scratch folder, as
 // the device list, --list-ports and the lock checks read it. One entry a
 // line, its kind first, its fields split by "|":
-//   TNAME|TYPE                    a tty with a device (and a type file)
+//   TNAME|TYPE|c                  a tty with a device (and a type file);
+//                                 with "c" its node is a real character
+//                                 device (/dev/null) that sys/dev/char maps
 //   UVENDOR|PRODUCT|MAKER|NAME|SERIAL  USB ids above the last tty
 //   BLINK|TTY                     a stable name under dev/serial/by-id
 //   LNAME|CONTENT                 the lock file LCK..NAME
@@ -10,6 +12,7 @@
 // Every serial tty is listed once, in the order the ranks promise, and
 // nothing the tree holds stops the survey.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +55,13 @@ void Write(const fs::path& file, const std::string& content) {
   std::ofstream(file, std::ios::binary) << content;
 }
 
+// The device number of /dev/null, as sys/dev/char names it.
+const std::string kNullNumber = [] {
+  struct stat status {};
+  stat("/dev/null", &status);
+  return std::to_string(major(status.st_rdev)) + ":" + std::to_string(minor(status.st_rdev));
+}();
+
 struct FakeTree {
   explicit FakeTree(const fs::path& at) : root(at) {
     std::error_code error;
@@ -69,7 +79,14 @@ struct FakeTree {
     fs::create_directories(root / "sys/class/tty" / name);
     fs::create_directory_symlink(interface, root / "sys/class/tty" / name / "device");
     if (fields.size() > 1) Write(root / "sys/class/tty" / name / "type", fields[1]);
-    Write(root / "dev" / name, "");
+    if (fields.size() > 2 && fields[2] == "c") {
+      std::error_code error;
+      fs::create_symlink("/dev/null", root / "dev" / name, error);
+      fs::create_directories(root / "sys/dev/char");
+      fs::create_directory_symlink(interface, root / "sys/dev/char" / kNullNumber, error);
+    } else {
+      Write(root / "dev" / name, "");
+    }
     ttys.push_back(name);
   }
 
