@@ -1,8 +1,8 @@
 // Arbitrary text as --diff's variables file and the drive's listing (split
 // at the first NUL, lines by LF): every comparison names a line of the file
 // that sets that variable, each variable once, its state agrees with the
-// value comparison, and the value comparison is an equivalence that ignores
-// case.
+// value comparison, the value comparison is an equivalence that ignores
+// case, and the report line holds no control character.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -53,7 +53,9 @@ void CheckComparison(const klvd::VariableComparison& entry, const std::vector<st
       break;
   }
   CheckValues(entry.fileValue, entry.driveValue);
-  Require(klvd::DescribeComparison(entry).rfind(entry.name + ": ", 0) == 0);
+  const std::string report = klvd::DescribeComparison(entry);
+  Require(report.rfind(klvd::OutsideText(entry.name) + ": ", 0) == 0);
+  Require(klvd::OutsideText(report) == report);
 }
 
 }  // namespace
