@@ -156,16 +156,19 @@ VariableDiff CompareVariables(const std::vector<std::string>& fileLines,
 }
 
 std::string DescribeComparison(const VariableComparison& comparison) {
+  // The file's and the drive's texts may hold anything: shown through the
+  // outside-text filter, so no control reaches the terminal.
+  const std::string name = OutsideText(comparison.name);
   switch (comparison.state) {
     case VariableState::Same:
-      return comparison.name + ": same";
+      return name + ": same";
     case VariableState::Differs:
-      return comparison.name + ": differs: file " + comparison.fileValue + " drive " +
-             comparison.driveValue;
+      return name + ": differs: file " + OutsideText(comparison.fileValue) + " drive " +
+             OutsideText(comparison.driveValue);
     case VariableState::Unknown:
       break;
   }
-  return comparison.name + ": unknown to the drive";
+  return name + ": unknown to the drive";
 }
 
 }  // namespace klvd

@@ -69,7 +69,8 @@ VariableDiff CompareVariables(const std::vector<std::string>& fileLines,
                               const std::vector<std::string>& driveLines);
 
 // The report line of one variable: NAME ": same", NAME ": differs: file X
-// drive Y" or NAME ": unknown to the drive".
+// drive Y" or NAME ": unknown to the drive", control characters left out
+// of the name and the values.
 std::string DescribeComparison(const VariableComparison& comparison);
 
 }  // namespace klvd

@@ -1,5 +1,8 @@
 #include "platform/console_font.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -168,8 +171,22 @@ bool ParseConsoleFont(const std::uint8_t* data, std::size_t size, GraphicsFont& 
 }
 
 bool LoadConsoleFont(const std::string& path, GraphicsFont& font, std::string& error) {
-  gzFile file = gzopen(path.c_str(), "rb");
+  // KLVD_FONT may name a FIFO or a device: opened without waiting for a
+  // writer, and read only when it is a regular file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path;
+    return false;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    error = path + " is not a regular file";
+    return false;
+  }
+  gzFile file = gzdopen(fd, "rb");
   if (file == nullptr) {
+    close(fd);
     error = "cannot open " + path;
     return false;
   }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "platform/settings.h"
@@ -54,14 +56,22 @@ int DeviceRank(const fs::path& entry) {
   return 1;
 }
 
-// ttyUSB2 before ttyUSB10.
+// ttyUSB2 before ttyUSB10: names compare by what comes before their digit
+// tail, then by the tail's value. The tails are compared as digit strings
+// (length after leading zeros, then text), as a driver may name a tty with
+// more digits than any integer holds; a name without a tail comes first, and
+// equal values fall back to the whole names so the order stays total.
 bool NaturalLess(const std::string& a, const std::string& b) {
   auto split = [](const std::string& s) {
-    std::size_t digits = s.find_last_not_of("0123456789") + 1;
-    std::string tail = s.substr(digits);
-    return std::make_pair(s.substr(0, digits), tail.empty() ? -1L : std::stol(tail));
+    const std::size_t digits = s.find_last_not_of("0123456789") + 1;
+    std::string_view tail = std::string_view(s).substr(digits);
+    const bool hasTail = !tail.empty();
+    tail.remove_prefix(std::min(tail.find_first_not_of('0'), tail.size()));
+    return std::make_tuple(std::string_view(s).substr(0, digits), hasTail, tail.size(), tail);
   };
-  return split(a) < split(b);
+  const auto left = split(a), right = split(b);
+  if (left != right) return left < right;
+  return a < b;
 }
 
 std::optional<dev_t> CharDeviceNumber(const std::string& path) {

@@ -60,7 +60,8 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
 // Turns the terminal window's output into plain lines: a carriage return
 // goes back to the line's start (later characters overwrite), a line feed
 // ends the line, backspace steps back; ack and nak are spelled out as the
-// window shows them, other control characters are dropped.
+// window shows them, other control characters (C0, DEL and the C1 bytes
+// 0x80-0x9F) are dropped. Bytes 0xA0-0xFF are kept as the drive sent them.
 class TerminalLinePrinter {
  public:
   // Every completed line, without its line end.

@@ -55,6 +55,27 @@ TEST_F(FakeSystem, AdaptersComeFirstThenUartsWithAChip) {
                                       dev + "/ttyS0"}));
 }
 
+// A driver may name its ttys with more digits than any integer holds; the
+// order still goes by the digits' value, leading zeros aside.
+TEST_F(FakeSystem, DigitTailsSortByValueHoweverLong) {
+  const std::vector<std::string> names = {"ttyUSB99999999999999999999",
+                                          "ttyUSB10",
+                                          "ttyUSB0",
+                                          "ttyUSB",
+                                          "ttyUSB007",
+                                          "ttyUSB99999999999999999998",
+                                          "ttyUSB100000000000000000000",
+                                          "ttyUSB2"};
+  for (const std::string& name : names) tree_.AddTty(name, "usb1/1-1/1-1:1.0/" + name);
+  std::vector<std::string> listed;
+  for (const std::string& device : ListSerialDevices(tree_.Roots()))
+    listed.push_back(fs::path(device).filename().string());
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"ttyUSB", "ttyUSB0", "ttyUSB2", "ttyUSB007", "ttyUSB10",
+                                      "ttyUSB99999999999999999998", "ttyUSB99999999999999999999",
+                                      "ttyUSB100000000000000000000"}));
+}
+
 TEST_F(FakeSystem, ListPortsShowsTheUsbAdapterAndItsStableNames) {
   tree_.AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0");
   tree_.AddUsbDevice("pci0/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A6008isP");

@@ -102,6 +102,19 @@ TEST(VariableDiffTest, TheLastSettingOfAVariableIsTheOneCompared) {
   }
 }
 
+// The report goes to a terminal: what the file or the drive wrote is shown
+// without its controls.
+TEST(VariableDiffTest, TheReportLeavesOutControlCharacters) {
+  const VariableDiff diff = CompareVariables({"MODE=\033[2Jabc", "NAME\2331m=7", "GONE=\a1"},
+                                             {"MODE=x\177y\033]2\a", "NAME\2331m=8"});
+  std::vector<std::string> report;
+  for (const VariableComparison& variable : diff.variables)
+    report.push_back(DescribeComparison(variable));
+  EXPECT_EQ(report, (std::vector<std::string>{"MODE: differs: file [2Jabc drive xy]2",
+                                              "NAME1m: differs: file 7 drive 8",
+                                              "GONE: unknown to the drive"}));
+}
+
 TEST(VariableDiffTest, TheListingsHeadingIsNotAVariable) {
   const std::vector<std::string> drive = {"; Halvex Unit TL VARIABLES", "TLKT=0.52"};
   const VariableDiff diff = CompareVariables({"; Halvex Unit TL VARIABLES", "TLKT=.52"}, drive);

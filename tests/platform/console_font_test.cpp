@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -213,6 +218,32 @@ TEST_F(FontFiles, ReadsCompressedAndPlainFiles) {
   EXPECT_FALSE(LoadConsoleFont((dir_ / "missing.psf").string(), font, error));
   EXPECT_FALSE(LoadConsoleFont(WriteGzip("big.psf.gz", Psf2(true, 8, 16)), font, error));
   EXPECT_NE(error.find("8 x 8"), std::string::npos) << error;
+}
+
+// KLVD_FONT naming a FIFO nobody writes to, a device or a folder is refused
+// at once rather than waited on; the search goes on to the next candidate.
+TEST_F(FontFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = (dir_ / "font.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Runs `load`; one that waits on the FIFO is a failure, let go by a writer.
+  auto inTime = [&fifo](const std::function<bool()>& load) {
+    auto result = std::async(std::launch::async, load);
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waited on the FIFO";
+      close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    return result.get();
+  };
+  for (const std::string& path : {fifo, std::string("/dev/null"), dir_.string()}) {
+    GraphicsFont font;
+    std::string error;
+    EXPECT_FALSE(inTime([&] { return LoadConsoleFont(path, font, error); })) << path;
+    EXPECT_EQ(error, path + " is not a regular file");
+    EXPECT_FALSE(font.loaded);
+  }
+  GraphicsFont font;
+  const std::vector<std::string> candidates = {fifo, WritePlain("next.psf", Psf1(true))};
+  EXPECT_TRUE(inTime([&] { return FindPlotFont(font, candidates); }));
 }
 
 TEST_F(FontFiles, TheSearchTakesTheFirstFontThatLoadsAndRunsOnce) {
