@@ -57,4 +57,14 @@ std::string OutsideText(std::string_view text) {
   return kept;
 }
 
+std::string WithoutControlBytes(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F && (b < 0x80 || b >= 0xA0)) kept += c;
+  }
+  return kept;
+}
+
 }  // namespace klvd

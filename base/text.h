@@ -16,4 +16,9 @@ std::string UpperCase(std::string_view text);
 // UTF-8 of any other character, and every other byte, is kept as it is.
 std::string OutsideText(std::string_view text);
 
+// 8-bit text that is not UTF-8 (the drive's CP437 as the terminal window
+// shows it) made safe for a terminal byte by byte: C0 controls, DEL and the
+// C1 bytes 0x80-0x9F are dropped, every other byte is kept.
+std::string WithoutControlBytes(std::string_view text);
+
 }  // namespace klvd

@@ -379,8 +379,10 @@ HeadlessSession::HeadlessSession(const ModernOptions& options, const Settings& s
   Parts& parts = *parts_;
   Program& program = parts.program;
   program.TerminalEcho = [&parts](std::string_view text) {
+    // The window's codes as they were given, less what a terminal would
+    // take as a control (DEL and the C1 bytes among them).
     for (const std::string& line : parts.printer.Feed(text))
-      if (parts.lines) parts.lines(line);
+      if (parts.lines) parts.lines(WithoutControlBytes(line));
   };
   PrepareProgram(program, settings, options.sim, commandLine);
   program.config.ProblemsToStandardError = true;
@@ -394,7 +396,7 @@ int HeadlessSession::BoxesClosed() const { return parts_->keyboard.Given(); }
 
 void HeadlessSession::FinishLines() {
   const std::string partial = parts_->printer.TakePartial();
-  if (!partial.empty() && parts_->lines) parts_->lines(partial);
+  if (!partial.empty() && parts_->lines) parts_->lines(WithoutControlBytes(partial));
 }
 
 int RunAutomation(const ModernOptions& options, const Settings& settings) {

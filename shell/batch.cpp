@@ -143,9 +143,7 @@ std::vector<std::string> TerminalLinePrinter::Feed(std::string_view text) {
         put("<nak>");
         break;
       default:
-        // The outside-text filter on the byte alone: C0, DEL and C1 go; the
-        // drive's other bytes stay as the window was given them.
-        if (OutsideText(std::string_view(&c, 1)).size() == 1) put(std::string_view(&c, 1));
+        if (static_cast<unsigned char>(c) >= 32) put(std::string_view(&c, 1));
         break;
     }
   }

@@ -30,5 +30,15 @@ TEST(OutsideTextTest, DropsEveryControlAndKeepsEveryCharacter) {
   for (const auto& c : cases) EXPECT_EQ(OutsideText(c.in), c.out) << c.what;
 }
 
+TEST(WithoutControlBytesTest, DropsControlBytesOfEightBitText) {
+  const OutsideTextCase cases[] = {
+      {"DEL and C1 bytes", "a\177b\200\233c\237", "abc"},
+      {"CP437 letters and lines kept", "\240\263\304\377", "\240\263\304\377"},
+      {"no UTF-8 reading", "\302\205d", "\302d"},
+      {"C0", "a\x1b[2J\r\n", "a[2J"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutControlBytes(c.in), c.out) << c.what;
+}
+
 }  // namespace
 }  // namespace klvd

@@ -307,11 +307,9 @@ TEST(TerminalLinePrinterTest, TurnsWindowOutputIntoLines) {
       {"ab\bc\n", {"ac"}, ""},
       {"\x06\x15\a\x1b" "z", {}, "<ack><nak>z"},
       {"Offline>", {}, "Offline>"},
-      // DEL and the C1 bytes are controls to a terminal as the C0 ones are;
-      // the drive's other high bytes pass as they came.
-      {"a\177b\200\233c\237\n", {"abc"}, ""},
-      {"\240\263\304\377\n", {"\240\263\304\377"}, ""},
-      {"\302\205d", {}, "\302d"},
+      // The window's codes as given: DEL and the high bytes are CP437
+      // characters here; standard output drops the controls among them.
+      {"a\177b\200\233c\237\n", {"a\177b\200\233c\237"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
