@@ -71,11 +71,19 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, std::strin
 }
 
 std::unique_ptr<SerialLog> SerialLog::Open(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // Opened without waiting: a FIFO that nobody reads is refused at once
+  // instead of holding the program before it starts; then writes block as
+  // usual, so a slow reader loses nothing.
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
-    if (error != nullptr) *error = "cannot open the log file " + path + ": " + std::strerror(errno);
+    const int why = errno;
+    if (error != nullptr)
+      *error = "cannot open the log file " + path + ": " + std::strerror(why) +
+               (why == ENXIO ? " (a FIFO with no reader?)" : "");
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<SerialLog>(new SerialLog(fd, path));
 }
 

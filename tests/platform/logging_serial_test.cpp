@@ -1,6 +1,8 @@
 #include "platform/logging_serial.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -204,6 +206,29 @@ TEST_F(LogFile, ALogThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(SerialLog::Open(path, &error), nullptr);
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
+}
+
+// A FIFO is written through, never waited on: with no reader the open is
+// refused at once, with one the reader gets the lines.
+TEST_F(LogFile, AFifoIsRefusedWithoutAReaderAndWrittenWithOne) {
+  const std::string fifo = (dir_ / "log.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_EQ(SerialLog::Open(fifo, &error), nullptr);
+  EXPECT_NE(error.find("no reader"), std::string::npos) << error;
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto log = SerialLog::Open(fifo, &error);
+  ASSERT_NE(log, nullptr) << error;
+  log->Sent("KP=20\r");
+  EXPECT_EQ(log->Close(), 0);
+  ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  ::close(reader);
+  EXPECT_NE(got.find("-> KP=20\\r"), std::string::npos) << got;
 }
 
 TEST_F(LogFile, AFailedWriteIsReportedByClose) {
