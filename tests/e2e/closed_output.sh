@@ -6,31 +6,11 @@
 # before the program writes (head has read its 10 bytes from a FIFO that
 # the program then writes into), so the closed pipe is met every time.
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
-mkdir "$KLVD_LOCK_DIR" "$work/home"
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/err "$work"/head.got "$work"/serial.log "$work"/sim.err; do
-    [ -f "$f" ] && { echo "--- $f:"; cat -v "$f"; }
-  done
+. "$(dirname "$0")/lib/headless.bash"
+fail_files=(err head.got serial.log sim.err)
+fail_more() {
   echo "--- port locks:"
   ls -l "$KLVD_LOCK_DIR"
-  exit 1
 }
 
 "$sim" --baud 9600 --link "$work/hx" > "$work/sim.out" 2> "$work/sim.err" &

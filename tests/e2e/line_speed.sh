@@ -5,32 +5,11 @@
 # program). Each --dump, at 9600, 19200, 4800 and 9600 again, still gets the
 # listing on its first try; so do --diff and batch mode after a change.
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
-mkdir "$KLVD_LOCK_DIR" "$work/home"
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out "$work"/err "$work"/sim.err; do
-    [ -f "$f" ] && { echo "--- $f:"; cat "$f"; }
-  done
+. "$(dirname "$0")/lib/headless.bash"
+fail_more() {
   echo "--- drive received:"
   cat -v "$work/received" 2> /dev/null
   echo
-  exit 1
 }
 
 "$sim" --baud 9600 --follow-line-speed --link "$work/tty" --log "$work/received" \

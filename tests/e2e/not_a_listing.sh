@@ -4,30 +4,8 @@
 # and --dump, --dump-tl, --diff and --send-changed end with the drive-error
 # status 6; nothing is sent by --send-changed.
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
-mkdir "$KLVD_LOCK_DIR" "$work/home"
-sim_pids=()
-cleanup() {
-  for pid in "${sim_pids[@]}"; do kill -TERM "$pid" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out "$work"/err "$work"/*.received "$work"/*.sim.err; do
-    [ -f "$f" ] && { echo "--- $f:"; cat -v "$f"; }
-  done
-  exit 1
-}
+. "$(dirname "$0")/lib/headless.bash"
+fail_files=(out err '*.received' '*.sim.err')
 
 # start_sim NAME ARGS...: a simulated drive at 9600 baud behind $work/NAME,
 # logging what it receives to $work/NAME.received.

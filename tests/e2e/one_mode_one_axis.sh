@@ -6,30 +6,8 @@
 # line of axes 0, 3 and 5 programs only the drive at axis 3; an axis no
 # drive answers is "no drive".
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
-mkdir "$KLVD_LOCK_DIR" "$work/home"
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out "$work"/err "$work"/line.received "$work"/sim.err; do
-    [ -f "$f" ] && { echo "--- $f:"; cat -v "$f"; }
-  done
-  exit 1
-}
+. "$(dirname "$0")/lib/headless.bash"
+fail_files=(out err line.received sim.err)
 
 # start_line AXES: a simulated multi-drop line behind $work/line, a fresh
 # log of what it receives.

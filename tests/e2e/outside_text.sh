@@ -5,30 +5,7 @@
 # holding them, file names and a file's lines. --list-ports, --dump, --diff,
 # batch mode and a port that cannot be opened show the text without them.
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
-mkdir "$KLVD_LOCK_DIR" "$work/home"
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out "$work"/err "$work"/sim.err; do
-    [ -f "$f" ] && { echo "--- $f (cat -v):"; cat -v "$f"; }
-  done
-  exit 1
-}
+. "$(dirname "$0")/lib/headless.bash"
 
 sysfs="$work/sysfs"
 "$sim" --baud 9600 --link "$work/tty" --usb-identity "$sysfs" > "$work/sim.out" 2> "$work/sim.err" &

@@ -1,0 +1,37 @@
+# What every headless end-to-end script sets up first: the program and the
+# simulated drive from the build, a scratch folder $work with the script's
+# own port-lock folder and home, and a clean-up that ends the simulators
+# ($sim_pid, or each of $sim_pids) and removes the folder.
+# fail MESSAGE shows each file of $work named by `fail_files` (globs, under
+# cat -v), then runs `fail_more` when the script defines it, and exits 1.
+. "$(dirname "${BASH_SOURCE[0]}")/wait.bash"
+build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
+bin="$build/kelvadrome"
+sim="$build/kelvadrome-sim"
+[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
+[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
+
+work=$(mktemp -d)
+export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
+mkdir "$KLVD_LOCK_DIR" "$work/home"
+sim_pid=""
+sim_pids=()
+cleanup() {
+  local pid
+  for pid in $sim_pid "${sim_pids[@]}"; do kill -TERM "$pid" 2> /dev/null; done
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail_files=(out err sim.err)
+fail() {
+  echo "FAIL: $*"
+  local pattern f
+  for pattern in "${fail_files[@]}"; do
+    for f in "$work"/$pattern; do
+      [ -f "$f" ] && { echo "--- $f:"; cat -v "$f"; }
+    done
+  done
+  declare -F fail_more > /dev/null && fail_more
+  exit 1
+}
