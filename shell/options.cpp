@@ -31,7 +31,7 @@ constexpr std::pair<const char*, bool ModernOptions::*> kFlags[] = {
     {"--help", &ModernOptions::help},           {"--version", &ModernOptions::version},
     {"--sim", &ModernOptions::sim},             {"--list-ports", &ModernOptions::listPorts},
     {"--keys", &ModernOptions::keys},           {"--disable-ok", &ModernOptions::disableOk},
-    {"--same-scale", &ModernOptions::sameScale},
+    {"--same-scale", &ModernOptions::sameScale}, {"--json", &ModernOptions::json},
 };
 constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
     {"--port", &ModernOptions::port},
@@ -47,6 +47,11 @@ constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
     {"--watch", &ModernOptions::watch},
     {"--csv", &ModernOptions::csvFile},
     {"--seconds", &ModernOptions::seconds},
+    {"--scope", &ModernOptions::scopeFile},
+};
+// The options that may be given more than once, each value kept in order.
+constexpr std::pair<const char*, std::vector<std::string> ModernOptions::*> kLists[] = {
+    {"--command", &ModernOptions::commands},
 };
 
 bool ModernOptions::*FlagFor(const std::string& name) {
@@ -57,6 +62,12 @@ bool ModernOptions::*FlagFor(const std::string& name) {
 
 std::string ModernOptions::*ValueFor(const std::string& name) {
   for (const auto& [text, field] : kValues)
+    if (name == text) return field;
+  return nullptr;
+}
+
+std::vector<std::string> ModernOptions::*ListFor(const std::string& name) {
+  for (const auto& [text, field] : kLists)
     if (name == text) return field;
   return nullptr;
 }
@@ -99,11 +110,12 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
       if (!hasValue) {
         if (i + 1 >= args.size()) {
           options.errors.push_back(name + " needs a value");
-          return;
+          return false;
         }
         value = args[++i];
       }
       into = value;
+      return true;
     };
     auto noValue = [&](bool& flag) {
       if (hasValue) options.errors.push_back(name + " takes no value");
@@ -113,6 +125,8 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
       noValue(options.*flag);
     } else if (const auto field = ValueFor(name)) {
       takeValue(options.*field);
+    } else if (const auto list = ListFor(name)) {
+      if (std::string item; takeValue(item)) (options.*list).push_back(item);
     } else {
       options.errors.push_back("unknown option " + name);
     }
@@ -126,6 +140,8 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   if (options.watch.empty() &&
       (!options.csvFile.empty() || !options.seconds.empty() || options.sameScale))
     options.errors.push_back("--csv, --seconds and --same-scale go with --watch");
+  if (options.json && !options.listPorts && options.diffFile.empty() && options.commands.empty())
+    options.errors.push_back("--json goes with --list-ports, --diff or --command");
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
     options.dosCommandLine += rest[i];
