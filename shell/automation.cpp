@@ -32,6 +32,7 @@
 #include "shell/batch.h"
 #include "shell/configuration.h"
 #include "shell/drive_connection.h"
+#include "shell/json_report.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
 #include "shell/startup.h"
@@ -126,35 +127,6 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
   }
   lines = EditorLines(program.editor);
   ClearEditor(program.editor);
-  return kExitOk;
-}
-
-// The drive's listing into the editor. kExitOk, or the status with the
-// reason written.
-int ReceiveListing(Program& program, std::ostream& err) {
-  // Only a listing that ended at the drive's prompt is announced as
-  // received; one stopped because the editor was full is not.
-  bool complete = false;
-  const std::string receivedNotice = " RECEIVED FROM " + program.branding.DriveShort;
-  std::string seen;
-  auto echo = program.TerminalEcho;
-  program.TerminalEcho = [&](std::string_view text) {
-    seen.append(text);
-    if (seen.find(receivedNotice) != std::string::npos) complete = true;
-    if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
-    if (echo) echo(text);
-  };
-  const int ok = ReceiveFromDrive(program);
-  program.TerminalEcho = echo;
-  if (ok == 0) {
-    err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
-    return kExitNoDrive;
-  }
-  if (!complete) {
-    err << "kelvadrome: the drive's listing is longer than " << EditorBuffer::EditorMaxLines + 1
-        << " lines; it was stopped\n";
-    return kExitStoppedEarly;
-  }
   return kExitOk;
 }
 
@@ -269,6 +241,33 @@ class HeadlessClock : public RealClock {
 
 }  // namespace
 
+int ReceiveListing(Program& program, std::ostream& err) {
+  // Only a listing that ended at the drive's prompt is announced as
+  // received; one stopped because the editor was full is not.
+  bool complete = false;
+  const std::string receivedNotice = " RECEIVED FROM " + program.branding.DriveShort;
+  std::string seen;
+  auto echo = program.TerminalEcho;
+  program.TerminalEcho = [&](std::string_view text) {
+    seen.append(text);
+    if (seen.find(receivedNotice) != std::string::npos) complete = true;
+    if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
+    if (echo) echo(text);
+  };
+  const int ok = ReceiveFromDrive(program);
+  program.TerminalEcho = echo;
+  if (ok == 0) {
+    err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
+    return kExitNoDrive;
+  }
+  if (!complete) {
+    err << "kelvadrome: the drive's listing is longer than " << EditorBuffer::EditorMaxLines + 1
+        << " lines; it was stopped\n";
+    return kExitStoppedEarly;
+  }
+  return kExitOk;
+}
+
 bool WantsAutomation(const ModernOptions& options) {
   return !options.dumpFile.empty() || !options.dumpTlFile.empty() || !options.diffFile.empty() ||
          !options.sendChangedFile.empty();
@@ -300,8 +299,12 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
 
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
   const VariableDiff diff = CompareVariables(fileLines, EditorLines(program.editor));
-  for (const VariableComparison& variable : diff.variables)
-    out << DescribeComparison(variable) << '\n';
+  if (options.json && request.mode == Mode::Diff) {
+    out << DiffJson(diff, fileLines) << '\n';
+  } else {
+    for (const VariableComparison& variable : diff.variables)
+      out << DescribeComparison(variable) << '\n';
+  }
   for (int index : diff.otherLines)
     err << "kelvadrome: line " << index + 1
         << " sets no variable and is not compared: " << fileLines[static_cast<std::size_t>(index)]
@@ -357,12 +360,8 @@ void HeadlessSession::FinishLines() {
   if (!partial.empty() && parts_->lines) parts_->lines(partial);
 }
 
-int RunAutomation(const ModernOptions& options, const Settings& settings) {
-  Request request;
-  if (const int status = ReadRequest(options, request, std::cerr); status != kExitOk) {
-    std::cerr << "Try 'kelvadrome --help'.\n";
-    return status;
-  }
+int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
+                    const HeadlessWork& work) {
   std::unique_ptr<SerialLog> log;
   if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
 
@@ -372,7 +371,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
       if (!DotsOrBlank(line)) std::cerr << line << '\n';
     });
     try {
-      status = RunAutomationOn(session.program(), options, std::cout, std::cerr);
+      status = work(session.program());
     } catch (const NoPersonPresent&) {
       ComClose(session.program());
       status = kExitStoppedEarly;
@@ -383,6 +382,17 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
   }
   std::cout.flush();
   return CloseSerialLogOption(options, log.get(), status);
+}
+
+int RunAutomation(const ModernOptions& options, const Settings& settings) {
+  Request request;
+  if (const int status = ReadRequest(options, request, std::cerr); status != kExitOk) {
+    std::cerr << "Try 'kelvadrome --help'.\n";
+    return status;
+  }
+  return RunHeadlessMode(options, settings, [&options](Program& program) {
+    return RunAutomationOn(program, options, std::cout, std::cerr);
+  });
 }
 
 }  // namespace klvd

@@ -1,0 +1,99 @@
+#include "shell/scope_mode.h"
+
+#include <cstring>
+#include <iostream>
+#include <ostream>
+
+#include "drivelink/serial.h"
+#include "editor/editor_buffer.h"
+#include "platform/files.h"
+#include "scope/scope_data.h"
+#include "scope/scope_file.h"
+#include "shell/automation.h"
+#include "shell/drive_connection.h"
+#include "shell/exit_status.h"
+#include "shell/program.h"
+
+namespace klvd {
+
+namespace {
+
+int ReadScopePlan(const ModernOptions& options, LineRequest& line, std::ostream& err) {
+  bool ok = true;
+  if (WantsAutomation(options) || !options.watch.empty() || !options.plotFile.empty() ||
+      !options.commands.empty() || options.listPorts || options.keys) {
+    err << "kelvadrome: --scope runs on its own, without --dump, --dump-tl, --diff, "
+           "--send-changed, --watch, --plot, --command, --list-ports or --keys\n";
+    ok = false;
+  }
+  if (!ReadLineRequest(options, line, err)) ok = false;
+  return ok ? kExitOk : kExitUsage;
+}
+
+// kExitOk when the editor holds a recording, else the status with the
+// reason the Scope menu would show.
+int CheckRecording(const EditorBuffer& editor, std::ostream& err) {
+  if (IsScopeRecording(editor)) return kExitOk;
+  if (editor.EditorLineCount > 2 && editor.Lines[2].find("ERR 65") != std::string::npos) {
+    err << "kelvadrome: NO DATA IS RECORDED... SEE THE RECORD COMMAND (nothing saved)\n";
+    return kExitNoRecording;
+  }
+  err << "kelvadrome: SCOPE DATA NOT VALID: the drive's answer to PLAY is not a recording "
+         "(nothing saved)\n";
+  return kExitDriveErrors;
+}
+
+int SaveRecording(const EditorBuffer& editor, const std::string& target, std::ostream& out,
+                  std::ostream& err) {
+  const std::string text = ScopeFileText(editor);
+  const std::string saved =
+      "saved " + std::to_string(editor.EditorLineCount) + " lines of SCOPE DATA to ";
+  if (target == "-") {
+    out << text;
+    out.flush();
+    err << "kelvadrome: " << saved << "standard output\n";
+    return kExitOk;
+  }
+  AtomicFile file(target);
+  file.Write(text);
+  if (const int error = file.Commit(); error != 0) {
+    err << "kelvadrome: cannot write " << target << ": " << std::strerror(error) << '\n';
+    return kExitFileProblem;
+  }
+  out << saved << target << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+bool WantsScope(const ModernOptions& options) { return !options.scopeFile.empty(); }
+
+int FetchScopeOn(Program& program, const ModernOptions& options, std::ostream& out,
+                 std::ostream& err) {
+  LineRequest line;
+  if (const int status = ReadScopePlan(options, line, err); status != kExitOk) return status;
+  TakeConfiguration(program, err);
+  SetDocumentType(program, "6");
+
+  struct ClosePort {
+    Program& program;
+    ~ClosePort() { ComClose(program); }
+  } closePort{program};
+  if (const int status = ConnectToDrive(program, line, err); status != kExitOk) return status;
+  if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
+  if (const int status = CheckRecording(program.editor, err); status != kExitOk) return status;
+  return SaveRecording(program.editor, options.scopeFile, out, err);
+}
+
+int RunScopeMode(const ModernOptions& options, const Settings& settings) {
+  LineRequest line;
+  if (ReadScopePlan(options, line, std::cerr) != kExitOk) {
+    std::cerr << "Try 'kelvadrome --help'.\n";
+    return kExitUsage;
+  }
+  return RunHeadlessMode(options, settings, [&options](Program& program) {
+    return FetchScopeOn(program, options, std::cout, std::cerr);
+  });
+}
+
+}  // namespace klvd
