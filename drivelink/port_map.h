@@ -63,10 +63,10 @@ std::string PortStateText(const PortState& state);
 
 // One COM port as --list-ports sees it.
 struct ComPortReport {
-  std::string name;         // "COM1"
-  std::string device;       // as mapped; "" when the port is not available
-  SerialDeviceInfo info;    // device paths only: the USB adapter, the by-id names
-  bool surveyed = false;    // a device path, so `state` was looked at
+  std::string name;       // "COM1"
+  std::string device;     // as mapped; "" when the port is not available
+  SerialDeviceInfo info;  // device paths only: the USB adapter, the by-id names
+  bool surveyed = false;  // a device path, so `state` was looked at
   PortState state;
 };
 

@@ -58,7 +58,8 @@ int SendCommand(Program& program, CommandOutcome& outcome) {
       outcome.error = "no echo within the time-out (the line was not executed)";
       return kExitNoDrive;
     case EchoCheck::Wrong:
-      outcome.error = "the echo came back as \"" + OutsideText(echo) + "\" (the line was not executed)";
+      outcome.error =
+          "the echo came back as \"" + OutsideText(echo) + "\" (the line was not executed)";
       return kExitDriveErrors;
   }
   SendToDrive(program, "\r");

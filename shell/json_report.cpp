@@ -92,7 +92,8 @@ std::string DiffJson(const VariableDiff& diff, const std::vector<std::string>& f
   Json others = Json::array();
   for (int index : diff.otherLines) {
     const auto at = static_cast<std::size_t>(index);
-    others.push_back({{"line", index + 1}, {"text", Text(at < fileLines.size() ? fileLines[at] : "")}});
+    others.push_back(
+        {{"line", index + 1}, {"text", Text(at < fileLines.size() ? fileLines[at] : "")}});
   }
   return Document({{"variables", variables}, {"not_compared", others}});
 }
