@@ -83,7 +83,8 @@ struct Transfer {
 
     if (!options.unattended) {
       std::string answer = "Y";
-      AskYesNo(comms, "IS IT OK TO BEGIN TRANSMITTING " + description + " TO THE " + drive + " ?",
+      AskYesNo(comms,
+               "IS IT OK TO BEGIN TRANSMITTING " + description + " TO THE " + drive + " ?",
                answer, comms.colors.NormalAttr, comms.colors.ReverseAttr, 2);
       if (answer != "Y") return TransmitResult::NotConfirmed;
     }
@@ -132,6 +133,7 @@ struct Transfer {
     Notice(description + " TRANSMITTED TO THE " + drive);
     return errorsPassed ? TransmitResult::CompletedWithErrors : TransmitResult::Completed;
   }
+
 };
 
 }  // namespace

@@ -14,8 +14,7 @@ std::vector<std::string> ScopeFileLines(const EditorBuffer& editor) {
   if (count > 1) {
     const std::string& countLine = editor.Lines[1];
     std::string::size_type comma = countLine.find(',');
-    if (comma != std::string::npos)
-      interval = static_cast<float>(ReadNumber(countLine.substr(comma + 1)));
+    if (comma != std::string::npos) interval = static_cast<float>(ReadNumber(countLine.substr(comma + 1)));
   }
   float sum = 0;
   for (int i = 0; i < count; ++i) {

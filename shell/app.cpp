@@ -23,8 +23,7 @@ namespace {
 
 int PrintUsageScreen(const Settings& settings) {
   Branding branding;
-  VideoState video =
-      QueryDisplay(TerminalSupportsColor(ValueOr(settings.term, "")), settings.noColor);
+  VideoState video = QueryDisplay(TerminalSupportsColor(ValueOr(settings.term, "")), settings.noColor);
   for (const std::string& line : UsageLines(branding, video)) std::cout << line << '\n';
   std::cout.flush();
   return kExitOk;

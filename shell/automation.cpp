@@ -292,8 +292,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
     Program& program;
     ~ClosePort() { ComClose(program); }
   } closePort{program};
-  if (const int status = ConnectToDrive(program, request.line, err); status != kExitOk)
-    return status;
+  if (const int status = ConnectToDrive(program, request.line, err); status != kExitOk) return status;
 
   if (request.mode == Mode::Dump || request.mode == Mode::DumpTl)
     return Dump(program, request, out, err);

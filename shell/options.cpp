@@ -28,23 +28,26 @@ namespace {
 // The options that are switched on by being there, and those that take a
 // value.
 constexpr std::pair<const char*, bool ModernOptions::*> kFlags[] = {
-    {"--help", &ModernOptions::help},
-    {"--version", &ModernOptions::version},
-    {"--sim", &ModernOptions::sim},
-    {"--list-ports", &ModernOptions::listPorts},
-    {"--keys", &ModernOptions::keys},
-    {"--disable-ok", &ModernOptions::disableOk},
-    {"--same-scale", &ModernOptions::sameScale},
-    {"--json", &ModernOptions::json},
+    {"--help", &ModernOptions::help},           {"--version", &ModernOptions::version},
+    {"--sim", &ModernOptions::sim},             {"--list-ports", &ModernOptions::listPorts},
+    {"--keys", &ModernOptions::keys},           {"--disable-ok", &ModernOptions::disableOk},
+    {"--same-scale", &ModernOptions::sameScale}, {"--json", &ModernOptions::json},
 };
 constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
-    {"--port", &ModernOptions::port},       {"--baud", &ModernOptions::baud},
-    {"--plot", &ModernOptions::plotFile},   {"--png", &ModernOptions::pngFile},
-    {"--dump", &ModernOptions::dumpFile},   {"--dump-tl", &ModernOptions::dumpTlFile},
-    {"--diff", &ModernOptions::diffFile},   {"--send-changed", &ModernOptions::sendChangedFile},
-    {"--log", &ModernOptions::logFile},     {"--axis", &ModernOptions::axis},
-    {"--watch", &ModernOptions::watch},     {"--csv", &ModernOptions::csvFile},
-    {"--seconds", &ModernOptions::seconds}, {"--scope", &ModernOptions::scopeFile},
+    {"--port", &ModernOptions::port},
+    {"--baud", &ModernOptions::baud},
+    {"--plot", &ModernOptions::plotFile},
+    {"--png", &ModernOptions::pngFile},
+    {"--dump", &ModernOptions::dumpFile},
+    {"--dump-tl", &ModernOptions::dumpTlFile},
+    {"--diff", &ModernOptions::diffFile},
+    {"--send-changed", &ModernOptions::sendChangedFile},
+    {"--log", &ModernOptions::logFile},
+    {"--axis", &ModernOptions::axis},
+    {"--watch", &ModernOptions::watch},
+    {"--csv", &ModernOptions::csvFile},
+    {"--seconds", &ModernOptions::seconds},
+    {"--scope", &ModernOptions::scopeFile},
 };
 // The options that may be given more than once, each value kept in order.
 constexpr std::pair<const char*, std::vector<std::string> ModernOptions::*> kLists[] = {

@@ -17,8 +17,8 @@ struct ModernOptions {
   std::string port;        // --port COMn
   std::string baud;        // --baud RATE
   // Scope: render a scope file to a PNG without a terminal.
-  std::string plotFile;  // --plot FILE.CSV
-  std::string pngFile;   // --png OUT.PNG
+  std::string plotFile;    // --plot FILE.CSV
+  std::string pngFile;     // --png OUT.PNG
   // Automation: each runs without the start-up screen and ends the program.
   std::string dumpFile;         // --dump FILE: all variables to a file
   std::string dumpTlFile;       // --dump-tl FILE: the TL variables to a file
@@ -35,7 +35,7 @@ struct ModernOptions {
   std::vector<std::string> commands;  // --command TEXT (repeatable; "-": standard input)
   std::string scopeFile;              // --scope FILE.CSV ("-": standard output)
   bool json = false;                  // --json: one JSON document on standard output
-  std::vector<std::string> errors;    // one line per option that could not be taken
+  std::vector<std::string> errors;  // one line per option that could not be taken
   // What is left, joined with blanks, as DOS delivered its command line.
   std::string dosCommandLine;
 };
