@@ -4,6 +4,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "base/text.h"
 #include "drivelink/serial.h"
 #include "editor/editor_buffer.h"
 #include "platform/files.h"
@@ -45,17 +46,18 @@ int CheckRecording(const EditorBuffer& editor, std::ostream& err) {
 
 int SaveRecording(const EditorBuffer& editor, const std::string& target, std::ostream& out,
                   std::ostream& err) {
-  const std::string text = ScopeFileText(editor);
   const std::string saved =
       "saved " + std::to_string(editor.EditorLineCount) + " lines of SCOPE DATA to ";
   if (target == "-") {
-    out << text;
+    // Standard output may be a terminal: the drive's text is filtered there
+    // (a recording holds none of what the filter drops).
+    for (const std::string& line : ScopeFileLines(editor)) out << OutsideText(line) << "\r\n";
     out.flush();
     err << "kelvadrome: " << saved << "standard output\n";
     return kExitOk;
   }
   AtomicFile file(target);
-  file.Write(text);
+  file.Write(ScopeFileText(editor));
   if (const int error = file.Commit(); error != 0) {
     err << "kelvadrome: cannot write " << target << ": " << std::strerror(error) << '\n';
     return kExitFileProblem;

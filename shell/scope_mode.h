@@ -15,7 +15,8 @@ struct Program;
 bool WantsScope(const ModernOptions& options);
 
 // The run on a program whose start-up defaults are set: the configuration,
-// the port, the upload, the file ("-": `out`, the notice then on `err`), the
+// the port, the upload, the file ("-": `out`, its lines through OutsideText,
+// the notice then on `err`), the
 // port closed. A drive with no recording gives kExitNoRecording, any other
 // answer that is not a recording kExitDriveErrors; either way nothing is
 // written and an existing file stays as it was.
