@@ -53,7 +53,8 @@ int Fail(Comms& comms, bool timedOut) {
 
 }  // namespace
 
-int ReceiveFromDrive(Comms& comms) {
+int ReceiveFromDrive(Comms& comms, bool* bellSeen) {
+  if (bellSeen != nullptr) *bellSeen = false;
   EditorBuffer& editor = comms.editor;
   ClearEditor(editor);
   std::string line;
@@ -94,6 +95,8 @@ int ReceiveFromDrive(Comms& comms) {
       editor.Lines[static_cast<std::size_t>(lineIndex)] = line;
       line.clear();
       ++lineIndex;
+    } else if (code == '\a' && bellSeen != nullptr) {
+      *bellSeen = true;
     } else if (code >= 32) {
       line += ch;
       if (IsPromptLine(line)) {

@@ -18,6 +18,8 @@ struct Comms;
 // drive's listing is stopped with Esc, the editor is emptied and 0 returned.
 // A listing longer than the editor holds is stopped with Esc after the box
 // "ERROR - THE EDITOR IS FULL"; the lines that fit stay and 1 is returned.
-int ReceiveFromDrive(Comms& comms);
+// Control characters are not stored; `bellSeen`, when given, is set when
+// one of them was a bell (the drive's error signal).
+int ReceiveFromDrive(Comms& comms, bool* bellSeen = nullptr);
 
 }  // namespace klvd

@@ -81,6 +81,26 @@ bool ParseVariableSetting(const std::string& line, VariableSetting& setting) {
   return true;
 }
 
+namespace {
+
+bool IsErrAnswer(const std::string& line) {
+  const std::string_view text = Trimmed(line);
+  const std::string_view word = text.substr(0, text.find_first_of(" =\t"));
+  return UpperCase(word) == "ERR";
+}
+
+}  // namespace
+
+bool IsVariableListing(const std::vector<std::string>& lines) {
+  bool setsOne = false;
+  VariableSetting setting;
+  for (const std::string& line : lines) {
+    if (IsErrAnswer(line)) return false;
+    if (ParseVariableSetting(line, setting)) setsOne = true;
+  }
+  return setsOne;
+}
+
 bool SameVariableValue(std::string_view fileValue, std::string_view driveValue) {
   const std::optional<double> fileNumber = WholeNumber(fileValue);
   const std::optional<double> driveNumber = WholeNumber(driveValue);

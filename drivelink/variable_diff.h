@@ -27,6 +27,12 @@ struct VariableSetting {
 // True, with `setting` filled, when the line sets a variable.
 bool ParseVariableSetting(const std::string& line, VariableSetting& setting);
 
+// True when the lines of a drive's answer read as a listing of variables:
+// at least one sets a variable and none is an ERR answer (a line whose
+// first word is ERR). Comments, blank lines and other lines may be among
+// them.
+bool IsVariableListing(const std::vector<std::string>& lines);
+
 // True when the two values are the same for the drive.
 bool SameVariableValue(std::string_view fileValue, std::string_view driveValue);
 

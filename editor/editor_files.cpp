@@ -166,12 +166,12 @@ class LineCounter final : public EditorLineSink {
   long long lines_ = 0;
 };
 
-// Writes the lines to a temporary file and renames it over `target`.
-// Returns 0 or the run-time error number; on failure `target` is untouched
-// and the temporary file is gone.
-int WriteLinesAtomically(Editing& ed, const std::string& target, int first, int last) {
+// Saves the lines to `target` as FileSave does: a file replaced whole (on
+// failure untouched, no temporary file left), a device or a FIFO written
+// through. Returns 0 or the run-time error number.
+int WriteLinesToFile(Editing& ed, const std::string& target, int first, int last) {
   if (fs::path(target).filename().empty()) return rte::kBadFileName;
-  AtomicFile file(target);
+  FileSave file(target);
   if (file.Error() != 0) return RuntimeErrorFromErrno(file.Error());
 
   // Lines are gathered into blocks so that a 2000-line file is a few writes.
@@ -332,7 +332,7 @@ bool SaveEditorFile(Editing& ed, const std::string& path, int first, int last) {
   const EditorBuffer& editor = ed.editor;
   first = std::max(first, 0);
   last = std::min({last, editor.EditorLineCount - 1, static_cast<int>(editor.Lines.size()) - 1});
-  int number = WriteLinesAtomically(ed, path, first, last);
+  int number = WriteLinesToFile(ed, path, first, last);
   if (number != 0) {
     RaiseRuntimeError(ed, number);
     return false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace klvd {
@@ -34,7 +35,53 @@ std::string FindIgnoringCase(const std::string& path) {
   return "";
 }
 
-AtomicFile::AtomicFile(const std::string& target) : target_(target) {
+SaveWay SaveWayFor(const std::string& target) {
+  struct stat info {};
+  // stat follows links: a link to a device is a device.
+  if (::stat(target.c_str(), &info) != 0) return SaveWay::Replace;
+  return S_ISREG(info.st_mode) ? SaveWay::Replace : SaveWay::WriteThrough;
+}
+
+int OpenWritingThrough(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool IsStandardOutput(const std::string& path) {
+  struct stat target {
+  }, output{};
+  return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         target.st_dev == output.st_dev && target.st_ino == output.st_ino;
+}
+
+std::string SaveErrorText(int systemError) {
+  if (systemError == ENXIO) return "nothing is there to read it (a FIFO with no reader?)";
+  return std::strerror(systemError);
+}
+
+FileSave::FileSave(const std::string& target) : target_(target) {
+  if (SaveWayFor(target_) == SaveWay::WriteThrough) {
+    OpenThrough();
+  } else {
+    OpenTemporary();
+  }
+}
+
+void FileSave::OpenThrough() {
+  through_ = true;
+  fd_ = OpenWritingThrough(target_);
+  if (fd_ < 0) Fail(errno);
+}
+
+void FileSave::OpenTemporary() {
   std::error_code error;
   // Saving through a link replaces the file it points to, not the link.
   if (fs::is_symlink(fs::symlink_status(target_, error))) {
@@ -57,16 +104,16 @@ AtomicFile::AtomicFile(const std::string& target) : target_(target) {
   if (::stat(target_.c_str(), &existing) == 0) ::fchmod(fd_, existing.st_mode & 07777);
 }
 
-AtomicFile::~AtomicFile() {
+FileSave::~FileSave() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-void AtomicFile::Fail(int systemError) {
+void FileSave::Fail(int systemError) {
   if (error_ == 0) error_ = systemError != 0 ? systemError : EIO;
 }
 
-bool AtomicFile::Write(std::string_view data) {
+bool FileSave::Write(std::string_view data) {
   if (error_ != 0) return false;
   while (!data.empty()) {
     ssize_t done = ::write(fd_, data.data(), data.size());
@@ -80,7 +127,14 @@ bool AtomicFile::Write(std::string_view data) {
   return true;
 }
 
-int AtomicFile::Commit() {
+int FileSave::Commit() {
+  if (through_) {
+    // A FIFO or a device has nothing to sync or rename.
+    if (fd_ >= 0 && ::close(fd_) != 0) Fail(errno);
+    fd_ = -1;
+    committed_ = error_ == 0;
+    return error_;
+  }
   if (error_ == 0 && ::fsync(fd_) != 0) Fail(errno);
   if (fd_ >= 0 && ::close(fd_) != 0) Fail(errno);
   fd_ = -1;

@@ -1,5 +1,6 @@
 // File services shared by every unit that reads or saves the user's files:
-// look-ups that ignore case, and saves that never destroy the old file.
+// look-ups that ignore case, and saves that never destroy the old file
+// nor replace what is not a regular file.
 #pragma once
 
 #include <string>
@@ -14,17 +15,26 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // folder whose name differs from it only in case, else "".
 std::string FindIgnoringCase(const std::string& path);
 
-// A save that replaces a file only once it is complete: the bytes go to a
-// new temporary file beside the target, which is synced and renamed over
-// the target by Commit. The target's permissions are kept; a link is
-// followed, so the file it points to is replaced. Whatever fails, the target
-// stays as it was and the temporary file is removed.
-class AtomicFile {
+// How a save reaches `target`: a regular file or a new name is replaced
+// whole (a temporary file beside it, renamed over it); anything else that
+// exists under the name (a character device, a FIFO, /dev/stdout through its
+// link) is opened and written as it is, never replaced. Links are followed.
+enum class SaveWay { Replace, WriteThrough };
+SaveWay SaveWayFor(const std::string& target);
+
+// One save of a file, as SaveWayFor chooses. Replace: the bytes go to a new
+// temporary file, synced and renamed over the target by Commit; the
+// target's permissions are kept; a link is followed, so the file it points
+// to is replaced; whatever fails, the target stays as it was and the
+// temporary file is removed. WriteThrough: the target is opened without
+// waiting (a FIFO that nobody reads is ENXIO, not a hang) and written
+// directly.
+class FileSave {
  public:
-  explicit AtomicFile(const std::string& target);
-  ~AtomicFile();
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
+  explicit FileSave(const std::string& target);
+  ~FileSave();
+  FileSave(const FileSave&) = delete;
+  FileSave& operator=(const FileSave&) = delete;
 
   // Appends bytes; false once anything has failed.
   bool Write(std::string_view data);
@@ -37,12 +47,29 @@ class AtomicFile {
 
  private:
   void Fail(int systemError);
+  void OpenTemporary();
+  void OpenThrough();
 
   std::string target_;
   std::string temporary_;
   int fd_ = -1;
   int error_ = 0;
+  bool through_ = false;
   bool committed_ = false;
 };
+
+// Opens an existing target that is not a regular file for writing, as a
+// save writes through: without blocking on a FIFO with no reader (ENXIO
+// then) or on a device waiting for its line, then back to blocking writes.
+// The descriptor, or -1 with errno set.
+int OpenWritingThrough(const std::string& path);
+
+// Whether `path` names what the process's standard output is (/dev/stdout,
+// the terminal's device, the FIFO it writes into).
+bool IsStandardOutput(const std::string& path);
+
+// The text for a save's error number: strerror's, but plain words for a
+// FIFO or device that nobody is there to read.
+std::string SaveErrorText(int systemError);
 
 }  // namespace klvd

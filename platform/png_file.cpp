@@ -162,7 +162,7 @@ bool WritePng(const FrameBuffer& frame, const std::string& path, std::string& er
     error = "the picture could not be encoded";
     return false;
   }
-  AtomicFile file(path);
+  FileSave file(path);
   file.Write(sink.bytes);
   if (int err = file.Commit(); err != 0) {
     error = std::strerror(err);

@@ -17,7 +17,9 @@ namespace klvd {
 
 namespace {
 
-constexpr std::array<int, 4> kTerminateSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+// SIGPIPE too: a closed output (standard output into `head`, a --csv pipe)
+// ends the run as a terminate signal does, port and lock given back.
+constexpr std::array<int, 5> kTerminateSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE};
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // Signal handlers reach nothing but globals; the signals belong to the
@@ -85,8 +87,10 @@ void OnTerminateSignal(int sig) {
   // A second signal means the orderly exit is not wanted to wait; but a
   // hang-up comes twice (from the kernel and from the shell that loses its
   // terminal, and the terminal's reader raises one), so SIGHUP after SIGHUP
-  // leaves it to the alarm.
-  if (gSignal != 0 && !(sig == SIGHUP && gSignal == SIGHUP)) ExitFromHandler(gSignal);
+  // leaves it to the alarm. A closed output raises SIGPIPE at every write
+  // to it, the orderly exit's own writes too: never a reason to hurry.
+  if (gSignal != 0 && sig != SIGPIPE && !(sig == SIGHUP && gSignal == SIGHUP))
+    ExitFromHandler(gSignal);
   if (gSignal != 0) {
     errno = saved;
     return;

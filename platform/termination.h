@@ -1,10 +1,11 @@
 // The process's signals, and everything given back when one ends it.
 //
-// Terminate signals (SIGHUP, SIGTERM, SIGINT, SIGQUIT) end the program in
-// order on the main thread. The handler only records the signal, wakes the
-// main thread through a pipe that RealClock::WaitUntil watches (every wait
-// of the program goes through it) and arms a two-second alarm. At its next
-// wait the main thread (ActOnTerminateSignal):
+// Terminate signals (SIGHUP, SIGTERM, SIGINT, SIGQUIT, and SIGPIPE: an
+// output closed by its reader, whose writes fail with EPIPE meanwhile) end
+// the program in order on the main thread. The handler only records the
+// signal, wakes the main thread through a pipe that RealClock::WaitUntil
+// watches (every wait of the program goes through it) and arms a two-second
+// alarm. At its next wait the main thread (ActOnTerminateSignal):
 //   1. calls the save action (the editor's rescue file, from an editor no
 //      change is halfway through),
 //   2. runs the exit steps, newest first, as destructors would (the shell
@@ -12,12 +13,13 @@
 //      writes out what it holds),
 //   3. gives back every serial device still registered (GiveBackDevices),
 //   4. calls the terminal's restore action,
-//   5. ends the process with 128 + signal.
+//   5. ends the process with 128 + signal (141 for a closed output).
 // When the process has not ended by the alarm (the main thread is stuck) or
 // a second terminate signal comes (other than a second SIGHUP: a hang-up
-// arrives from the kernel and from the shell at once), the handler itself
-// does 1, 3 and 4 with async-signal-safe calls only, then _exit(128 +
-// signal).
+// arrives from the kernel and from the shell at once; and other than
+// SIGPIPE, which every further write to the closed output raises), the
+// handler itself does 1, 3 and 4 with async-signal-safe calls only, then
+// _exit(128 + signal).
 //
 // Crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL) give the devices
 // back and restore the terminal, then take their default action.

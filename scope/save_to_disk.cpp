@@ -64,7 +64,7 @@ bool SaveToDisk(ScopeTools& tools) {
 
   std::vector<std::string> scopeLines;
   if (editor.DocumentType == "6") scopeLines = ScopeFileLines(editor);
-  AtomicFile file(current);
+  FileSave file(current);
   for (int i = 0; i < editor.EditorLineCount && file.Error() == 0; ++i) {
     const std::string& line = editor.DocumentType == "6" ? scopeLines[i] : editor.Lines[i];
     if (file.Write(line + "\r\n")) TerminalWrite(tools, ".");

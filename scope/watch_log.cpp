@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/files.h"
 
 namespace klvd {
 
@@ -30,20 +33,46 @@ bool WatchLog::Open(const std::string& path, const std::vector<std::string>& nam
   Close();
   error_ = 0;
   path_ = path;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    error = std::strerror(errno);
-    return false;
+  header_ = WatchLogHeader(names);
+  started_ = false;
+  // A FIFO or a device is opened now (never waiting for a reader); an
+  // existing file is opened but left as it is; a new name must be
+  // creatable in its folder.
+  if (SaveWayFor(path) == SaveWay::WriteThrough) {
+    fd_ = OpenWritingThrough(path);
+  } else if (::access(path.c_str(), F_OK) == 0) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } else {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    fd_ = ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0 ? -2 : -1;
   }
-  if (!WriteLine(WatchLogHeader(names))) {
-    error = std::strerror(error_);
+  if (fd_ == -1) {
+    error = SaveErrorText(errno);
     return false;
   }
   return true;
 }
 
 bool WatchLog::Append(double seconds, const std::vector<std::string>& values) {
+  if (!started_ && !Start()) return false;
   return WriteLine(WatchLogLine(seconds, values));
+}
+
+// The first sample: only now is an earlier file of the name emptied (or a
+// new one made) and the header written.
+bool WatchLog::Start() {
+  started_ = true;
+  if (fd_ == -2) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  } else if (fd_ >= 0 && SaveWayFor(path_) == SaveWay::Replace && ::ftruncate(fd_, 0) != 0) {
+    error_ = errno;
+    return false;
+  }
+  if (fd_ < 0) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return WriteLine(header_);
 }
 
 bool WatchLog::WriteLine(const std::string& text) {
@@ -63,6 +92,7 @@ bool WatchLog::WriteLine(const std::string& text) {
 }
 
 int WatchLog::Close() {
+  if (fd_ == -2) fd_ = -1;
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;

@@ -22,8 +22,10 @@ class WatchLog {
   WatchLog(const WatchLog&) = delete;
   WatchLog& operator=(const WatchLog&) = delete;
 
-  // Creates `path` (emptying a file of that name) and writes the header.
-  // False with `error` set when it cannot.
+  // Takes `path` for the log: a FIFO or a device is opened at once (an
+  // error when nobody reads it), a file is checked to be writable but kept
+  // as it is until the first sample, which empties it (or creates it) and
+  // writes the header before it. False with `error` set when it cannot.
   bool Open(const std::string& path, const std::vector<std::string>& names, std::string& error);
   // One sample; false with Error() set once a write fails (nothing more is
   // written after that).
@@ -36,8 +38,12 @@ class WatchLog {
 
  private:
   bool WriteLine(const std::string& line);
+  bool Start();
 
+  // -1 closed, -2 a new file not yet created.
   int fd_ = -1;
+  std::string header_;
+  bool started_ = false;
   int error_ = 0;
   std::string path_;
 };

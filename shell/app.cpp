@@ -43,12 +43,7 @@ int ListComPorts(const ModernOptions& options, const Settings& settings) {
   return kExitOk;
 }
 
-}  // namespace
-
-int RunApplication(const ModernOptions& options, const Settings& settings) {
-  // Every mode, before any thread starts: a terminate signal then gives
-  // back the port and the terminal wherever the program is.
-  InstallTermination();
+int RunMode(const ModernOptions& options, const Settings& settings) {
   if (!options.errors.empty()) {
     for (const std::string& error : options.errors) std::cerr << "kelvadrome: " << error << '\n';
     std::cerr << "Try 'kelvadrome --help'.\n";
@@ -74,6 +69,19 @@ int RunApplication(const ModernOptions& options, const Settings& settings) {
   if (commandLine.find("/L") != std::string::npos && !HaveTerminal())
     return RunHeadlessBatch(options, settings, commandLine);
   return RunInteractive(options, settings, commandLine);
+}
+
+}  // namespace
+
+int RunApplication(const ModernOptions& options, const Settings& settings) {
+  // Every mode, before any thread starts: a terminate signal then gives
+  // back the port and the terminal wherever the program is.
+  InstallTermination();
+  const int status = RunMode(options, settings);
+  // An output closed after the last wait (the listing written into a
+  // `head` that has gone) ends the run as the signal says, not as done.
+  ActOnTerminateSignal();
+  return status;
 }
 
 }  // namespace klvd

@@ -130,6 +130,37 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
   return kExitOk;
 }
 
+// The drive's answer, one line for a message: outside text, filtered.
+std::string AnswerForMessage(const EditorBuffer& editor, bool bell) {
+  std::string first = editor.EditorLineCount > 0 ? OutsideText(editor.Lines[0]) : std::string();
+  if (first.size() > 60) first = first.substr(0, 60) + "...";
+  if (bell) first = first.empty() ? "a bell" : "a bell and " + first;
+  return first.empty() ? "an empty line" : first;
+}
+
+// The listing to standard output ("-") or to the file.
+int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostream& out,
+                std::ostream& err) {
+  const std::string where = file == "-" ? std::string("standard output") : file;
+  if (file == "-") {
+    for (int i = 0; i < editor.EditorLineCount; ++i) out << editor.Lines[i] << "\r\n";
+    if (!out.flush()) return StandardOutputFailed(err);
+  } else {
+    FileSave save(file);
+    for (int i = 0; i < editor.EditorLineCount; ++i) save.Write(editor.Lines[i] + "\r\n");
+    if (const int error = save.Commit(); error != 0) {
+      err << "kelvadrome: cannot write " << OutsideText(file) << ": " << SaveErrorText(error)
+          << '\n';
+      return kExitFileProblem;
+    }
+  }
+  // The notice never goes into the listing's own stream.
+  const bool listingOnOut = file == "-" || IsStandardOutput(file);
+  (listingOnOut ? err : out) << "saved " << editor.EditorLineCount << " lines of "
+                             << editor.TypeDescription << " to " << OutsideText(where) << '\n';
+  return kExitOk;
+}
+
 int Dump(Program& program, const Request& request, std::ostream& out, std::ostream& err) {
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
   EditorBuffer& editor = program.editor;
@@ -138,15 +169,7 @@ int Dump(Program& program, const Request& request, std::ostream& out, std::ostre
     err << "kelvadrome: ERROR - INVALID START OF TL VARIABLE DATA (nothing saved)\n";
     return kExitDriveErrors;
   }
-  AtomicFile file(request.file);
-  for (int i = 0; i < editor.EditorLineCount; ++i) file.Write(editor.Lines[i] + "\r\n");
-  if (const int error = file.Commit(); error != 0) {
-    err << "kelvadrome: cannot write " << request.file << ": " << std::strerror(error) << '\n';
-    return kExitFileProblem;
-  }
-  out << "saved " << editor.EditorLineCount << " lines of " << editor.TypeDescription << " to "
-      << request.file << '\n';
-  return kExitOk;
+  return SaveListing(editor, request.file, out, err);
 }
 
 // Sends the lines of the file whose values the drive does not hold, in the
@@ -254,7 +277,8 @@ int ReceiveListing(Program& program, std::ostream& err) {
     if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
     if (echo) echo(text);
   };
-  const int ok = ReceiveFromDrive(program);
+  bool bell = false;
+  const int ok = ReceiveFromDrive(program, &bell);
   program.TerminalEcho = echo;
   if (ok == 0) {
     err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
@@ -265,7 +289,19 @@ int ReceiveListing(Program& program, std::ostream& err) {
         << " lines; it was stopped\n";
     return kExitStoppedEarly;
   }
+  // A recording (PLAY) is checked as a recording by its caller.
+  const bool variables = program.editor.DocumentType != "6";
+  if (bell || (variables && !IsVariableListing(EditorLines(program.editor)))) {
+    err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
+        << " instead of a listing: nothing was saved or compared\n";
+    return kExitDriveErrors;
+  }
   return kExitOk;
+}
+
+int StandardOutputFailed(std::ostream& err) {
+  if (errno != EPIPE) err << "kelvadrome: cannot write to standard output\n";
+  return kExitFileProblem;
 }
 
 bool WantsAutomation(const ModernOptions& options) {
@@ -380,7 +416,7 @@ int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
     }
     session.FinishLines();
   }
-  std::cout.flush();
+  if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
   return CloseSerialLogOption(options, log.get(), status);
 }
 

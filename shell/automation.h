@@ -48,6 +48,11 @@ int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
 // PLAY) into the editor. kExitOk, or the status with the reason written.
 int ReceiveListing(Program& program, std::ostream& err);
 
+// Standard output could not take a mode's results: kExitFileProblem, said
+// on `err` unless the reader has gone (EPIPE: the closed pipe's signal ends
+// the run, with nothing said).
+int StandardOutputFailed(std::ostream& err);
+
 // Thrown when a headless run keeps waiting for keys: no one will press them.
 struct NoPersonPresent {};
 

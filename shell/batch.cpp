@@ -18,6 +18,7 @@
 #include "screen/terminal_window.h"
 #include "shell/app.h"
 #include "shell/automation.h"
+#include "shell/drive_connection.h"
 #include "shell/program.h"
 #include "shell/startup.h"
 
@@ -82,6 +83,10 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk) {
   if (program.comm.Offline) {
     // Nothing reached a drive, so the run did not do its job.
     result.exitStatus = kExitNoDrive;
+  } else if (!program.AxisOverride.empty() && !AddressAxis(program, program.AxisOverride)) {
+    result = {kExitNoDrive,
+              {"SORRY - THE BATCH LOAD COULD NOT ESTABLISH COMMUNICATIONS.",
+               "AXIS " + program.AxisOverride + " DID NOT ANSWER."}};
   } else {
     TransmitOptions options;
     options.unattended = unattended;

@@ -37,12 +37,6 @@ int ReadCommandPlan(const ModernOptions& options, LineRequest& line, std::ostrea
       ok = false;
     }
   }
-  if (WantsAutomation(options) || !options.watch.empty() || !options.plotFile.empty() ||
-      !options.scopeFile.empty() || options.listPorts || options.keys) {
-    err << "kelvadrome: --command runs on its own, without --dump, --dump-tl, --diff, "
-           "--send-changed, --watch, --plot, --scope, --list-ports or --keys\n";
-    ok = false;
-  }
   if (!ReadLineRequest(options, line, err)) ok = false;
   return ok ? kExitOk : kExitUsage;
 }
@@ -98,7 +92,7 @@ int SendCommands(Program& program, CommandSource& source, bool json,
     const int status = SendCommand(program, outcome);
     if (status == kExitOk && !json) {
       for (const std::string& line : outcome.answer) out << line << '\n';
-      out.flush();
+      if (!out.flush()) return StandardOutputFailed(err);
     }
     if (status != kExitOk) {
       err << "kelvadrome: " << OutsideText(text) << ": " << outcome.error << '\n';
@@ -176,7 +170,9 @@ int RunCommandsOn(Program& program, const ModernOptions& options, std::istream& 
       status = SendCommands(program, source, options.json, outcomes, out, err);
     }
   }
-  if (options.json) out << CommandsJson(outcomes) << '\n';
+  if (options.json && !(out << CommandsJson(outcomes) << '\n').flush() &&
+      status != kExitFileProblem)
+    status = StandardOutputFailed(err);
   return status;
 }
 

@@ -168,7 +168,7 @@ std::vector<std::string> FileLines(const Program& program) {
 // Replaces `target` by the configuration, one progress dot per data line.
 // Returns 0 or the run-time error number; on failure `target` is untouched.
 int WriteConfigurationFile(Program& program, const std::string& target) {
-  AtomicFile file(target);
+  FileSave file(target);
   std::vector<std::string> lines = FileLines(program);
   for (std::size_t i = 0; i < lines.size() && file.Write(lines[i] + "\r\n"); ++i)
     if (i < kDataLines) TerminalWrite(program, ".");

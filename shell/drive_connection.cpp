@@ -51,6 +51,16 @@ void TakeConfiguration(Program& program, std::ostream& err) {
   ComputeAttributes(program.colors, program.screen);
 }
 
+bool AddressAxis(Program& program, const std::string& axis) {
+  // A prompt still waiting would be taken for the axis's answer.
+  TerminalWrite(program, ComRead(program, ComWaiting(program)));
+  SendToDrive(program, "\\" + axis + "\r");
+  std::string answer;
+  const int answered = ReadUntilPrompt(program, false, answer);
+  TerminalWrite(program, answer);
+  return answered != 0;
+}
+
 // Opens the port, wakes the drive and addresses the axis. kExitOk, or the
 // status with the reason written.
 int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& err) {
@@ -91,15 +101,9 @@ int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& e
   // command's echo.
   TerminalWrite(program, ComRead(program, ComWaiting(program)));
 
-  if (!request.axis.empty()) {
-    SendToDrive(program, "\\" + request.axis + "\r");
-    std::string answer;
-    const int answered = ReadUntilPrompt(program, false, answer);
-    TerminalWrite(program, answer);
-    if (answered == 0) {
-      err << "kelvadrome: axis " << request.axis << " did not answer\n";
-      return kExitNoDrive;
-    }
+  if (!request.axis.empty() && !AddressAxis(program, request.axis)) {
+    err << "kelvadrome: axis " << request.axis << " did not answer\n";
+    return kExitNoDrive;
   }
   return kExitOk;
 }

@@ -28,6 +28,10 @@ bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostre
 // `err`) and sets up the terminal window and the colours it gives.
 void TakeConfiguration(Program& program, std::ostream& err);
 
+// Sends the addressing of `axis` ("\\" and the axis) and waits for the
+// prompt of the drive at it; false when none answers.
+bool AddressAxis(Program& program, const std::string& axis);
+
 // Opens the port, wakes the drive and addresses the axis. kExitOk, or the
 // status with the reason written.
 int ConnectToDrive(Program& program, const LineRequest& line, std::ostream& err);

@@ -72,6 +72,46 @@ std::vector<std::string> ModernOptions::*ListFor(const std::string& name) {
   return nullptr;
 }
 
+// The modes of a run, of which a run does one: each given with another is
+// refused, naming both. A new mode joins with one line.
+struct RunMode {
+  const char* name;
+  bool (*given)(const ModernOptions&);
+};
+constexpr RunMode kRunModes[] = {
+    {"batch mode (/L)",
+     [](const ModernOptions& o) {
+       return UpperCase(o.dosCommandLine).find("/L") != std::string::npos;
+     }},
+    {"--dump", [](const ModernOptions& o) { return !o.dumpFile.empty(); }},
+    {"--dump-tl", [](const ModernOptions& o) { return !o.dumpTlFile.empty(); }},
+    {"--diff", [](const ModernOptions& o) { return !o.diffFile.empty(); }},
+    {"--send-changed", [](const ModernOptions& o) { return !o.sendChangedFile.empty(); }},
+    {"--watch", [](const ModernOptions& o) { return !o.watch.empty(); }},
+    {"--plot", [](const ModernOptions& o) { return !o.plotFile.empty(); }},
+    {"--list-ports", [](const ModernOptions& o) { return o.listPorts; }},
+    {"--keys", [](const ModernOptions& o) { return o.keys; }},
+    {"--command", [](const ModernOptions& o) { return !o.commands.empty(); }},
+    {"--scope", [](const ModernOptions& o) { return !o.scopeFile.empty(); }},
+};
+
+// "A and B: one mode per run" for the first two modes given, or "".
+std::string TwoModesProblem(const ModernOptions& options) {
+  const char* first = nullptr;
+  for (const RunMode& mode : kRunModes) {
+    if (!mode.given(options)) continue;
+    if (first != nullptr) return std::string(first) + " and " + mode.name + ": one mode per run";
+    first = mode.name;
+  }
+  return {};
+}
+
+bool IsAxis(const std::string& axis) {
+  const std::string upper = UpperCase(axis);
+  const char c = upper.empty() ? '\0' : upper[0];
+  return upper.size() == 1 && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+}
+
 }  // namespace
 
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
@@ -140,12 +180,16 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
   if (options.watch.empty() &&
       (!options.csvFile.empty() || !options.seconds.empty() || options.sameScale))
     options.errors.push_back("--csv, --seconds and --same-scale go with --watch");
+  if (!options.axis.empty() && !IsAxis(options.axis))
+    options.errors.push_back("--axis takes one of 0-9 and A-F");
   if (options.json && !options.listPorts && options.diffFile.empty() && options.commands.empty())
     options.errors.push_back("--json goes with --list-ports, --diff or --command");
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
     options.dosCommandLine += rest[i];
   }
+  if (const std::string problem = TwoModesProblem(options); !problem.empty())
+    options.errors.push_back(problem);
   return options;
 }
 
@@ -170,7 +214,8 @@ constexpr const char* kHelpText =
     "                  <- received, -- port event (works in every mode)\n"
     "\n"
     "Automation (no start-up screen, no terminal needed; one mode per run):\n"
-    "  --dump FILE     receive all variables (DUMP) and save them to FILE\n"
+    "  --dump FILE     receive all variables (DUMP) and save them to FILE ('-':\n"
+    "                  standard output); a device or FIFO is written, not replaced\n"
     "  --dump-tl FILE  receive the TL variables (DUMP TL) and save them to FILE\n"
     "  --diff FILE     compare FILE's variables with the drive's, one line each:\n"
     "                  'NAME: same', 'NAME: differs: file X drive Y' or\n"
@@ -179,7 +224,8 @@ constexpr const char* kHelpText =
     "                  the diff, then transmit only the lines whose values differ\n"
     "  --disable-ok    --send-changed (and batch mode) may disable an enabled drive;\n"
     "                  without it an enabled drive is left alone and nothing is sent\n"
-    "  --axis X        address axis X (0-9, A-F) of a multi-drop line first\n"
+    "  --axis X        address axis X (0-9, A-F) of a multi-drop line first (batch\n"
+    "                  mode too)\n"
     "  --port and --baud choose the line, otherwise KLVD.CNF's settings are used.\n"
     "\n"
     "Scripts (no start-up screen, no terminal needed; one mode per run):\n"
@@ -215,17 +261,18 @@ constexpr const char* kHelpText =
     "     the same\n"
     "  1  --diff: some differ or are unknown to the drive; --send-changed: names\n"
     "     unknown to the drive were left out; the program could not start\n"
-    "  2  the options could not be taken\n"
+    "  2  the options could not be taken (also two modes in one run, a bad --axis)\n"
     "  3  no drive: the port has no device or did not open, no answer, a time-out,\n"
     "     or the configuration is offline; --watch: no poll was answered\n"
     "  4  FILE or the log file is missing, unsuitable or could not be read or\n"
     "     written\n"
     "  5  stopped early: FILE or the listing is longer than the editor holds, Esc,\n"
     "     the start question not confirmed, or the run waited for keys\n"
-    "  6  the drive answered ERR, garbled an echo, or sent a bad TL listing or\n"
-    "     (--scope) something other than a recording\n"
+    "  6  the drive answered ERR, garbled an echo, answered DUMP with no listing,\n"
+    "     sent a bad TL listing, or (--scope) something other than a recording\n"
     "  7  the drive is enabled and --disable-ok was not given: nothing was sent\n"
     "  8  --scope: the drive holds no recording (ERR 65): nothing was saved\n"
+    "  141 the output (standard output, the --csv pipe) was closed by its reader\n"
     "\n"
     "Environment (the default when unset in brackets):\n"
     "  KLVD_COM1..KLVD_COM4  the device of COM1..COM4: a device path, 'sim',\n"

@@ -1,6 +1,5 @@
 #include "shell/scope_mode.h"
 
-#include <cstring>
 #include <iostream>
 #include <ostream>
 
@@ -20,15 +19,7 @@ namespace klvd {
 namespace {
 
 int ReadScopePlan(const ModernOptions& options, LineRequest& line, std::ostream& err) {
-  bool ok = true;
-  if (WantsAutomation(options) || !options.watch.empty() || !options.plotFile.empty() ||
-      !options.commands.empty() || options.listPorts || options.keys) {
-    err << "kelvadrome: --scope runs on its own, without --dump, --dump-tl, --diff, "
-           "--send-changed, --watch, --plot, --command, --list-ports or --keys\n";
-    ok = false;
-  }
-  if (!ReadLineRequest(options, line, err)) ok = false;
-  return ok ? kExitOk : kExitUsage;
+  return ReadLineRequest(options, line, err) ? kExitOk : kExitUsage;
 }
 
 // kExitOk when the editor holds a recording, else the status with the
@@ -52,17 +43,19 @@ int SaveRecording(const EditorBuffer& editor, const std::string& target, std::os
     // Standard output may be a terminal: the drive's text is filtered there
     // (a recording holds none of what the filter drops).
     for (const std::string& line : ScopeFileLines(editor)) out << OutsideText(line) << "\r\n";
-    out.flush();
+    if (!out.flush()) return StandardOutputFailed(err);
     err << "kelvadrome: " << saved << "standard output\n";
     return kExitOk;
   }
-  AtomicFile file(target);
+  FileSave file(target);
   file.Write(ScopeFileText(editor));
   if (const int error = file.Commit(); error != 0) {
-    err << "kelvadrome: cannot write " << target << ": " << std::strerror(error) << '\n';
+    err << "kelvadrome: cannot write " << OutsideText(target) << ": " << SaveErrorText(error)
+        << '\n';
     return kExitFileProblem;
   }
-  out << saved << target << '\n';
+  // The notice never goes into the recording's own stream.
+  (IsStandardOutput(target) ? err : out) << saved << OutsideText(target) << '\n';
   return kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/text.h"
 #include "drivelink/comm_setup.h"
 #include "screen/mouse.h"
 #include "screen/runtime_error.h"
@@ -159,6 +160,7 @@ void PrepareProgram(Program& program, const Settings& settings, bool simulateAll
 void TakePortOptions(Program& program, const ModernOptions& options) {
   program.PortCodeOverride = PortCodeForName(options.port);
   program.BaudCodeOverride = BaudCodeForRate(options.baud);
+  program.AxisOverride = UpperCase(options.axis);
 }
 
 bool RunStartupSequence(Program& program) {

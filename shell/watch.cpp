@@ -64,6 +64,9 @@ int StatusOf(const WatchResult& result, const WatchLog* log, std::ostream& err) 
       err << "kelvadrome: the drive answered: " << result.driveText << '\n';
       return kExitDriveErrors;
     case WatchEnd::LogFailed:
+      // A log whose reader has gone: the run ends as the closed pipe's
+      // signal says, with nothing more to say.
+      if (log->Error() == EPIPE) return kExitStoppedEarly;
       err << "kelvadrome: cannot write " << log->Path() << ": " << std::strerror(log->Error())
           << " (the samples before are in it)\n";
       return kExitFileProblem;

@@ -325,6 +325,8 @@ std::string DriveModel::Assign(Var& var, std::string_view valueText) {
 std::string DriveModel::DoDump(std::string_view args) {
   const bool tl = args == "TL";
   if (!args.empty() && !tl) return ErrorText(13);
+  if (config_.faults.dumpErr) return ErrorText(99);
+  if (config_.faults.dumpBell) return "\a\r\n";
   std::string answer;
   if (tl) answer = "; " + config_.driveName + " TL VARIABLES\r\n";
   for (const Var& var : vars_) {

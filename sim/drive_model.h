@@ -68,6 +68,8 @@ struct DriveFaults {
   bool garbledEcho = false;  // echoed characters come back altered; commands still run
   bool noPrompt = false;     // answers end without the prompt
   bool errAlways = false;    // every command line, empty ones too, answers an ERR line
+  bool dumpErr = false;      // DUMP and DUMP TL answer an ERR line instead of the listing
+  bool dumpBell = false;     // DUMP and DUMP TL answer a lone bell line instead of the listing
   double slowSeconds = 0;    // extra delay before the answer to a carriage return (pacing layer)
   int fixedBaud = 0;         // 0: autobauds on a CR; else stays at this rate (pacing layer)
 };

@@ -47,7 +47,8 @@ constexpr char kUsage[] =
     "Usage: kelvadrome-sim [options]\n"
     "  --baud N            wire pacing rate (default 9600)\n"
     "  --axes 0,1,2        several drives on one multi-drop line (the first answers at start)\n"
-    "  --fault NAME        silent, no-echo, garbled-echo, no-prompt, err, slow[=SECONDS]\n"
+    "  --fault NAME        silent, no-echo, garbled-echo, no-prompt, err, slow[=SECONDS],\n"
+    "                      dump-err, dump-bell (DUMP answers ERR or a bell)\n"
     "                      (may be repeated)\n"
     "  --follow-line-speed take the program's rate from the pty's settings, so a\n"
     "                      program at another rate must autobaud the drive\n"
@@ -97,6 +98,10 @@ void AddFault(klvd::DriveFaults& faults, const std::string& name) {
     faults.noPrompt = true;
   } else if (name == "err") {
     faults.errAlways = true;
+  } else if (name == "dump-err") {
+    faults.dumpErr = true;
+  } else if (name == "dump-bell") {
+    faults.dumpBell = true;
   } else if (name == "slow") {
     faults.slowSeconds = 2.5;
   } else if (name.rfind("slow=", 0) == 0) {

@@ -110,5 +110,24 @@ TEST(VariableDiffTest, TheListingsHeadingIsNotAVariable) {
   EXPECT_TRUE(diff.otherLines.empty());
 }
 
+TEST(VariableListing, OnlyAnAnswerWithVariablesAndNoErrIsAListing) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool listing;
+  };
+  const Case cases[] = {
+      {{"ACC=1000", "KP=20"}, true},
+      {{"; Halvex Unit TL VARIABLES", "TLIMAX=200"}, true},
+      {{"ERR 99 UNKNOWN COMMAND"}, false},
+      {{"KP=20", "err 10 UNKNOWN COMMAND"}, false},
+      {{"  ERR=1"}, false},
+      {{""}, false},  // what a lone bell line leaves
+      {{"; only a heading"}, false},
+      {{"UNKNOWNCOMMAND"}, false},
+      {{"ERRORS=0", "KP=20"}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsVariableListing(c.lines), c.listing) << c.lines.back();
+}
+
 }  // namespace
 }  // namespace klvd

@@ -170,15 +170,22 @@ for a, b in zip(times, times[1:]):
 assert 0 <= times[0] and times[-1] < 4, f"times {times[0]} .. {times[-1]}"
 PY
 
-# d. A name the drive does not know: its answer, status 6, at the first poll.
+# d. A name the drive does not know: its answer, status 6, at the first poll;
+# no sample was taken, so an earlier log stays as it was and a new name is
+# not made.
 : > "$log"
+printf 'earlier run\r\n1.000,5\r\n' > "$work/unknown.csv"
+cp "$work/unknown.csv" "$work/unknown.before"
 headless --watch PFB,NOSUCH --csv "$work/unknown.csv"
 [ "$status" = 6 ] || fail "an unknown name gave status $status, not 6"
 grep -qxF "kelvadrome: the drive answered: ERR 11 UNKNOWN VARIABLE" "$work/headless.err" ||
   fail "the drive's ERR answer is not on stderr"
 [ "$(grep -aoF "P PFB NOSUCH" "$log" | wc -l)" = 1 ] || fail "the watch polled again after the ERR answer"
-[ "$(cat "$work/unknown.csv")" = $'"TIME","PFB","NOSUCH"\r' ] ||
-  fail "the log holds more than its header: $(cat -v "$work/unknown.csv")"
+cmp -s "$work/unknown.csv" "$work/unknown.before" ||
+  fail "the earlier log was changed: $(cat -v "$work/unknown.csv")"
+headless --watch PFB,NOSUCH --csv "$work/new.csv"
+[ "$status" = 6 ] || fail "an unknown name gave status $status, not 6 (new log)"
+[ ! -e "$work/new.csv" ] || fail "a log without a sample was made: $(cat -v "$work/new.csv")"
 
 if ! command -v ssconvert > /dev/null; then
   echo "SKIP: ssconvert is not installed (the rest passed)"

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepingItsPermissions) {
   fs::path target = dir / "KLVD.CNF";
   Write(target, "old");
   chmod(target.c_str(), 0640);
-  AtomicFile file(target.string());
+  FileSave file(target.string());
   ASSERT_TRUE(file.Write("new "));
   ASSERT_TRUE(file.Write("bytes"));
   EXPECT_EQ(Read(target), "old");  // nothing visible before the commit
@@ -69,7 +70,7 @@ TEST_F(FilesTest, CommitReplacesTheTargetKeepingItsPermissions) {
 TEST_F(FilesTest, ALinkIsFollowedToTheFileItNames) {
   Write(dir / "real.cnf", "old");
   fs::create_symlink(dir / "real.cnf", dir / "link.cnf");
-  AtomicFile file((dir / "link.cnf").string());
+  FileSave file((dir / "link.cnf").string());
   file.Write("new");
   EXPECT_EQ(file.Commit(), 0);
   EXPECT_TRUE(fs::is_symlink(dir / "link.cnf"));
@@ -80,7 +81,7 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   fs::path target = dir / "KLVD.CNF";
   Write(target, "old");
   {
-    AtomicFile abandoned(target.string());
+    FileSave abandoned(target.string());
     abandoned.Write("half");
   }
   EXPECT_EQ(Read(target), "old");
@@ -95,7 +96,7 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   setrlimit(RLIMIT_FSIZE, &small);
   int error = 0;
   {
-    AtomicFile file(target.string());
+    FileSave file(target.string());
     file.Write("far more than four bytes");
     error = file.Commit();
   }
@@ -105,7 +106,7 @@ TEST_F(FilesTest, AFailedOrAbandonedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(EntryCount(), 1);
 
-  AtomicFile nowhere((dir / "missing" / "KLVD.CNF").string());
+  FileSave nowhere((dir / "missing" / "KLVD.CNF").string());
   EXPECT_EQ(nowhere.Error(), ENOENT);
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_EQ(nowhere.Commit(), ENOENT);
@@ -118,13 +119,58 @@ TEST_F(FilesTest, ASyncThatFailsIsReportedAndKeepsTheOldFile) {
   Write(target, "old");
   int error = 0;
   {
-    AtomicFile file(target.string());
+    FileSave file(target.string());
     EXPECT_TRUE(file.Write("new bytes"));
     error = file.Commit();
   }
   EXPECT_EQ(error, EIO);
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(EntryCount(), 1);
+}
+
+// A FIFO under the target's name, with a reader or without, reached
+// directly or through a link: written through and left a FIFO, never
+// replaced by a file; with nobody reading, an error at once.
+TEST_F(FilesTest, AFifoIsWrittenThroughAndNeverReplaced) {
+  struct Case {
+    const char* name;
+    bool throughLink;
+    bool reader;
+  };
+  const Case cases[] = {
+      {"a FIFO with a reader", false, true},
+      {"a link to a FIFO with a reader", true, true},
+      {"a FIFO nobody reads", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path fifo = dir / "PIPE.DVA";
+    const fs::path target = c.throughLink ? dir / "LINK.DVA" : fifo;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (c.throughLink) fs::create_symlink(fifo, target);
+    int readEnd = -1;
+    if (c.reader) readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_EQ(SaveWayFor(target.string()), SaveWay::WriteThrough);
+    {
+      FileSave file(target.string());
+      file.Write("KP=20\r\n");
+      EXPECT_EQ(file.Commit(), c.reader ? 0 : ENXIO);
+    }
+    if (c.reader) {
+      char bytes[16] = {};
+      EXPECT_EQ(read(readEnd, bytes, sizeof bytes), 7);
+      EXPECT_EQ(std::string(bytes), "KP=20\r\n");
+      close(readEnd);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    if (c.throughLink) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target)));
+    }
+    EXPECT_EQ(EntryCount(), c.throughLink ? 2 : 1);
+    fs::remove(target);
+    fs::remove(fifo);
+  }
+  EXPECT_EQ(SaveWayFor((dir / "new.dva").string()), SaveWay::Replace);
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ TEST(ScriptOptionsTest, CommandsKeepTheirOrderAndJsonNeedsAModeThatWritesIt) {
       {{"--json", "--dump", "m.dva"}, false},
       {{"--json"}, false},
       {{"--command"}, false},
+      {{"--command", "KP", "--dump", "x"}, false},
+      {{"--scope", "x", "--command", "KP"}, false},
+      {{"--scope", "x", "/Lm.dva"}, false},
+      {{"--scope", "x", "--list-ports"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -205,20 +209,20 @@ TEST(CommandModeTest, CommandsThatCannotBeTakenOpenNoPort) {
   struct Case {
     const char* name;
     std::vector<std::string> commands;
-    std::string other;  // another mode's file
+    std::string axis;
     const char* said;
   };
   const Case cases[] = {
       {"an empty command", {"KP", ""}, "", "printable characters"},
       {"a control character", {"KP\x1b"}, "", "printable characters"},
-      {"with a dump", {"KP"}, "x.dva", "runs on its own"},
+      {"a bad axis", {"KP"}, "G", "--axis"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptRun run;
     ModernOptions options;
     options.commands = c.commands;
-    options.dumpFile = c.other;
+    options.axis = c.axis;
     EXPECT_EQ(run.Commands(options), kExitUsage);
     EXPECT_NE(run.err.str().find(c.said), std::string::npos) << run.err.str();
     EXPECT_TRUE(run.bench.serial.opened.empty());

@@ -56,5 +56,44 @@ TEST(BaudOption, OpensThePortAtTheRateGiven) {
   }
 }
 
+TEST(ModeOptions, TwoModesInOneRunAreRefusedNamingBoth) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // "" when the line is taken
+  };
+  const Case cases[] = {
+      {{"/LMOTOR.DVA", "--watch", "PFB"}, "batch mode (/L) and --watch: one mode per run"},
+      {{"--dump", "OUT.DVA", "/lmotor.dva"}, "batch mode (/L) and --dump: one mode per run"},
+      {{"--watch", "PFB", "--list-ports"}, "--watch and --list-ports: one mode per run"},
+      {{"--dump", "A.DVA", "--dump-tl", "B.DTL"}, "--dump and --dump-tl: one mode per run"},
+      {{"--diff", "A.DVA", "--send-changed", "A.DVA"},
+       "--diff and --send-changed: one mode per run"},
+      {{"--plot", "S.CSV", "--png", "S.PNG", "--keys"}, "--plot and --keys: one mode per run"},
+      {{"--list-ports", "--keys"}, "--list-ports and --keys: one mode per run"},
+      {{"--dump", "A.DVA", "--axis", "3"}, ""},
+      {{"/LMOTOR.DVA", "--axis", "3", "--disable-ok"}, ""},
+  };
+  for (const Case& c : cases) {
+    const ModernOptions options = TakeModernOptions(c.args);
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    if (*c.error == '\0') {
+      EXPECT_TRUE(options.errors.empty()) << options.errors.front();
+    } else {
+      ASSERT_EQ(options.errors.size(), 1u);
+      EXPECT_EQ(options.errors[0], c.error);
+    }
+  }
+}
+
+TEST(AxisOption, OnlyOneOfTheSixteenAxesIsTaken) {
+  for (const char* axis : {"0", "9", "A", "f"})
+    EXPECT_TRUE(TakeModernOptions({"--axis", axis}).errors.empty()) << axis;
+  for (const char* axis : {"G", "10", " 3", "-", "\\3"}) {
+    const ModernOptions options = TakeModernOptions({"--axis", axis});
+    ASSERT_EQ(options.errors.size(), 1u) << axis;
+    EXPECT_EQ(options.errors[0], "--axis takes one of 0-9 and A-F");
+  }
+}
+
 }  // namespace
 }  // namespace klvd

@@ -143,25 +143,28 @@ TEST(WatchDriveTest, ExitStatusesAreTheAutomationModes) {
   }
 }
 
-TEST(WatchDriveTest, TheLogIsMadeOnlyOnceTheDriveHasAnswered) {
+TEST(WatchDriveTest, AnEarlierLogIsKeptUntilTheFirstSample) {
   struct Case {
     const char* name;
     bool driveThere;
+    const char* names;
     const char* log;
     int status;
     const char* left;  // what the earlier file holds afterwards
   };
   const Case cases[] = {
-      {"no drive", false, "old.csv", kExitNoDrive, "earlier run\r\n"},
-      {"a drive", true, "old.csv", kExitOk, "\"TIME\",\"PFB\"\r\n"},
-      {"a log that cannot be made", true, "no/such/folder/x.csv", kExitFileProblem, nullptr},
+      {"no drive", false, "pfb", "old.csv", kExitNoDrive, "earlier run\r\n"},
+      {"an ERR to the first poll", true, "pfb,nosuch", "old.csv", kExitDriveErrors,
+       "earlier run\r\n"},
+      {"a drive", true, "pfb", "old.csv", kExitOk, "\"TIME\",\"PFB\"\r\n"},
+      {"a log that cannot be made", true, "pfb", "no/such/folder/x.csv", kExitFileProblem, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WatchDriveRun run;
     std::ofstream("old.csv", std::ios::binary) << "earlier run\r\n";
     if (!c.driveThere) run.bench.serial.drive.Drive().Faults().silent = true;
-    ModernOptions options = Watching("pfb");
+    ModernOptions options = Watching(c.names);
     options.csvFile = c.log;
     EXPECT_EQ(run.Run(options), c.status) << run.err.str();
     if (c.left != nullptr) {
