@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "drivelink/comm_settings.h"
 #include "drivelink/comms.h"
 #include "drivelink/exchange.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kAutobaudReturns = 10;
 constexpr double kAutobaudAnswerSeconds = 2.0;
 constexpr double kSettleLimitSeconds = 1.0;
+constexpr int kPromptChecks = 4;
 constexpr std::array<int, 4> kStandardAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 const char* const kOpenFailure = "ERROR - THERE WAS A PROBLEM OPENING THE SERIAL PORT";
@@ -67,6 +69,55 @@ void LetAnswerFinish(Comms& comms, int noted, int returnsSent) {
   }
 }
 
+// A beginning of the drive's answer to an empty line: a line end, then
+// printable characters.
+bool CleanSoFar(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (i < 2 ? text[i] != "\r\n"[i] : c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// The whole answer to an empty line: a line end and one prompt, which ends it.
+bool IsCleanPrompt(std::string_view text) {
+  return text.size() > 3 && CleanSoFar(text) && PromptsIn(text) == 1 &&
+         PromptsIn(text.substr(text.size() - 2)) == 1;
+}
+
+// Waits for the answer to the carriage return just sent: true when it is a
+// clean prompt and nothing follows for a few character times; false when
+// it is not, once the line is quiet, or at the autobaud's answer time-out.
+bool CleanPromptArrives(Comms& comms) {
+  const double quiet = std::max(5 * comms.comm.CharTimeMs, 20) / 1000.0;
+  const double deadline = ClockSeconds(comms) + kAutobaudAnswerSeconds;
+  std::size_t lastCount = 0;
+  double lastChange = ClockSeconds(comms);
+  for (;;) {
+    const std::string_view waiting = ComPeek(comms);
+    const double now = ClockSeconds(comms);
+    if (waiting.size() != lastCount) {
+      lastCount = waiting.size();
+      lastChange = now;
+    }
+    const bool complete = IsCleanPrompt(waiting) || !CleanSoFar(waiting);
+    if (complete && now >= lastChange + quiet) return IsCleanPrompt(waiting);
+    if (now >= deadline + quiet) return false;
+    ComWaitUntil(comms, complete ? lastChange + quiet : deadline + quiet);
+  }
+}
+
+// A few carriage returns, each after dropping what was waiting, until one
+// is answered by a clean prompt, which is left waiting.
+bool AnswersWithCleanPrompt(Comms& comms) {
+  for (int check = 0; check < kPromptChecks; ++check) {
+    ComRead(comms, ComWaiting(comms));
+    ComWrite(comms, "\r");
+    if (CleanPromptArrives(comms)) return true;
+  }
+  return false;
+}
+
 int CurrentChoice(const std::string& code) {
   if (code.size() == 1 && code >= "1" && code <= "7") return code[0] - '0';
   return 8;
@@ -89,15 +140,16 @@ void WriteDeviceNotice(Comms& comms) {
 std::string ComDeviceText(const Comms& comms, std::size_t index) {
   const std::vector<std::string>& devices = comms.config.ComPorts.devices;
   if (index >= devices.size() || devices[index].empty()) return {};
-  const std::string& device = devices[index];
-  if (device == "sim") return "THE SIMULATED DRIVE";
-  if (device.front() != '/') return device;
-  const SerialDeviceInfo info = DescribeSerialDevice(device, comms.config.Devices);
+  if (devices[index] == "sim") return "THE SIMULATED DRIVE";
+  const std::string device = OutsideText(devices[index]);
+  if (devices[index].front() != '/') return device;
+  const SerialDeviceInfo info = DescribeSerialDevice(devices[index], comms.config.Devices);
   std::string adapter;
   for (const std::string* part : {&info.manufacturer, &info.product, &info.serial}) {
-    if (part->empty()) continue;
+    const std::string text = OutsideText(*part);
+    if (text.empty()) continue;
     if (!adapter.empty()) adapter += ' ';
-    adapter += *part;
+    adapter += text;
   }
   return adapter.empty() ? device : device + " - " + adapter;
 }
@@ -169,7 +221,7 @@ bool Autobaud(Comms& comms) {
   }
   if (answered) {
     LetAnswerFinish(comms, noted, returnsSent);
-    return true;
+    if (!comms.drive.CheckPromptAfterAutobaud || AnswersWithCleanPrompt(comms)) return true;
   }
 
   TerminalWrite(comms, "** ERROR - COULD NOT AUTOBAUD **\r\n");

@@ -16,7 +16,8 @@ std::string PortOpenText(const Comms& comms);
 // What the COM port `index` (0 is COM1) stands for, as the user is told it:
 // "THE SIMULATED DRIVE", a network port as it was given ("tcp:lab-pc:3333"),
 // or the device path followed by " - " and the USB adapter's maker, product
-// and serial number where the system knows them. "" for a port without one.
+// and serial number where the system knows them, each through OutsideText.
+// "" for a port without one.
 std::string ComDeviceText(const Comms& comms, std::size_t index);
 
 // The notice that names the current port's device, without the "** " and
@@ -39,6 +40,13 @@ void StartCommunications(Comms& comms, bool reopen);
 // answered (or the autobaud was skipped once). On failure the port stays
 // open; the user sees the help window, the 300-baud box, or in batch mode
 // BatchCommFailed is set.
+//
+// With DriveLink::CheckPromptAfterAutobaud set, an answer only counts once a
+// carriage return of its own is answered by a line end and the prompt and
+// nothing else: a drive that was at another rate may answer the first
+// carriage returns at its old one, garbage that a script's first command
+// would otherwise be lost behind. What was waiting is dropped before each
+// of a few tries; the clean answer is left waiting.
 bool Autobaud(Comms& comms);
 
 // The help window shown when autobauding fails; the key that closes it is

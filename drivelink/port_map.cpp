@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/text.h"
+
 namespace klvd {
 
 std::vector<std::string> ListSerialDevices(const DeviceRoots& roots) {
@@ -48,9 +50,11 @@ SerialDeviceInfo DescribeSerialDevice(const std::string& device, const DeviceRoo
 
 PortState SurveyDevice(const std::string& path, const PortSurvey& survey) {
   const DeviceTree tree(survey.roots);
-  if (!tree.Exists(path)) return {PortCondition::NotFound, 0, ""};
+  if (!tree.Exists(path)) return {PortCondition::NotFound, 0, "", ""};
   bool mayOpen = survey.mayOpen ? survey.mayOpen(path) : tree.MayOpen(path);
-  if (!mayOpen) return {PortCondition::NoPermission, 0, ""};
+  if (!mayOpen) return {PortCondition::NoPermission, 0, "", ""};
+  if (std::string lock = UnknownLockFile(survey.lockDirectory, path); !lock.empty())
+    return {PortCondition::UnknownHolder, 0, "", std::move(lock)};
   long holder = LockFileHolder(survey.lockDirectory, path, tree);
   if (holder == 0) {
     std::optional<DeviceIdentity> identity = tree.IdentityOf(path);
@@ -58,8 +62,8 @@ PortState SurveyDevice(const std::string& path, const PortSurvey& survey) {
         identity ? tree.ProcessesWithOpen(identity->number) : std::vector<long>{};
     if (!users.empty()) holder = users.front();
   }
-  if (holder == 0) return {PortCondition::Free, 0, ""};
-  return {PortCondition::InUse, holder, tree.ProcessName(holder)};
+  if (holder == 0) return {PortCondition::Free, 0, "", ""};
+  return {PortCondition::InUse, holder, tree.ProcessName(holder), ""};
 }
 
 std::string PortStateText(const PortState& state) {
@@ -70,9 +74,14 @@ std::string PortStateText(const PortState& state) {
       return "not found";
     case PortCondition::NoPermission:
       return "no permission (add yourself to the dialout group)";
-    case PortCondition::InUse:
-      return "in use by " + (state.holderName.empty() ? "process" : state.holderName) + " (pid " +
+    case PortCondition::UnknownHolder:
+      return "held by an unknown program (" + OutsideText(state.lockFile) +
+             " is not a regular file)";
+    case PortCondition::InUse: {
+      const std::string name = OutsideText(state.holderName);
+      return "in use by " + (name.empty() ? "process" : name) + " (pid " +
              std::to_string(state.holderPid) + ")";
+    }
   }
   return "";
 }
@@ -110,18 +119,18 @@ std::vector<std::string> DescribeComPorts(const std::vector<ComPortReport>& port
       lines.push_back(line + "(not available)");
       continue;
     }
-    line += "(" + port.device + ")";
+    line += "(" + OutsideText(port.device) + ")";
     const SerialDeviceInfo& info = port.info;
     if (!info.vendorId.empty()) {
-      line += " USB " + info.vendorId + ":" + info.productId;
+      line += " USB " + OutsideText(info.vendorId) + ":" + OutsideText(info.productId);
       for (const std::string* text : {&info.manufacturer, &info.product}) {
-        if (!text->empty()) line += " " + *text;
+        if (!text->empty()) line += " " + OutsideText(*text);
       }
-      if (!info.serial.empty()) line += " serial " + info.serial;
+      if (!info.serial.empty()) line += " serial " + OutsideText(info.serial);
     }
     if (std::string state = PortStateText(port.state); !state.empty()) line += " - " + state;
     lines.push_back(line);
-    for (const std::string& name : info.byId) lines.push_back("     by-id " + name);
+    for (const std::string& name : info.byId) lines.push_back("     by-id " + OutsideText(name));
   }
   return lines;
 }

@@ -100,7 +100,8 @@ int ComOpen(Comms& comms, const std::string& openText) {
   SerialOpenResult opened = comms.platform.serial.Open(devices[index], parsed.baud);
   if (opened.error == 0 && opened.link == nullptr) opened.error = kComNoDevice;
   if (opened.error != 0) {
-    if (!opened.detail.empty()) TerminalAnnounce(comms, opened.detail);
+    // The detail names paths and processes, which anyone may name.
+    if (!opened.detail.empty()) TerminalAnnounce(comms, OutsideText(opened.detail));
     return opened.error;
   }
   comms.drive.Port = std::move(opened.link);

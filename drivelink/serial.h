@@ -29,6 +29,10 @@ struct DriveLink {
   // Set when autobauding fails in batch mode; batch mode then ends with its
   // failure message.
   bool BatchCommFailed = false;
+  // Set by the runs that carry out a script, where no one types again after
+  // a line noise: the autobaud then also needs a carriage return answered
+  // by the prompt and nothing else (Autobaud in drivelink/comm_setup.h).
+  bool CheckPromptAfterAutobaud = false;
   // What was typed online since the last Enter, Esc or erase, as sent.
   std::string TypedLine;
   // Set by the first printable character typed online.

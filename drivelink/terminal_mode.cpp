@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "drivelink/capture.h"
 #include "drivelink/comms.h"
 #include "drivelink/exchange.h"
@@ -146,8 +147,8 @@ void ShowIncoming(Comms& comms) {
 std::string DeviceNoticeText(const std::string& comPortName, const std::string& notice) {
   static constexpr std::string_view kAs = " RECONNECTED AS ";
   const std::size_t at = notice.find(kAs);
-  if (at == std::string::npos || comPortName.empty()) return notice;
-  return comPortName + notice.substr(at);
+  if (at == std::string::npos || comPortName.empty()) return OutsideText(notice);
+  return comPortName + OutsideText(notice.substr(at));
 }
 
 void ShowErrorHistory(Comms& comms) {

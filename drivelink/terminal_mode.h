@@ -36,7 +36,8 @@ void ShowIncoming(Comms& comms);
 
 // A device notice as the terminal window shows it: one that the port came
 // back under another name is told by the COM port's name, since the path it
-// was opened by no longer says which device it is.
+// was opened by no longer says which device it is. The paths in it pass
+// OutsideText.
 std::string DeviceNoticeText(const std::string& comPortName, const std::string& notice);
 
 // Help > ERROR HISTORY: the drive's error list in a scrolling window.

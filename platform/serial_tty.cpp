@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,16 +74,58 @@ std::string LockName(const std::string& path) {
   return "LCK.." + device;
 }
 
-// The process named in a lock file; 0 when there is none or it cannot be read.
-long LockOwner(const std::string& lockFile) {
-  FILE* file = std::fopen(lockFile.c_str(), "r");
-  if (file == nullptr) return 0;
-  char text[32] = {};
-  std::size_t n = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  text[n] = '\0';
-  return std::strtol(text, nullptr, 10);
+// What is under a lock file's name. Only a regular file is read, and it is
+// opened without blocking: anyone may put a FIFO, a device, a folder or a
+// link there, and reading one could wait for ever.
+enum class LockForm { kAbsent, kPid, kNoPid, kNotRegular };
+
+struct LockRead {
+  LockForm form = LockForm::kAbsent;
+  long pid = 0;
+};
+
+// The pid a lock file holds: ten characters padded with blanks, plain
+// digits, or the old binary form, the pid as a 4-byte integer. A pid fits
+// in 22 bits, so a binary one always has a byte that no text form has.
+long LockPid(const char* bytes, std::size_t n) {
+  bool text = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (!(c == ' ' || c == '\n' || (c >= '0' && c <= '9'))) text = false;
+  }
+  if (n == 4 && !text) {
+    std::int32_t pid = 0;
+    std::memcpy(&pid, bytes, sizeof pid);
+    return pid;
+  }
+  std::string digits(bytes, n);
+  return std::strtol(digits.c_str(), nullptr, 10);
 }
+
+LockRead ReadLockFile(const std::string& lockFile) {
+  struct stat status {};
+  if (lstat(lockFile.c_str(), &status) != 0)
+    return {errno == ENOENT ? LockForm::kAbsent : LockForm::kNoPid, 0};
+  if (!S_ISREG(status.st_mode)) return {LockForm::kNotRegular, 0};
+  const int fd = open(lockFile.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {LockForm::kAbsent, 0};
+    return {errno == ELOOP ? LockForm::kNotRegular : LockForm::kNoPid, 0};
+  }
+  // Replaced between the look and the open.
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return {LockForm::kNotRegular, 0};
+  }
+  char bytes[32];
+  const ssize_t n = read(fd, bytes, sizeof bytes - 1);
+  close(fd);
+  const long pid = n > 0 ? LockPid(bytes, static_cast<std::size_t>(n)) : 0;
+  return {pid > 0 ? LockForm::kPid : LockForm::kNoPid, pid};
+}
+
+// The process named in a lock file; 0 when there is none or it cannot be read.
+long LockOwner(const std::string& lockFile) { return ReadLockFile(lockFile).pid; }
 
 // Whether the process a lock file names holds the device `number` with it.
 // A pid counts only while it runs and has the device open: a lock outlives
@@ -95,28 +138,84 @@ bool HoldsLock(const DeviceTree& tree, long pid, dev_t number) {
   return tree.HasOpen(pid, number).value_or(true);
 }
 
+// The process that has the device `number` at `path`, which this one could
+// not have: the live process its lock file names (this one too), else one
+// that /proc shows with the device open; 0 when none is known.
+long BusyHolder(const std::string& lockDirectory, const std::string& path, const DeviceTree& tree,
+                dev_t number) {
+  if (!lockDirectory.empty()) {
+    const LockRead lock = ReadLockFile(lockDirectory + "/" + LockName(path));
+    if (lock.form == LockForm::kPid && tree.StateOf(lock.pid) == ProcessState::kRunning &&
+        tree.HasOpen(lock.pid, number).value_or(true))
+      return lock.pid;
+  }
+  const std::vector<long> users = tree.ProcessesWithOpen(number);
+  return users.empty() ? 0 : users.front();
+}
+
+// " (NAME)" of a process, "" when it has no name to give.
+std::string NamePart(const DeviceTree& tree, long pid) {
+  const std::string name = tree.ProcessName(pid);
+  return name.empty() ? std::string() : " (" + name + ")";
+}
+
+SerialOpenResult BusyFailure(const std::string& lockDirectory, const std::string& path,
+                             const DeviceTree& tree, dev_t number) {
+  const long holder = BusyHolder(lockDirectory, path, tree, number);
+  if (holder == 0) return {52, path + " IS IN USE BY ANOTHER PROGRAM", nullptr};
+  return {52, path + " IS IN USE BY PROCESS " + std::to_string(holder) + NamePart(tree, holder),
+          nullptr};
+}
+
 std::string StaleLockNotice(long pid, const std::string& lockFile) {
   if (pid <= 0) return "STALE LOCK " + lockFile + " REMOVED";  // names no process
   return "STALE LOCK OF PROCESS " + std::to_string(pid) + " REMOVED";
 }
 
+std::string UnknownHolderText(const std::string& path, const std::string& lockFile) {
+  return path + " IS HELD BY AN UNKNOWN PROGRAM: " + lockFile + " IS NOT A REGULAR FILE";
+}
+
+// Why the lock directory takes no lock file, for the notice that the device
+// is used without one.
+std::string NoLockNotice(const std::string& directory, const std::string& path, bool tried) {
+  std::string why = " WOULD NOT TAKE A LOCK FILE";
+  struct stat status {};
+  if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    why = " IS MISSING";
+  else if (!tried)
+    why = " IS NOT WRITABLE";
+  return "LOCK FOLDER " + directory + why + " - " + path + " IS USED WITHOUT A LOCK FILE";
+}
+
 struct LockResult {
   bool taken = false;
   long owner = 0;      // the live process holding it, when not taken
+  std::string unknown;  // the lock file that is not a regular file, when not taken
   std::string file;    // the lock file made, "" when none is used
-  std::vector<std::string> notices;  // stale locks taken over
+  std::vector<std::string> notices;  // stale locks taken over, no lock directory
 };
+
+// The device `number` at `path` used without a lock file, as the lock
+// directory `directory` takes none: the other locks still hold.
+LockResult WithoutLockFile(const std::string& directory, const std::string& path, bool tried) {
+  LockResult result;
+  result.taken = true;
+  result.notices.push_back(NoLockNotice(directory, path, tried));
+  return result;
+}
 
 // Takes the UUCP lock file for the device `number` at `path`: written under
 // a temporary name and linked into place, so another program never reads a
-// half-written one.
+// half-written one. A lock that is not a regular file is never taken over.
 LockResult TakeLockFile(const std::string& directory, const std::string& path,
                         const DeviceTree& tree, dev_t number) {
   LockResult result;
-  if (directory.empty() || access(directory.c_str(), W_OK) != 0) {
+  if (directory.empty()) {
     result.taken = true;
     return result;
   }
+  if (access(directory.c_str(), W_OK) != 0) return WithoutLockFile(directory, path, false);
   static std::atomic<int> serial{0};
   std::string lockFile = directory + "/" + LockName(path);
   char content[16];
@@ -137,16 +236,22 @@ LockResult TakeLockFile(const std::string& directory, const std::string& path,
       return result;
     }
     if (!written || linkError != EEXIST) break;
-    long owner = LockOwner(lockFile);
-    if (HoldsLock(tree, owner, number)) {
-      result.owner = owner;
+    const LockRead lock = ReadLockFile(lockFile);
+    if (lock.form == LockForm::kNotRegular) {
+      result.unknown = lockFile;
       return result;
     }
-    if (unlink(lockFile.c_str()) == 0) result.notices.push_back(StaleLockNotice(owner, lockFile));
+    if (lock.form == LockForm::kAbsent) continue;  // given back meanwhile
+    if (HoldsLock(tree, lock.pid, number)) {
+      result.owner = lock.pid;
+      return result;
+    }
+    if (unlink(lockFile.c_str()) == 0)
+      result.notices.push_back(StaleLockNotice(lock.pid, lockFile));
   }
-  // The lock directory would not take a file: the other locks still hold.
-  result.taken = true;
-  return result;
+  LockResult without = WithoutLockFile(directory, path, true);
+  without.notices.insert(without.notices.begin(), result.notices.begin(), result.notices.end());
+  return without;
 }
 
 void ReleaseLockFile(const std::string& lockFile) {
@@ -170,7 +275,14 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
   OpenedTty opened;
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    opened.failure = TtyOpenFailure(errno, path);
+    const int error = errno;
+    struct stat status {};
+    // Another program's exclusive mode refused us: name it if it can be found.
+    if (error == EBUSY && stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode)) {
+      opened.failure = BusyFailure(lockDirectory, path, tree, status.st_rdev);
+    } else {
+      opened.failure = TtyOpenFailure(error, path);
+    }
     return opened;
   }
   termios probe{};
@@ -188,15 +300,16 @@ OpenedTty OpenTty(const std::string& path, int baud, const std::string& lockDire
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close(fd);
-    opened.failure = {52, path + " IS IN USE BY ANOTHER PROGRAM", nullptr};
+    opened.failure = BusyFailure(lockDirectory, path, tree, status.st_rdev);
     return opened;
   }
   LockResult lock = TakeLockFile(lockDirectory, path, tree, status.st_rdev);
   if (!lock.taken) {
     close(fd);
-    std::string holder = path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner);
-    std::string name = tree.ProcessName(lock.owner);
-    if (!name.empty()) holder += " (" + name + ")";
+    const std::string holder = !lock.unknown.empty()
+                                   ? UnknownHolderText(path, lock.unknown)
+                                   : path + " IS LOCKED BY PROCESS " + std::to_string(lock.owner) +
+                                         NamePart(tree, lock.owner);
     opened.failure = {52, holder, nullptr};
     return opened;
   }
@@ -235,6 +348,12 @@ SerialOpenResult TtyOpenFailure(int errnum, const std::string& path) {
       return {54, "CANNOT OPEN " + path + ": " + reason, nullptr};
     }
   }
+}
+
+std::string UnknownLockFile(const std::string& lockDirectory, const std::string& path) {
+  if (lockDirectory.empty()) return {};
+  const std::string lockFile = lockDirectory + "/" + LockName(path);
+  return ReadLockFile(lockFile).form == LockForm::kNotRegular ? lockFile : std::string();
 }
 
 long LockFileHolder(const std::string& lockDirectory, const std::string& path,

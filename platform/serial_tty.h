@@ -12,10 +12,22 @@
 // its descriptors can be read): it is then taken over with the notice
 // "STALE LOCK OF PROCESS <pid> REMOVED".
 //
+// A lock file is read only when it is a regular file, opened without
+// blocking; it may hold the pid as ten characters padded with blanks, as
+// plain digits, or as a 4-byte integer. Anything else under its name (a
+// FIFO, a device, a folder, a symbolic link) belongs to an unknown program:
+// the port is refused, never taken over. A lock directory that is missing
+// or not writable gives the notice "LOCK FOLDER <dir> IS MISSING - <path>
+// IS USED WITHOUT A LOCK FILE" (or "IS NOT WRITABLE"); the device's own
+// locks still hold.
+//
 // Open failures: 54 "<path> NOT FOUND" (no such device) or "<path> IS NOT A
 // SERIAL DEVICE"; 52 "PERMISSION DENIED ON <path> - ADD YOUR USER TO THE
-// dialout GROUP", "<path> IS IN USE BY ANOTHER PROGRAM" or "<path> IS LOCKED
-// BY PROCESS <pid> (<name>)"; 5 "<path> CANNOT RUN AT <baud> BAUD".
+// dialout GROUP", "<path> IS IN USE BY PROCESS <pid> (<name>)" (the device's
+// exclusive mode or flock refused; the holder found through the lock file or
+// /proc, else "<path> IS IN USE BY ANOTHER PROGRAM"), "<path> IS LOCKED BY
+// PROCESS <pid> (<name>)" or "<path> IS HELD BY AN UNKNOWN PROGRAM:
+// <lock file> IS NOT A REGULAR FILE"; 5 "<path> CANNOT RUN AT <baud> BAUD".
 //
 // A device that goes away (read error, hang-up: a USB adapter pulled out,
 // the master side of a pty closed) is closed at once and gives the notice
@@ -44,6 +56,10 @@ inline constexpr const char* kLockDirectory = "/var/lock";
 
 // The open error number and detail line for an errno from open() of `path`.
 SerialOpenResult TtyOpenFailure(int errnum, const std::string& path);
+
+// The lock file of `path` in `lockDirectory` when something that is not a
+// regular file is under its name (an unknown program's), else "".
+std::string UnknownLockFile(const std::string& lockDirectory, const std::string& path);
 
 // The live process that holds `path` by its lock file in `lockDirectory`
 // (by the rules above), 0 when there is none or the lock is stale.

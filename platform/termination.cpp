@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,10 +48,16 @@ constexpr int kFree = 0, kBusy = 1, kHeld = 2;
 std::array<DeviceSlot, 8> gDevices;
 
 // Whether the lock file holds this process's number (as the tty link writes
-// it: ten columns, right-aligned). Async-signal-safe.
+// it: ten columns, right-aligned). Async-signal-safe, and never waits:
+// something else put under the name (a FIFO) is not read.
 bool LockNamesThisProcess(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return false;
+  }
   char text[32];
   ssize_t n = read(fd, text, sizeof text - 1);
   close(fd);

@@ -120,7 +120,7 @@ class Watch {
 
   void TakeDeviceNotices() {
     if (tools_.drive.Port == nullptr) return;
-    for (const std::string& notice : tools_.drive.Port->TakeNotices()) Notice(notice);
+    for (const std::string& notice : tools_.drive.Port->TakeNotices()) Notice(OutsideText(notice));
   }
 
   // False when the watch must end.

@@ -96,13 +96,14 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
              std::ostream& err) {
   std::error_code error;
   if (fs::is_directory(request.file, error)) {
-    err << "kelvadrome: " << request.file << " is a directory\n";
+    err << "kelvadrome: " << OutsideText(request.file) << " is a directory\n";
     return kExitFileProblem;
   }
   {
     std::ifstream probe(request.file, std::ios::binary);
     if (!probe) {
-      err << "kelvadrome: cannot read " << request.file << ": " << std::strerror(errno) << '\n';
+      err << "kelvadrome: cannot read " << OutsideText(request.file) << ": " << std::strerror(errno)
+          << '\n';
       return kExitFileProblem;
     }
   }
@@ -110,7 +111,7 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
   // pass over the rest, and sending them would leave the drive with part of
   // a set of variables.
   if (const long long count = CountEditorFileLines(request.file); count > kEditorHoldsLines) {
-    err << "kelvadrome: " << request.file << " has " << count << " lines; only "
+    err << "kelvadrome: " << OutsideText(request.file) << " has " << count << " lines; only "
         << kEditorHoldsLines << " fit in the editor: nothing was compared or sent\n";
     return kExitStoppedEarly;
   }
@@ -122,7 +123,7 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
     loaded = false;
   }
   if (!loaded) {
-    err << "kelvadrome: " << request.file << " could not be read in full\n";
+    err << "kelvadrome: " << OutsideText(request.file) << " could not be read in full\n";
     return kExitFileProblem;
   }
   lines = EditorLines(program.editor);
@@ -328,7 +329,9 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
     Program& program;
     ~ClosePort() { ComClose(program); }
   } closePort{program};
-  if (const int status = ConnectToDrive(program, request.line, err); status != kExitOk) return status;
+  const int connected = ConnectToDrive(program, request.line, err);
+  WriteLinkNotices(program, err);
+  if (connected != kExitOk) return connected;
 
   if (request.mode == Mode::Dump || request.mode == Mode::DumpTl)
     return Dump(program, request, out, err);
@@ -342,9 +345,8 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
       out << DescribeComparison(variable) << '\n';
   }
   for (int index : diff.otherLines)
-    err << "kelvadrome: line " << index + 1
-        << " sets no variable and is not compared: " << fileLines[static_cast<std::size_t>(index)]
-        << '\n';
+    err << "kelvadrome: line " << index + 1 << " sets no variable and is not compared: "
+        << OutsideText(fileLines[static_cast<std::size_t>(index)]) << '\n';
   const int differing = static_cast<int>(diff.variables.size()) - diff.CountOf(VariableState::Same);
   err << "kelvadrome: " << differing << " of " << diff.variables.size()
       << " variable(s) differ or are unknown to the drive\n";

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/text.h"
 #include "drivelink/serial.h"
 #include "drivelink/transmit.h"
 #include "editor/editor_buffer.h"
@@ -160,14 +161,14 @@ bool OpenSerialLogOption(const ModernOptions& options, std::unique_ptr<SerialLog
   std::string error;
   log = SerialLog::Open(options.logFile, &error);
   if (log != nullptr) return true;
-  std::cerr << "kelvadrome: " << error << '\n';
+  std::cerr << "kelvadrome: " << OutsideText(error) << '\n';
   return false;
 }
 
 int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int status) {
   if (log == nullptr) return status;
   if (const int error = log->Close(); error != 0) {
-    std::cerr << "kelvadrome: the log file " << options.logFile
+    std::cerr << "kelvadrome: the log file " << OutsideText(options.logFile)
               << " could not be written in full: " << std::strerror(error) << '\n';
     if (status == kExitOk) status = kExitFileProblem;
   }
@@ -189,8 +190,10 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings,
     });
     Program& program = session.program();
     TakePortOptions(program, options);
+    program.drive.CheckPromptAfterAutobaud = true;
     try {
       RunStartupSequence(program);
+      WriteLinkNotices(program, std::cerr);
       status = RunBatchMode(program, true, options.disableOk).exitStatus;
     } catch (const NoPersonPresent&) {
       stuck = true;

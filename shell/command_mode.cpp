@@ -165,6 +165,7 @@ int RunCommandsOn(Program& program, const ModernOptions& options, std::istream& 
       ~ClosePort() { ComClose(program); }
     } closePort{program};
     status = ConnectToDrive(program, line, err);
+    WriteLinkNotices(program, err);
     if (status == kExitOk) {
       CommandSource source(options.commands, in);
       status = SendCommands(program, source, options.json, outcomes, out, err);

@@ -8,6 +8,7 @@
 #include "drivelink/exchange.h"
 #include "drivelink/port_map.h"
 #include "drivelink/serial.h"
+#include "drivelink/terminal_mode.h"
 #include "screen/colors.h"
 #include "screen/terminal_window.h"
 #include "shell/configuration.h"
@@ -88,10 +89,11 @@ int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& e
                 "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");
   TerminalWrite(program, "** " + ComDeviceNotice(program) + " **\r\n");
   if (const int error = ComOpen(program, PortOpenText(program)); error != 0) {
-    err << "kelvadrome: could not open " << comm.ComPortName << " (" << devices[index]
+    err << "kelvadrome: could not open " << comm.ComPortName << " (" << OutsideText(devices[index])
         << "): error " << error << '\n';
     return kExitNoDrive;
   }
+  program.drive.CheckPromptAfterAutobaud = true;
   if (!Autobaud(program)) {
     err << "kelvadrome: no drive answered on " << comm.ComPortName << " at " << comm.BaudText
         << " baud\n";
@@ -106,6 +108,12 @@ int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& e
     return kExitNoDrive;
   }
   return kExitOk;
+}
+
+void WriteLinkNotices(Program& program, std::ostream& err) {
+  if (program.drive.Port == nullptr) return;
+  for (const std::string& notice : program.drive.Port->TakeNotices())
+    err << "kelvadrome: " << DeviceNoticeText(program.comm.ComPortName, notice) << '\n';
 }
 
 }  // namespace klvd

@@ -34,6 +34,13 @@ bool AddressAxis(Program& program, const std::string& axis);
 
 // Opens the port, wakes the drive and addresses the axis. kExitOk, or the
 // status with the reason written.
+// The autobaud there waits for a clean prompt (Autobaud in
+// drivelink/comm_setup.h).
 int ConnectToDrive(Program& program, const LineRequest& line, std::ostream& err);
+
+// The open port's notices (a stale lock taken over, a lock folder that took
+// no lock file, ...) as "kelvadrome: TEXT" lines, for the runs without a
+// terminal window on the screen.
+void WriteLinkNotices(Program& program, std::ostream& err);
 
 }  // namespace klvd

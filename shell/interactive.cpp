@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/text.h"
 #include "drivelink/serial.h"
 #include "platform/logging_serial.h"
 #include "platform/real_clock.h"
@@ -31,7 +32,7 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
     ~ReportLogFailure() {
       if (log == nullptr) return;
       if (const int failure = log->Close(); failure != 0)
-        std::cerr << "kelvadrome: the log file " << log->Path()
+        std::cerr << "kelvadrome: the log file " << OutsideText(log->Path())
                   << " could not be written in full: " << std::strerror(failure) << '\n';
     }
   } reportLogFailure{log.get()};

@@ -26,6 +26,8 @@ const char* ConditionName(PortCondition condition) {
       return "not found";
     case PortCondition::NoPermission:
       return "no permission";
+    case PortCondition::UnknownHolder:
+      return "held by an unknown program";
     case PortCondition::InUse:
       break;
   }
@@ -55,7 +57,11 @@ Json PortJson(const ComPortReport& port) {
     json["state"] = ConditionName(port.state.condition);
   json["holder"] = nullptr;
   if (port.state.condition == PortCondition::InUse)
-    json["holder"] = {{"pid", port.state.holderPid}, {"name", TextOrNull(port.state.holderName)}};
+    json["holder"] = {{"pid", port.state.holderPid},
+                      {"name", TextOrNull(port.state.holderName)},
+                      {"lock_file", nullptr}};
+  if (port.state.condition == PortCondition::UnknownHolder)
+    json["holder"] = {{"pid", nullptr}, {"name", nullptr}, {"lock_file", Text(port.state.lockFile)}};
   return json;
 }
 

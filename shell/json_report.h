@@ -17,7 +17,9 @@ namespace klvd {
 // device null when the port is not available; usb null or {"vendor_id",
 // "product_id", "manufacturer", "product", "serial"}; state one of "free",
 // "not available", "not found", "no permission", "in use", "not a device
-// path" (sim, tcp: and the like); holder null or {"pid", "name"}.
+// path" (sim, tcp: and the like), "held by an unknown program" (its lock
+// file is no regular file); holder null or {"pid", "name", "lock_file"},
+// each null where not known.
 std::string PortsJson(const std::vector<ComPortReport>& ports);
 
 // {"variables": [{"name", "file_value", "drive_value", "state", "line"}],

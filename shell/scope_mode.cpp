@@ -74,7 +74,9 @@ int FetchScopeOn(Program& program, const ModernOptions& options, std::ostream& o
     Program& program;
     ~ClosePort() { ComClose(program); }
   } closePort{program};
-  if (const int status = ConnectToDrive(program, line, err); status != kExitOk) return status;
+  const int connected = ConnectToDrive(program, line, err);
+  WriteLinkNotices(program, err);
+  if (connected != kExitOk) return connected;
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
   if (const int status = CheckRecording(program.editor, err); status != kExitOk) return status;
   return SaveRecording(program.editor, options.scopeFile, out, err);

@@ -61,14 +61,14 @@ bool ReadSeconds(const std::string& text, double& seconds) {
 int StatusOf(const WatchResult& result, const WatchLog* log, std::ostream& err) {
   switch (result.end) {
     case WatchEnd::DriveError:
-      err << "kelvadrome: the drive answered: " << result.driveText << '\n';
+      err << "kelvadrome: the drive answered: " << OutsideText(result.driveText) << '\n';
       return kExitDriveErrors;
     case WatchEnd::LogFailed:
       // A log whose reader has gone: the run ends as the closed pipe's
       // signal says, with nothing more to say.
       if (log->Error() == EPIPE) return kExitStoppedEarly;
-      err << "kelvadrome: cannot write " << log->Path() << ": " << std::strerror(log->Error())
-          << " (the samples before are in it)\n";
+      err << "kelvadrome: cannot write " << OutsideText(log->Path()) << ": "
+          << std::strerror(log->Error()) << " (the samples before are in it)\n";
       return kExitFileProblem;
     case WatchEnd::Keys:
     case WatchEnd::Time:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
@@ -239,6 +240,59 @@ TEST_F(CommSetupTest, SilentDriveInBatchModeOnlySetsTheFlag) {
   EXPECT_FALSE(Autobaud(program));  // a box would run out of scripted keys
   EXPECT_TRUE(program.drive.BatchCommFailed);
   EXPECT_EQ(bench.display.tones, 0);
+}
+
+// A drive that was at another rate answers the autobaud's first carriage
+// return with noise. Where a script runs, the autobaud goes on until a
+// carriage return of its own is answered by the prompt alone, so the
+// script's first command is not lost behind the noise; the full-screen
+// program takes any answer, as ever.
+TEST_F(CommSetupTest, AScriptsAutobaudWaitsForACleanPrompt) {
+  const std::string noise = "\xB3\x8A\xF1";
+  struct Arrival {
+    double after;  // seconds after the start
+    std::string bytes;
+  };
+  struct Case {
+    const char* name;
+    bool check;
+    std::vector<Arrival> line;
+    bool answered;
+    int returns;       // carriage returns written in all
+    std::string left;  // waiting afterwards
+  };
+  const Case cases[] = {
+      {"noise, then the prompt", true, {{0.002, noise}, {0.5, "\r\n-->"}}, true, 2, "\r\n-->"},
+      {"noise twice, then the prompt",
+       true,
+       {{0.002, noise}, {0.3, noise}, {1.0, "\r\n-->"}},
+       true,
+       3,
+       "\r\n-->"},
+      {"the prompt with noise behind it",
+       true,
+       {{0.002, noise}, {0.3, "\r\n-->" + noise}},
+       false,
+       5,
+       ""},
+      {"noise only", true, {{0.002, noise}}, false, 5, ""},
+      {"the full screen takes the noise", false, {{0.002, noise}}, true, 1, noise},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBench fresh;
+    ScriptedLine& line = fresh.OpenScripted();
+    const double start = fresh.clock.now;
+    for (const Arrival& arrival : c.line) line.Arrive(start + arrival.after, arrival.bytes);
+    fresh.program.commandLine = "/LTEST.DVA";  // a failure sets a flag, shows no box
+    fresh.program.drive.CheckPromptAfterAutobaud = c.check;
+    EXPECT_EQ(Autobaud(fresh.program), c.answered);
+    EXPECT_EQ(fresh.log->written, std::string(static_cast<std::size_t>(c.returns), '\r'));
+    EXPECT_LT(fresh.clock.now - start, 15.0);
+    if (c.answered) {
+      EXPECT_EQ(ComRead(fresh.program, 100), c.left);
+    }
+  }
 }
 
 // With a fine clock the autobaud succeeds on the first character of the

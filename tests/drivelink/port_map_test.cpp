@@ -78,6 +78,22 @@ TEST_F(FakeSystem, ListPortsShowsTheUsbAdapterAndItsStableNames) {
       }));
 }
 
+// Whatever the system says of a device is anyone's text: its control
+// characters, 7-bit and 8-bit, never reach the listing.
+TEST_F(FakeSystem, ListPortsDropsControlCharactersOfWhatTheSystemSays) {
+  tree_.AddTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0");
+  tree_.AddUsbDevice("pci0/usb1/1-1", "04\23303", "6001", "FT\033[2J", "UART\23331m", "A1\a");
+  ComPortMap map;
+  map.devices = {Node("ttyUSB0"), "tcp:host\x1b]0;x\x07:3333", "", ""};
+  EXPECT_EQ(DescribeComPorts(map, survey_),
+            (std::vector<std::string>{
+                "COM1 (" + map.devices[0] + ") USB 0403:6001 FT[2J UART31m serial A1",
+                "COM2 (tcp:host]0;x:3333)",
+                "COM3 (not available)",
+                "COM4 (not available)",
+            }));
+}
+
 TEST_F(FakeSystem, NetworkAndSimulatedDevicesAreShownAsGivenAMissingOneAsNotFound) {
   ComPortMap map;
   const std::string missing = (tree_.Dev() / "ttyUSB7").string();
@@ -156,6 +172,13 @@ TEST_F(PortStates, EachStateIsNamed) {
   ComPortMap map;
   map.devices = {"", pty_, "", ""};
   EXPECT_EQ(DescribeComPorts(map, survey_)[1], "COM2 (" + pty_ + ") - " + inUse);
+
+  // Not a regular file: read by no one, waited for by no one.
+  const std::string lock = Locks() + "/LCK..pts_" + pty_.substr(9);
+  fs::remove(lock);
+  ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0);
+  EXPECT_EQ(DevicePortState(pty_, survey_),
+            "held by an unknown program (" + lock + " is not a regular file)");
 }
 
 TEST_F(PortStates, ADeviceTheUserMayNotOpenIsNoPermission) {

@@ -165,6 +165,8 @@ for port in doc["ports"]:
     holder = port["holder"]
     if port["state"] == "in use":
         line += f" - in use by {holder['name'] or 'process'} (pid {holder['pid']})"
+    elif port["state"] == "held by an unknown program":
+        line += f" - held by an unknown program ({holder['lock_file']} is not a regular file)"
     elif port["state"] == "no permission":
         line += " - no permission (add yourself to the dialout group)"
     elif port["state"] == "not found":
@@ -176,7 +178,7 @@ for port in doc["ports"]:
 assert lines == plain, (lines, plain)
 com1 = doc["ports"][0]
 assert com1["device"] == link and com1["state"] == "in use", com1
-assert com1["holder"] == {"pid": pid, "name": "kelvadrome"}, com1
+assert com1["holder"] == {"pid": pid, "name": "kelvadrome", "lock_file": None}, com1
 assert com1["usb"]["vendor_id"] == "ffff" and com1["usb"]["serial"] == "KLVDSIM0001", com1
 assert [p["state"] for p in doc["ports"][1:]] == ["not available"] * 3, doc
 PY

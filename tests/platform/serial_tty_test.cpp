@@ -5,15 +5,19 @@
 // adapter's ids, so it can be unplugged and plugged in again.
 #include "platform/serial_tty.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +62,19 @@ std::string LockText(long pid) {
   char text[16];
   std::snprintf(text, sizeof text, "%10ld\n", pid);
   return text;
+}
+
+// This process's command name, as /proc gives it.
+std::string OwnName() {
+  std::string name = FileText("/proc/self/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// The pid as the old binary lock files hold it: a 4-byte integer.
+std::string BinaryLock(pid_t pid) {
+  const std::int32_t value = pid;
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 class TtyLinkTest : public ::testing::Test {
@@ -228,11 +245,13 @@ TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
   std::string lockFile = LockFileOf(pty_.slavePath);
   EXPECT_EQ(FileText(lockFile), LockText(getpid()));
 
-  // Another path to the same device is the same port.
+  // Another path to the same device is the same port; the refusal names
+  // the holder its lock file gives.
+  const std::string self = std::to_string(getpid()) + " (" + OwnName() + ")";
   for (const std::string& path : {port_, pty_.slavePath}) {
     SerialOpenResult second = TtySerialLink::Open(path, 19200, locks_);
     EXPECT_EQ(second.error, 52) << path;
-    EXPECT_EQ(second.detail, path + " IS IN USE BY ANOTHER PROGRAM");
+    EXPECT_EQ(second.detail, path + " IS IN USE BY PROCESS " + self);
   }
   EXPECT_EQ(FileText(lockFile), LockText(getpid()));
 
@@ -282,9 +301,121 @@ TEST_F(TtyLinkTest, ALockOfAProcessWithTheDeviceOpenRefusesWithItsName) {
   EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()), holder.Pid());
 }
 
-TEST_F(TtyLinkTest, UnwritableLockDirectoryIsNoObstacle) {
-  SerialOpenResult opened = TtySerialLink::Open(port_, 9600, dir_ + "/no-such-dir");
-  EXPECT_EQ(opened.error, 0) << opened.detail;
+// Every form a lock file can take. The text forms and the binary pid name
+// their holder, who keeps the port while it has the device open and loses a
+// stale lock otherwise; whatever is not a regular file is an unknown
+// program's, refused at once and left as it is.
+TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
+  const std::string lockFile = LockFileOf(pty_.slavePath);
+  DeviceHolder holder(pty_.slavePath);
+  const pid_t ended = EndedPid();
+  const std::string live = std::to_string(holder.Pid());
+  const std::string held = port_ + " IS LOCKED BY PROCESS " + live + " (sleep)";
+  const std::string unknown =
+      port_ + " IS HELD BY AN UNKNOWN PROGRAM: " + lockFile + " IS NOT A REGULAR FILE";
+  const std::string stale = "STALE LOCK OF PROCESS " + std::to_string(ended) + " REMOVED";
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  enum class Make { kText, kFifo, kLinkToFifo, kFolder, kLinkToDevice };
+  struct Case {
+    const char* form;
+    Make make;
+    std::string content;
+    std::string refusal;  // "" when the stale lock is taken over
+  } cases[] = {
+      {"padded text, live holder", Make::kText, LockText(holder.Pid()), held},
+      {"plain text, live holder", Make::kText, live + "\n", held},
+      {"plain text without a line end", Make::kText, live, held},
+      {"binary pid, live holder", Make::kText, BinaryLock(holder.Pid()), held},
+      {"padded text, ended", Make::kText, LockText(ended), ""},
+      {"binary pid, ended", Make::kText, BinaryLock(ended), ""},
+      {"FIFO", Make::kFifo, "", unknown},
+      {"link to a FIFO", Make::kLinkToFifo, "", unknown},
+      {"folder", Make::kFolder, "", unknown},
+      {"link to a device", Make::kLinkToDevice, "", unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    fs::remove_all(lockFile);
+    switch (c.make) {
+      case Make::kText:
+        std::ofstream(lockFile, std::ios::binary) << c.content;
+        break;
+      case Make::kFifo:
+        ASSERT_EQ(mkfifo(lockFile.c_str(), 0666), 0);
+        break;
+      case Make::kLinkToFifo:
+        fs::create_symlink(fifo, lockFile);
+        break;
+      case Make::kFolder:
+        fs::create_directory(lockFile);
+        break;
+      case Make::kLinkToDevice:
+        fs::create_symlink("/dev/null", lockFile);
+        break;
+    }
+    const fs::file_status before = fs::symlink_status(lockFile);
+    SerialOpenResult opened = OpenPort();
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(opened.error, 52);
+      EXPECT_EQ(opened.detail, c.refusal);
+      EXPECT_EQ(fs::symlink_status(lockFile).type(), before.type()) << "the lock was replaced";
+      if (c.make == Make::kText) {
+        EXPECT_EQ(FileText(lockFile), c.content);
+      }
+      EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()),
+                c.make == Make::kText ? holder.Pid() : 0);
+      EXPECT_EQ(UnknownLockFile(locks_, port_), c.make == Make::kText ? "" : lockFile);
+      continue;
+    }
+    ASSERT_EQ(opened.error, 0) << opened.detail;
+    link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
+    EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+    EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{stale});
+    link_.reset();
+  }
+  fs::remove_all(lockFile);
+}
+
+// The device's own lock refuses first (flock, or TIOCEXCL for a user who is
+// not root): the refusal still names the holder, from its lock file or from
+// the descriptors /proc shows.
+TEST_F(TtyLinkTest, ABusyDeviceNamesItsHolder) {
+  DeviceHolder holder(pty_.slavePath);
+  const int fd = open(pty_.slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const std::string named = " IS IN USE BY PROCESS " + std::to_string(holder.Pid()) + " (sleep)";
+  std::ofstream(LockFileOf(pty_.slavePath)) << LockText(holder.Pid());
+  EXPECT_EQ(OpenPort().detail, port_ + named) << "through the lock file";
+  fs::remove(LockFileOf(pty_.slavePath));
+  EXPECT_EQ(OpenPort().detail, port_ + named) << "through /proc";
+  flock(fd, LOCK_UN);
+  // The exclusive mode stops only a user who is not root.
+  ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(OpenPort().detail, port_ + named) << "behind the exclusive mode";
+  }
+  ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
+TEST_F(TtyLinkTest, AMissingOrUnwritableLockDirectoryIsNoObstacleAndSaysSo) {
+  const std::string missing = dir_ + "/no-such-dir";
+  SerialOpenResult opened = TtySerialLink::Open(port_, 9600, missing);
+  ASSERT_EQ(opened.error, 0) << opened.detail;
+  EXPECT_EQ(opened.link->TakeNotices(),
+            std::vector<std::string>{"LOCK FOLDER " + missing + " IS MISSING - " + port_ +
+                                     " IS USED WITHOUT A LOCK FILE"});
+  opened.link.reset();
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  fs::permissions(locks_, fs::perms::owner_read | fs::perms::owner_exec);
+  opened = OpenPort();
+  fs::permissions(locks_, fs::perms::owner_all);
+  ASSERT_EQ(opened.error, 0) << opened.detail;
+  EXPECT_EQ(opened.link->TakeNotices(),
+            std::vector<std::string>{"LOCK FOLDER " + locks_ + " IS NOT WRITABLE - " + port_ +
+                                     " IS USED WITHOUT A LOCK FILE"});
 }
 
 TEST_F(TtyLinkTest, FullBufferFlagsOverrunKeepsTheOldestAndFlushClears) {

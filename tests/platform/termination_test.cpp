@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,6 +232,36 @@ TEST_F(TerminationTest, CrashGivesBackDevicesRestoresAndTakesTheDefaultAction) {
   ASSERT_TRUE(WIFSIGNALED(child.status));
   EXPECT_EQ(WTERMSIG(child.status), SIGABRT);
   EXPECT_FALSE(Exists("LCK..device"));
+}
+
+// Anyone who may write in the lock folder can put a FIFO under the lock's
+// name while the port is open: the handler does not wait on it, nor remove
+// what is not its own lock.
+TEST_F(TerminationTest, ALockReplacedByAFifoDoesNotHoldUpTheEnding) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  const std::string slavePath = name;
+  Start([this, slavePath] {
+    SerialOpenResult opened = TtySerialLink::Open(slavePath, 9600, dir_);
+    if (opened.link == nullptr) Report('E');
+    Report('R');
+    StayStuck();
+  });
+  ASSERT_EQ(ReadReport(1), "R");
+  std::string lock;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().filename().string().rfind("LCK..", 0) == 0) lock = entry.path().string();
+  ASSERT_FALSE(lock.empty()) << "the open link holds no lock file in " << dir_;
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(rename(Path("fifo").c_str(), lock.c_str()), 0);
+  kill(child_, SIGHUP);
+  ChildResult child = Finish();
+  ASSERT_TRUE(child.ended) << child.report;
+  EXPECT_EQ(child.report, "ST");
+  EXPECT_EQ(fs::status(lock).type(), fs::file_type::fifo);
+  close(master);
 }
 
 TEST_F(TerminationTest, TtyLinkLockFileIsRemovedByTheHandlersOwnPath) {

@@ -250,10 +250,10 @@ TEST(ScopeModeTest, OnlyARecordingIsSavedAndAnOldFileStaysOtherwise) {
   };
   const Case cases[] = {
       {"no recording", [](ScriptRun&) {}, kExitNoRecording, "NO DATA IS RECORDED"},
-      {"an ERR to everything",
+      {"an ERR answer to PLAY",
        [](ScriptRun& r) {
          r.Drive().Receive("RECORD 5,2,\"PFB\"\r", r.bench.clock.now);
-         r.Drive().Faults().errAlways = true;
+         r.Drive().Faults().playErr = true;
        },
        kExitDriveErrors, "SCOPE DATA NOT VALID"},
       {"a silent drive", [](ScriptRun& r) { r.Drive().Faults().silent = true; }, kExitNoDrive,

@@ -28,25 +28,34 @@ TEST(JsonReportTest, PortsHoldEveryFieldOfTheListing) {
               "A1\x9b"
               "B2",
               {"/dev/serial/by-id/usb-x"}};
-  usb.state = {PortCondition::InUse, 4242, "kelvadrome"};
+  usb.state = {PortCondition::InUse, 4242, "kelvadrome", ""};
   ComPortReport gone;
   gone.name = "COM3";
   gone.device = "/dev/ttyUSB7";
   gone.surveyed = true;
-  gone.state = {PortCondition::NotFound, 0, ""};
+  gone.state = {PortCondition::NotFound, 0, "", ""};
 
-  const json doc = json::parse(PortsJson({usb, sim, gone, none}));
+  ComPortReport fifo;
+  fifo.name = "COM5";
+  fifo.device = "/dev/ttyS1";
+  fifo.surveyed = true;
+  fifo.state = {PortCondition::UnknownHolder, 0, "", "/var/lock/LCK..ttyS1"};
+
+  const json doc = json::parse(PortsJson({usb, sim, gone, none, fifo}));
   const json want = json::parse(R"({"ports": [
     {"name": "COM1", "device": "/dev/ttyUSB0", "by_id": ["/dev/serial/by-id/usb-x"],
      "usb": {"vendor_id": "0403", "product_id": "6001", "manufacturer": "FTDI",
              "product": "FT232R[2J", "serial": "A1B2"},
-     "state": "in use", "holder": {"pid": 4242, "name": "kelvadrome"}},
+     "state": "in use", "holder": {"pid": 4242, "name": "kelvadrome", "lock_file": null}},
     {"name": "COM2", "device": "sim", "by_id": [], "usb": null, "state": "not a device path",
      "holder": null},
     {"name": "COM3", "device": "/dev/ttyUSB7", "by_id": [], "usb": null, "state": "not found",
      "holder": null},
     {"name": "COM4", "device": null, "by_id": [], "usb": null, "state": "not available",
-     "holder": null}
+     "holder": null},
+    {"name": "COM5", "device": "/dev/ttyS1", "by_id": [], "usb": null,
+     "state": "held by an unknown program",
+     "holder": {"pid": null, "name": null, "lock_file": "/var/lock/LCK..ttyS1"}}
   ]})");
   EXPECT_EQ(doc, want) << doc.dump(2);
 }
