@@ -61,7 +61,8 @@ Json PortJson(const ComPortReport& port) {
                       {"name", TextOrNull(port.state.holderName)},
                       {"lock_file", nullptr}};
   if (port.state.condition == PortCondition::UnknownHolder)
-    json["holder"] = {{"pid", nullptr}, {"name", nullptr}, {"lock_file", Text(port.state.lockFile)}};
+    json["holder"] = {
+        {"pid", nullptr}, {"name", nullptr}, {"lock_file", Text(port.state.lockFile)}};
   return json;
 }
 

@@ -6,7 +6,8 @@
 # "--command -" from a pipe; --json); --scope after a RECORD gives the very
 # bytes the full screen's SCOPE > SAVE writes for the same recording, which
 # --plot draws and ssconvert reads as numbers; without a recording status 8
-# and the old file kept; --list-ports --json and --diff --json field by
+# and the old file kept; a reader that goes away ends the run with 141 and
+# no lock left; --list-ports --json and --diff --json field by
 # field against their plain output, the port's holder named while the full
 # screen has it.
 set -u
@@ -75,6 +76,18 @@ printf 'P KP\r\n\nKV\n' | (cd "$home" && env -u TERM KLVD_COM1="$link" KLVD_SYSF
   timeout 60 "$bin" --port COM1 --baud 9600 --command - > "$work/out" 2> "$work/err") ||
   fail "--command - from a pipe: status $?"
 [ "$(cat "$work/out")" = "$(printf '          34\n150')" ] || fail "--command - answered otherwise"
+
+# A reader that goes away: the run ends as on a closed pipe (141), the port's
+# lock given back, the log complete.
+for i in $(seq 40); do echo KP; done > "$work/many"
+(cd "$home" && env -u TERM KLVD_COM1="$link" KLVD_SYSFS="$sysfs" timeout 60 "$bin" --port COM1 \
+  --baud 9600 --command - --log "$work/closed.log" < "$work/many" 2> "$work/err" |
+  head -n 1 > "$work/out"; exit "${PIPESTATUS[0]}")
+status=$?
+[ "$status" = 141 ] || fail "--command - | head -n 1 ended with status $status, not 141"
+[ "$(cat "$work/out")" = 34 ] || fail "head did not get the first answer"
+[ -z "$(ls -A "$KLVD_LOCK_DIR")" ] || fail "a closed output left a lock"
+tail -n 1 "$work/closed.log" | grep -qF -- "-- closed" || fail "the log does not end with the port closed"
 
 # The same as JSON, the ERR entry last.
 run --json --command KV --command 'NOSUCH'
