@@ -342,7 +342,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
     out << DiffJson(diff, fileLines) << '\n';
   } else {
     for (const VariableComparison& variable : diff.variables)
-      out << DescribeComparison(variable) << '\n';
+      out << OutsideText(DescribeComparison(variable)) << '\n';
   }
   for (int index : diff.otherLines)
     err << "kelvadrome: line " << index + 1 << " sets no variable and is not compared: "
