@@ -18,6 +18,24 @@ namespace klvd {
 
 namespace {
 
+// Far longer than any drive takes (80 characters), but a bound on what is
+// read and sent.
+constexpr std::size_t kLongestCommand = 1024;
+
+// One line of `in` without its LF; a line longer than kLongestCommand keeps
+// only one character more than that (enough to refuse it), so standard input
+// without line ends cannot fill the memory. False at the end of the input.
+bool ReadBoundedLine(std::istream& in, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() <= kLongestCommand) line += static_cast<char>(c);
+  }
+  return any;
+}
+
 bool HasControlCharacter(const std::string& text) {
   for (char c : text) {
     const auto code = static_cast<unsigned char>(c);
@@ -31,9 +49,9 @@ bool HasControlCharacter(const std::string& text) {
 int ReadCommandPlan(const ModernOptions& options, LineRequest& line, std::ostream& err) {
   bool ok = true;
   for (const std::string& command : options.commands) {
-    if (command.empty() || HasControlCharacter(command)) {
-      err << "kelvadrome: --command takes a text of printable characters (or -), not \""
-          << OutsideText(command) << "\"\n";
+    if (command.empty() || command.size() > kLongestCommand || HasControlCharacter(command)) {
+      err << "kelvadrome: --command takes a text of 1 to " << kLongestCommand
+          << " printable characters (or -), not \"" << OutsideText(command.substr(0, 60)) << "\"\n";
       ok = false;
     }
   }
@@ -81,10 +99,11 @@ int SendCommands(Program& program, CommandSource& source, bool json,
                  std::vector<CommandOutcome>& outcomes, std::ostream& out, std::ostream& err) {
   std::string text;
   while (source.Next(text)) {
-    if (HasControlCharacter(text)) {
-      err << "kelvadrome: a command from standard input holds a control character and was not "
-             "sent: \""
-          << OutsideText(text) << "\"\n";
+    if (HasControlCharacter(text) || text.size() > kLongestCommand) {
+      err << "kelvadrome: a command from standard input holds a control character or is longer "
+             "than "
+          << kLongestCommand << " characters and was not sent: \""
+          << OutsideText(text.substr(0, 60)) << "\"\n";
       return kExitUsage;
     }
     CommandOutcome& outcome = outcomes.emplace_back();
@@ -132,7 +151,7 @@ bool CommandSource::Next(std::string& command) {
   for (;;) {
     if (reading_) {
       std::string line;
-      if (std::getline(in_, line)) {
+      if (ReadBoundedLine(in_, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(' ') == std::string::npos) continue;
         command = line;

@@ -191,6 +191,15 @@ TEST(CommandModeTest, EachCommandRunsUntilOneFails) {
        32,
        150,
        "control character"},
+      {"an endless line from standard input is not sent",
+       {"-"},
+       "KP=32\nKV=1" + std::string(5000, '0'),
+       none,
+       kExitUsage,
+       "",
+       32,
+       150,
+       "longer than 1024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,6 +224,7 @@ TEST(CommandModeTest, CommandsThatCannotBeTakenOpenNoPort) {
   const Case cases[] = {
       {"an empty command", {"KP", ""}, "", "printable characters"},
       {"a control character", {"KP\x1b"}, "", "printable characters"},
+      {"too long", {std::string(1025, 'K')}, "", "1 to 1024 printable characters"},
       {"a bad axis", {"KP"}, "G", "--axis"},
   };
   for (const Case& c : cases) {
