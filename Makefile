@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_TYPE ?= RelWithDebInfo
 
 BUILD_PACKAGES = cmake g++ make pkg-config libncurses-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev \
-  libbenchmark-dev
+  libbenchmark-dev nlohmann-json3-dev
 # The plot's 8 x 8 text font is a console font of the system.
 RUN_PACKAGES = console-setup-linux
 # What the end-to-end tests drive: terminals, a spreadsheet that reads scope

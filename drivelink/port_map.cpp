@@ -1,6 +1,7 @@
 #include "drivelink/port_map.h"
 
 #include <optional>
+#include <utility>
 
 #include "base/text.h"
 
@@ -47,13 +48,13 @@ SerialDeviceInfo DescribeSerialDevice(const std::string& device, const DeviceRoo
   return DeviceTree(roots).Describe(device);
 }
 
-std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
+PortState SurveyDevice(const std::string& path, const PortSurvey& survey) {
   const DeviceTree tree(survey.roots);
-  if (!tree.Exists(path)) return "not found";
+  if (!tree.Exists(path)) return {PortCondition::NotFound, 0, "", ""};
   bool mayOpen = survey.mayOpen ? survey.mayOpen(path) : tree.MayOpen(path);
-  if (!mayOpen) return "no permission (add yourself to the dialout group)";
-  if (const std::string lock = UnknownLockFile(survey.lockDirectory, path); !lock.empty())
-    return "held by an unknown program (" + OutsideText(lock) + " is not a regular file)";
+  if (!mayOpen) return {PortCondition::NoPermission, 0, "", ""};
+  if (std::string lock = UnknownLockFile(survey.lockDirectory, path); !lock.empty())
+    return {PortCondition::UnknownHolder, 0, "", std::move(lock)};
   long holder = LockFileHolder(survey.lockDirectory, path, tree);
   if (holder == 0) {
     std::optional<DeviceIdentity> identity = tree.IdentityOf(path);
@@ -61,27 +62,65 @@ std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
         identity ? tree.ProcessesWithOpen(identity->number) : std::vector<long>{};
     if (!users.empty()) holder = users.front();
   }
-  if (holder == 0) return "";
-  std::string name = OutsideText(tree.ProcessName(holder));
-  return "in use by " + (name.empty() ? "process" : name) + " (pid " + std::to_string(holder) + ")";
+  if (holder == 0) return {PortCondition::Free, 0, "", ""};
+  return {PortCondition::InUse, holder, tree.ProcessName(holder), ""};
+}
+
+std::string PortStateText(const PortState& state) {
+  switch (state.condition) {
+    case PortCondition::Free:
+      break;
+    case PortCondition::NotFound:
+      return "not found";
+    case PortCondition::NoPermission:
+      return "no permission (add yourself to the dialout group)";
+    case PortCondition::UnknownHolder:
+      return "held by an unknown program (" + OutsideText(state.lockFile) +
+             " is not a regular file)";
+    case PortCondition::InUse: {
+      const std::string name = OutsideText(state.holderName);
+      return "in use by " + (name.empty() ? "process" : name) + " (pid " +
+             std::to_string(state.holderPid) + ")";
+    }
+  }
+  return "";
+}
+
+std::string DevicePortState(const std::string& path, const PortSurvey& survey) {
+  return PortStateText(SurveyDevice(path, survey));
+}
+
+std::vector<ComPortReport> SurveyComPorts(const ComPortMap& map, const PortSurvey& survey) {
+  std::vector<ComPortReport> ports;
+  for (int i = 0; i < 4; ++i) {
+    ComPortReport port;
+    port.name = "COM" + std::to_string(i + 1);
+    port.device = map.devices[i];
+    // Only device paths have anything more to tell.
+    if (!port.device.empty() && port.device.front() == '/') {
+      port.info = DescribeSerialDevice(port.device, survey.roots);
+      port.state = SurveyDevice(port.device, survey);
+      port.surveyed = true;
+    }
+    ports.push_back(std::move(port));
+  }
+  return ports;
 }
 
 std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurvey& survey) {
+  return DescribeComPorts(SurveyComPorts(map, survey));
+}
+
+std::vector<std::string> DescribeComPorts(const std::vector<ComPortReport>& ports) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 4; ++i) {
-    const std::string& device = map.devices[i];
-    std::string line = "COM" + std::to_string(i + 1) + " ";
-    if (device.empty()) {
+  for (const ComPortReport& port : ports) {
+    std::string line = port.name + " ";
+    if (port.device.empty()) {
       lines.push_back(line + "(not available)");
       continue;
     }
-    line += "(" + OutsideText(device) + ")";
-    // Only device paths have anything more to tell.
-    if (device.front() != '/') {
-      lines.push_back(line);
-      continue;
-    }
-    SerialDeviceInfo info = DescribeSerialDevice(device, survey.roots);
+    line += "(" + OutsideText(port.device) + ")";
+    const SerialDeviceInfo& info = port.info;
     if (!info.vendorId.empty()) {
       line += " USB " + OutsideText(info.vendorId) + ":" + OutsideText(info.productId);
       for (const std::string* text : {&info.manufacturer, &info.product}) {
@@ -89,7 +128,7 @@ std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurve
       }
       if (!info.serial.empty()) line += " serial " + OutsideText(info.serial);
     }
-    if (std::string state = DevicePortState(device, survey); !state.empty()) line += " - " + state;
+    if (std::string state = PortStateText(port.state); !state.empty()) line += " - " + state;
     lines.push_back(line);
     for (const std::string& name : info.byId) lines.push_back("     by-id " + OutsideText(name));
   }

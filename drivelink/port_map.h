@@ -43,12 +43,36 @@ struct PortSurvey {
   std::function<bool(const std::string&)> mayOpen;
 };
 
+// What --list-ports finds at a device.
+enum class PortCondition { Free, NotFound, NoPermission, UnknownHolder, InUse };
+
+struct PortState {
+  PortCondition condition = PortCondition::Free;
+  long holderPid = 0;      // InUse: a live lock holder, or a process with the device open
+  std::string holderName;  // its program's name, "" when unknown
+  std::string lockFile;    // UnknownHolder: the lock file that is not a regular file
+};
+
+PortState SurveyDevice(const std::string& path, const PortSurvey& survey);
+
 // The state of the device at `path` for --list-ports: "" when it is there
 // and free, else "not found", "no permission (add yourself to the dialout
 // group)", "held by an unknown program (LOCKFILE is not a regular file)" or
 // "in use by NAME (pid N)" (a live lock holder, or a process with the
 // device open).
 std::string DevicePortState(const std::string& path, const PortSurvey& survey);
+std::string PortStateText(const PortState& state);
+
+// One COM port as --list-ports sees it.
+struct ComPortReport {
+  std::string name;       // "COM1"
+  std::string device;     // as mapped; "" when the port is not available
+  SerialDeviceInfo info;  // device paths only: the USB adapter, the by-id names
+  bool surveyed = false;  // a device path, so `state` was looked at
+  PortState state;
+};
+
+std::vector<ComPortReport> SurveyComPorts(const ComPortMap& map, const PortSurvey& survey = {});
 
 // For --list-ports: "COM1 (/dev/ttyUSB0)", followed on the same line by
 // " USB 0403:6001 FTDI FT232R USB UART serial A1B2C3" where the system knows
@@ -57,5 +81,6 @@ std::string DevicePortState(const std::string& path, const PortSurvey& survey);
 // gives (paths, adapter strings, process names) is shown through
 // OutsideText: no control character of it reaches the output.
 std::vector<std::string> DescribeComPorts(const ComPortMap& map, const PortSurvey& survey = {});
+std::vector<std::string> DescribeComPorts(const std::vector<ComPortReport>& ports);
 
 }  // namespace klvd

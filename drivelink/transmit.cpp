@@ -76,15 +76,6 @@ struct Transfer {
     return TransmitResult::Completed;
   }
 
-  // The line typed at the drive did not echo right: it must not be ended by
-  // the carriage return that asks for a fresh prompt afterwards, so the
-  // drive is told to drop it.
-  void AbandonTypedLine() {
-    SendToDrive(comms, std::string(1, kEsc));
-    std::string answer;
-    ReadUntilPrompt(comms, false, answer);
-  }
-
   TransmitResult Run() {
     EditorBuffer& editor = comms.editor;
     if (IsEditorEmpty(editor)) return TransmitResult::NothingToSend;
@@ -116,15 +107,12 @@ struct Transfer {
         TerminalWrite(comms, ".");
         dotsOnRow = true;
       } else {
-        ComWrite(comms, command);
         std::string echo;
-        const int complete =
-            ReadChars(comms, static_cast<int>(command.size()), 1.0, false, echo);
-        if (complete == 0 || echo != command) {
-          AbandonTypedLine();
+        if (const EchoCheck check = TypeCheckedLine(comms, command, echo);
+            check != EchoCheck::Matched) {
           AnswerError(command, index, echo);
-          return complete != 0 ? Abort(TransmitResult::DriveError)
-                               : TimeOut(TransmitResult::CommFailure);
+          return check == EchoCheck::Wrong ? Abort(TransmitResult::DriveError)
+                                           : TimeOut(TransmitResult::CommFailure);
         }
         SendToDrive(comms, "\r");
         if (dotsOnRow) {
@@ -149,6 +137,19 @@ struct Transfer {
 };
 
 }  // namespace
+
+EchoCheck TypeCheckedLine(Comms& comms, const std::string& command, std::string& echo) {
+  ComWrite(comms, command);
+  echo.clear();
+  const int complete = ReadChars(comms, static_cast<int>(command.size()), 1.0, false, echo);
+  if (complete != 0 && echo == command) return EchoCheck::Matched;
+  // The line must not be ended by the carriage return that asks for a fresh
+  // prompt afterwards, so the drive is told to drop it.
+  SendToDrive(comms, std::string(1, kEsc));
+  std::string answer;
+  ReadUntilPrompt(comms, false, answer);
+  return complete != 0 ? EchoCheck::Wrong : EchoCheck::Short;
+}
 
 std::string TransmitCommandText(const std::string& line) {
   std::string text = line;

@@ -35,6 +35,18 @@ enum class TransmitResult {
   Cancelled,            // Esc during the transfer
 };
 
+enum class EchoCheck {
+  Matched,  // the echo is the command: the line waits at the drive for its CR
+  Short,    // not every character came back within 1 s each
+  Wrong,    // the echo came back complete but different
+};
+
+// Types `command` (not empty) at the drive in one piece and
+// reads its echo, 1 s a character, into `echo`. On a short or wrong echo the
+// typed line is abandoned at the drive (escape, then its prompt is read), so
+// no later carriage return executes it. The carriage return is the caller's.
+EchoCheck TypeCheckedLine(Comms& comms, const std::string& command, std::string& echo);
+
 // The line as the drive is to get it: without its comment, and without the
 // blanks before the first "=" and one blank after it.
 std::string TransmitCommandText(const std::string& line);

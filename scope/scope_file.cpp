@@ -31,4 +31,10 @@ std::vector<std::string> ScopeFileLines(const EditorBuffer& editor) {
   return lines;
 }
 
+std::string ScopeFileText(const EditorBuffer& editor) {
+  std::string text;
+  for (const std::string& line : ScopeFileLines(editor)) text += line + "\r\n";
+  return text;
+}
+
 }  // namespace klvd

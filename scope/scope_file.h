@@ -15,4 +15,7 @@ struct EditorBuffer;
 // sum of the interval, divided by 2000, in the real-number text form).
 std::vector<std::string> ScopeFileLines(const EditorBuffer& editor);
 
+// The whole file as SAVE writes it: those lines, each ended by CR LF.
+std::string ScopeFileText(const EditorBuffer& editor);
+
 }  // namespace klvd

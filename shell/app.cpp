@@ -10,7 +10,10 @@
 #include "platform/termination.h"
 #include "shell/automation.h"
 #include "shell/batch.h"
+#include "shell/command_mode.h"
+#include "shell/json_report.h"
 #include "shell/plot_export.h"
+#include "shell/scope_mode.h"
 #include "shell/startup.h"
 #include "shell/watch.h"
 
@@ -31,7 +34,12 @@ int ListComPorts(const ModernOptions& options, const Settings& settings) {
   survey.roots = SystemDeviceRoots(settings.sysfs);
   survey.lockDirectory = LockDirectorySetting(settings.lockDirectory);
   ComPortMap map = MapComPorts(settings, options.sim, survey.roots);
-  for (const std::string& line : DescribeComPorts(map, survey)) std::cout << line << '\n';
+  const std::vector<ComPortReport> ports = SurveyComPorts(map, survey);
+  if (options.json) {
+    std::cout << PortsJson(ports) << '\n';
+    return kExitOk;
+  }
+  for (const std::string& line : DescribeComPorts(ports)) std::cout << line << '\n';
   return kExitOk;
 }
 
@@ -53,6 +61,8 @@ int RunMode(const ModernOptions& given, const Settings& environment) {
     std::cout << branding.ProductTitle << " " << branding.VersionText << '\n';
     return kExitOk;
   }
+  if (WantsCommands(options)) return RunCommandMode(options, settings);
+  if (WantsScope(options)) return RunScopeMode(options, settings);
   if (options.listPorts) return ListComPorts(options, settings);
   if (WantsWatch(options)) return RunWatchMode(options, settings);
   if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);

@@ -32,6 +32,7 @@
 #include "shell/batch.h"
 #include "shell/configuration.h"
 #include "shell/drive_connection.h"
+#include "shell/json_report.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
 #include "shell/startup.h"
@@ -137,49 +138,6 @@ std::string AnswerForMessage(const EditorBuffer& editor, bool bell) {
   if (first.size() > 60) first = first.substr(0, 60) + "...";
   if (bell) first = first.empty() ? "a bell" : "a bell and " + first;
   return first.empty() ? "an empty line" : first;
-}
-
-// The drive's listing into the editor. kExitOk, or the status with the
-// reason written. An answer that is no listing (an ERR line, a bell) is a
-// drive error: nothing is to be saved or compared from it.
-int ReceiveListing(Program& program, std::ostream& err) {
-  // Only a listing that ended at the drive's prompt is announced as
-  // received; one stopped because the editor was full is not.
-  bool complete = false;
-  const std::string receivedNotice = " RECEIVED FROM " + program.branding.DriveShort;
-  std::string seen;
-  auto echo = program.TerminalEcho;
-  program.TerminalEcho = [&](std::string_view text) {
-    seen.append(text);
-    if (seen.find(receivedNotice) != std::string::npos) complete = true;
-    if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
-    if (echo) echo(text);
-  };
-  bool bell = false;
-  const int ok = ReceiveFromDrive(program, &bell);
-  program.TerminalEcho = echo;
-  if (ok == 0) {
-    err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
-    return kExitNoDrive;
-  }
-  if (!complete) {
-    err << "kelvadrome: the drive's listing is longer than " << EditorBuffer::EditorMaxLines + 1
-        << " lines; it was stopped\n";
-    return kExitStoppedEarly;
-  }
-  if (bell || !IsVariableListing(EditorLines(program.editor))) {
-    err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
-        << " instead of a listing: nothing was saved or compared\n";
-    return kExitDriveErrors;
-  }
-  return kExitOk;
-}
-
-// Standard output could not take the results. A reader that has gone is
-// the closed pipe's ending (its signal ends the run, with nothing said).
-int StandardOutputFailed(std::ostream& err) {
-  if (errno != EPIPE) err << "kelvadrome: cannot write to standard output\n";
-  return kExitFileProblem;
 }
 
 // The listing to standard output ("-") or to the file.
@@ -308,6 +266,46 @@ class HeadlessClock : public RealClock {
 
 }  // namespace
 
+int ReceiveListing(Program& program, std::ostream& err) {
+  // Only a listing that ended at the drive's prompt is announced as
+  // received; one stopped because the editor was full is not.
+  bool complete = false;
+  const std::string receivedNotice = " RECEIVED FROM " + program.branding.DriveShort;
+  std::string seen;
+  auto echo = program.TerminalEcho;
+  program.TerminalEcho = [&](std::string_view text) {
+    seen.append(text);
+    if (seen.find(receivedNotice) != std::string::npos) complete = true;
+    if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
+    if (echo) echo(text);
+  };
+  bool bell = false;
+  const int ok = ReceiveFromDrive(program, &bell);
+  program.TerminalEcho = echo;
+  if (ok == 0) {
+    err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
+    return kExitNoDrive;
+  }
+  if (!complete) {
+    err << "kelvadrome: the drive's listing is longer than " << EditorBuffer::EditorMaxLines + 1
+        << " lines; it was stopped\n";
+    return kExitStoppedEarly;
+  }
+  // A recording (PLAY) is checked as a recording by its caller.
+  const bool variables = program.editor.DocumentType != "6";
+  if (bell || (variables && !IsVariableListing(EditorLines(program.editor)))) {
+    err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
+        << " instead of a listing: nothing was saved or compared\n";
+    return kExitDriveErrors;
+  }
+  return kExitOk;
+}
+
+int StandardOutputFailed(std::ostream& err) {
+  if (errno != EPIPE) err << "kelvadrome: cannot write to standard output\n";
+  return kExitFileProblem;
+}
+
 bool WantsAutomation(const ModernOptions& options) {
   return !options.dumpFile.empty() || !options.dumpTlFile.empty() || !options.diffFile.empty() ||
          !options.sendChangedFile.empty();
@@ -341,8 +339,12 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
 
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
   const VariableDiff diff = CompareVariables(fileLines, EditorLines(program.editor));
-  for (const VariableComparison& variable : diff.variables)
-    out << DescribeComparison(variable) << '\n';
+  if (options.json && request.mode == Mode::Diff) {
+    out << DiffJson(diff, fileLines) << '\n';
+  } else {
+    for (const VariableComparison& variable : diff.variables)
+      out << OutsideText(DescribeComparison(variable)) << '\n';
+  }
   for (int index : diff.otherLines)
     err << "kelvadrome: line " << index + 1 << " sets no variable and is not compared: "
         << OutsideText(fileLines[static_cast<std::size_t>(index)]) << '\n';
@@ -399,12 +401,8 @@ void HeadlessSession::FinishLines() {
   if (!partial.empty() && parts_->lines) parts_->lines(WithoutControlBytes(partial));
 }
 
-int RunAutomation(const ModernOptions& options, const Settings& settings) {
-  Request request;
-  if (const int status = ReadRequest(options, request, std::cerr); status != kExitOk) {
-    std::cerr << "Try 'kelvadrome --help'.\n";
-    return status;
-  }
+int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
+                    const HeadlessWork& work) {
   std::unique_ptr<SerialLog> log;
   if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
   std::unique_ptr<Transcript> transcript;
@@ -418,7 +416,7 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
     });
     if (transcript != nullptr) transcript->Attach(session.program());
     try {
-      status = RunAutomationOn(session.program(), options, std::cout, std::cerr);
+      status = work(session.program());
     } catch (const NoPersonPresent&) {
       ComClose(session.program());
       status = kExitStoppedEarly;
@@ -430,6 +428,17 @@ int RunAutomation(const ModernOptions& options, const Settings& settings) {
   if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
   status = CloseTranscriptOption(transcript.get(), status);
   return CloseSerialLogOption(options, log.get(), status);
+}
+
+int RunAutomation(const ModernOptions& options, const Settings& settings) {
+  Request request;
+  if (const int status = ReadRequest(options, request, std::cerr); status != kExitOk) {
+    std::cerr << "Try 'kelvadrome --help'.\n";
+    return status;
+  }
+  return RunHeadlessMode(options, settings, [&options](Program& program) {
+    return RunAutomationOn(program, options, std::cout, std::cerr);
+  });
 }
 
 }  // namespace klvd

@@ -34,6 +34,25 @@ int RunAutomation(const ModernOptions& options, const Settings& settings);
 int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream& out,
                     std::ostream& err);
 
+// A mode's work on the headless program of a run: returns the exit status.
+using HeadlessWork = std::function<int(Program& program)>;
+
+// A run of one headless mode: --log opened, the headless program on the
+// real clock and serial ports, the terminal window's lines (without the
+// progress dots) on standard error, `work`, standard output flushed, the
+// log closed. A run that keeps waiting for keys is stopped (kExitStoppedEarly).
+int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
+                    const HeadlessWork& work);
+
+// Receives the listing the editor's DocumentType names (DUMP, DUMP TL or
+// PLAY) into the editor. kExitOk, or the status with the reason written.
+int ReceiveListing(Program& program, std::ostream& err);
+
+// Standard output could not take a mode's results: kExitFileProblem, said
+// on `err` unless the reader has gone (EPIPE: the closed pipe's signal ends
+// the run, with nothing said).
+int StandardOutputFailed(std::ostream& err);
+
 // Thrown when a headless run keeps waiting for keys: no one will press them.
 struct NoPersonPresent {};
 

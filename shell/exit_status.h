@@ -16,6 +16,7 @@ inline constexpr int kExitFileProblem = 4;  // FILE or the log file: missing, un
 inline constexpr int kExitStoppedEarly = 5;  // too long for the editor, Esc, not confirmed, stuck
 inline constexpr int kExitDriveErrors = 6;   // the drive answered ERR or garbled an echo
 inline constexpr int kExitDriveEnabled = 7;  // drive enabled and not to be disabled: nothing sent
+inline constexpr int kExitNoRecording = 8;   // --scope: the drive holds no recording (ERR 65)
 
 // The status a transfer's result ends a run with. A transfer that lost the
 // drive on the way is "no drive", as a drive that never answered is.

@@ -38,7 +38,7 @@ constexpr std::pair<const char*, bool ModernOptions::*> kFlags[] = {
     {"--help", &ModernOptions::help},           {"--version", &ModernOptions::version},
     {"--sim", &ModernOptions::sim},             {"--list-ports", &ModernOptions::listPorts},
     {"--keys", &ModernOptions::keys},           {"--disable-ok", &ModernOptions::disableOk},
-    {"--same-scale", &ModernOptions::sameScale},
+    {"--same-scale", &ModernOptions::sameScale}, {"--json", &ModernOptions::json},
     {"--timestamps", &ModernOptions::timestamps},
 };
 constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
@@ -56,6 +56,11 @@ constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
     {"--csv", &ModernOptions::csvFile},
     {"--seconds", &ModernOptions::seconds},
     {"--transcript", &ModernOptions::transcriptFile},
+    {"--scope", &ModernOptions::scopeFile},
+};
+// The options that may be given more than once, each value kept in order.
+constexpr std::pair<const char*, std::vector<std::string> ModernOptions::*> kLists[] = {
+    {"--command", &ModernOptions::commands},
 };
 // The short forms.
 constexpr const char* kShortOptions[] = {"-h", "-V", "-b"};
@@ -68,6 +73,12 @@ bool ModernOptions::*FlagFor(const std::string& name) {
 
 std::string ModernOptions::*ValueFor(const std::string& name) {
   for (const auto& [text, field] : kValues)
+    if (name == text) return field;
+  return nullptr;
+}
+
+std::vector<std::string> ModernOptions::*ListFor(const std::string& name) {
+  for (const auto& [text, field] : kLists)
     if (name == text) return field;
   return nullptr;
 }
@@ -91,6 +102,8 @@ constexpr RunMode kRunModes[] = {
     {"--plot", [](const ModernOptions& o) { return !o.plotFile.empty(); }},
     {"--list-ports", [](const ModernOptions& o) { return o.listPorts; }},
     {"--keys", [](const ModernOptions& o) { return o.keys; }},
+    {"--command", [](const ModernOptions& o) { return !o.commands.empty(); }},
+    {"--scope", [](const ModernOptions& o) { return !o.scopeFile.empty(); }},
 };
 
 // "A and B: one mode per run" for the first two modes given, or "".
@@ -151,6 +164,7 @@ std::string NearestOption(const std::string& given) {
   std::vector<std::string> names(std::begin(kShortOptions), std::end(kShortOptions));
   for (const auto& [name, field] : kFlags) names.push_back(name);
   for (const auto& [name, field] : kValues) names.push_back(name);
+  for (const auto& [name, field] : kLists) names.push_back(name);
   // Within one change for each three letters, and at least one; any case.
   const std::size_t letters = given.size() - std::min(given.find_first_not_of('-'), given.size());
   const int limit = 100 * static_cast<int>(std::max<std::size_t>(1, letters / 3)) + 99;
@@ -201,6 +215,12 @@ void TakeLongOption(const std::vector<std::string>& args, std::size_t& i, Modern
       return;
     }
     options.*field = hasValue ? value : args[++i];
+  } else if (const auto list = ListFor(name)) {
+    if (!hasValue && i + 1 >= args.size()) {
+      options.errors.push_back(name + " needs a value");
+      return;
+    }
+    (options.*list).push_back(hasValue ? value : args[++i]);
   } else {
     options.errors.push_back(UnknownOptionText(name));
   }
@@ -272,6 +292,8 @@ ModeOfRun ModeOf(const ModernOptions& o) {
   if (!o.dumpTlFile.empty()) return {"--dump-tl", true};
   if (!o.diffFile.empty()) return {"--diff", true};
   if (!o.sendChangedFile.empty()) return {"--send-changed", true};
+  if (!o.commands.empty()) return {"--command", true};
+  if (!o.scopeFile.empty()) return {"--scope", true};
   return {};
 }
 
@@ -290,8 +312,9 @@ void RefuseStrayArguments(ModernOptions& options, const std::vector<std::string>
     options.errors.push_back("--sim and a device do not go together: give one of them");
   // Only the full screen, batch mode and the automation modes show a
   // terminal window.
-  if (!options.transcriptFile.empty() && mode.name != nullptr &&
-      (!mode.takesDevice || !options.watch.empty()))
+  const bool windowless =
+      !options.watch.empty() || !options.commands.empty() || !options.scopeFile.empty();
+  if (!options.transcriptFile.empty() && mode.name != nullptr && (!mode.takesDevice || windowless))
     options.errors.push_back(std::string("--transcript does not go with ") + mode.name);
   if (options.timestamps && options.transcriptFile.empty())
     options.errors.push_back("--timestamps goes with --transcript");
@@ -329,6 +352,8 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     options.errors.push_back("--csv, --seconds and --same-scale go with --watch");
   if (!options.axis.empty() && !IsAxis(options.axis))
     options.errors.push_back("--axis takes one of 0-9 and A-F");
+  if (options.json && !options.listPorts && options.diffFile.empty() && options.commands.empty())
+    options.errors.push_back("--json goes with --list-ports, --diff or --command");
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) options.dosCommandLine += ' ';
     options.dosCommandLine += words[i];
@@ -391,6 +416,17 @@ constexpr const char* kHelpText =
     "                  mode too)\n"
     "  --port and --baud choose the line, otherwise KLVD.CNF's settings are used.\n"
     "\n"
+    "Scripts (no start-up screen, no terminal needed; one mode per run):\n"
+    "  --command TEXT  type TEXT at the drive (echo checked, then CR) and print\n"
+    "                  its answer lines; repeatable, in order; - reads commands\n"
+    "                  from standard input, one a line. An ERR answer ends the\n"
+    "                  run (status 6). EN, J and the like move the motor.\n"
+    "  --scope FILE.CSV\n"
+    "                  upload the drive's recording (PLAY) and save it as the\n"
+    "                  Scope menu's SAVE does (- for standard output)\n"
+    "  --json          with --list-ports, --diff or --command: one JSON document\n"
+    "                  on standard output (keys in the README and kelvadrome(1))\n"
+    "\n"
     "Watch (a live chart of drive variables; --port, --baud, --axis apply):\n"
     "  --watch NAME[,NAME...]\n"
     "                  poll one to five variables (P NAME ...) back to back and\n"
@@ -441,8 +477,9 @@ constexpr const char* kHelpText =
     "  5  stopped early: FILE or the listing is longer than the editor holds, Esc,\n"
     "     the start question not confirmed, or the run waited for keys\n"
     "  6  the drive answered ERR, garbled an echo, answered DUMP with no listing,\n"
-    "     or sent a bad TL listing\n"
+    "     sent a bad TL listing, or (--scope) something other than a recording\n"
     "  7  the drive is enabled and --disable-ok was not given: nothing was sent\n"
+    "  8  --scope: the drive holds no recording (ERR 65): nothing was saved\n"
     "  128 + signal  ended by SIGHUP, SIGTERM, SIGINT or SIGQUIT (in every mode):\n"
     "     the port closed and its lock removed, a modified editor saved as\n"
     "     NAME.RESCUE\n"

@@ -37,6 +37,10 @@ struct ModernOptions {
   std::string csvFile;     // --csv FILE: every sample to FILE
   std::string seconds;     // --seconds N: end after N seconds
   bool sameScale = false;  // --same-scale: one scale for every trace
+  // Scripts: commands typed at the drive, the recording fetched, JSON out.
+  std::vector<std::string> commands;  // --command TEXT (repeatable; "-": standard input)
+  std::string scopeFile;              // --scope FILE.CSV ("-": standard output)
+  bool json = false;                  // --json: one JSON document on standard output
   std::vector<std::string> errors;  // one line per option that could not be taken
   // What is left, joined with blanks, as DOS delivered its command line.
   std::string dosCommandLine;

@@ -339,6 +339,7 @@ std::string DriveModel::DoDump(std::string_view args) {
 
 std::string DriveModel::DoPlay(std::string_view args) {
   if (!args.empty()) return ErrorText(13);
+  if (config_.faults.playErr) return ErrorText(99);
   if (!HasRecording()) return "HX PLAY\r\n0,0\r\n" + ErrorText(65);
   std::string answer = "HX RECORDING\r\n";
   answer += std::to_string(recording_.samples.size()) + "," + std::to_string(recording_.interval) +

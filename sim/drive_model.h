@@ -70,6 +70,7 @@ struct DriveFaults {
   bool errAlways = false;    // every command line, empty ones too, answers an ERR line
   bool dumpErr = false;      // DUMP and DUMP TL answer an ERR line instead of the listing
   bool dumpBell = false;     // DUMP and DUMP TL answer a lone bell line instead of the listing
+  bool playErr = false;      // PLAY answers an ERR line instead of the recording
   double slowSeconds = 0;    // extra delay before the answer to a carriage return (pacing layer)
   int fixedBaud = 0;         // 0: autobauds on a CR; else stays at this rate (pacing layer)
 };

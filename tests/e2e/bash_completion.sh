@@ -74,6 +74,7 @@ check "--dump
 # The watch: its options, the feedback variables after --watch and after
 # each comma, files for --csv, nothing for the seconds.
 check "--same-scale
+--scope
 --seconds
 --send-changed
 --sim" kelvadrome --s
@@ -88,4 +89,15 @@ check "PFB,VFB,IMON" kelvadrome --watch PFB,VFB,I
 check "PFB,VFB" kelvadrome --watch = PFB,V
 check "other.txt" kelvadrome --watch PFB --csv oth
 check "" kelvadrome --watch PFB --seconds ""
+# The script modes: - for --command, files and - for --scope.
+check "--command" kelvadrome --com
+check "-" kelvadrome --command ""
+check "-
+MOTOR1.DVA
+MOTOR2.DTL
+by-id
+other.txt
+session.txt" kelvadrome --scope ""
+check "other.txt" kelvadrome --scope oth
+check "--json" kelvadrome --diff MOTOR1.DVA --js
 echo PASS
