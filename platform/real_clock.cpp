@@ -27,7 +27,28 @@ void RealClock::RemoveWakeSource(WakeSource* source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
+namespace {
+
+// Tells every source that a wait runs, from its start to its end.
+class WaitInProgress {
+ public:
+  explicit WaitInProgress(const std::vector<WakeSource*>& sources) : sources_(sources) {
+    for (WakeSource* source : sources_) source->WaitBegins();
+  }
+  ~WaitInProgress() {
+    for (WakeSource* source : sources_) source->WaitEnds();
+  }
+  WaitInProgress(const WaitInProgress&) = delete;
+  WaitInProgress& operator=(const WaitInProgress&) = delete;
+
+ private:
+  const std::vector<WakeSource*> sources_;
+};
+
+}  // namespace
+
 void RealClock::WaitUntil(double deadline) {
+  const WaitInProgress waiting(sources_);
   std::vector<pollfd> fds;
   std::vector<WakeSource*> watched;
   for (;;) {

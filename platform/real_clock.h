@@ -27,6 +27,9 @@ struct WakeSource {
   // wait never spins.
   virtual double NextDeadline() = 0;
   virtual void OnDeadline() {}
+  // Called as a wait begins, before the first Fd(), and as it ends.
+  virtual void WaitBegins() {}
+  virtual void WaitEnds() {}
 };
 
 class RealClock : public Clock {

@@ -266,7 +266,7 @@ SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
 
 TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
                              DeviceIdentity identity, std::string lockFile, SerialTuning* tuning)
-    : SerialReaderLink(path),
+    : SerialReaderLink(path, true),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
       tree_(std::move(tree)),
