@@ -132,8 +132,11 @@ PollAnswer PollVariables(Comms& comms, const std::string& command, std::size_t c
   const bool echoed =
       ReadChars(comms, static_cast<int>(command.size()), kCharSeconds, false, echo) == 1;
   std::string lineEnd;
-  const bool ended = echoed && echo == command &&
-                     (ComWrite(comms, "\r"), ReadChars(comms, 2, kCharSeconds, false, lineEnd) == 1);
+  bool ended = false;
+  if (echoed && echo == command) {
+    ComWrite(comms, "\r");
+    ended = ReadChars(comms, 2, kCharSeconds, false, lineEnd) == 1;
+  }
   answer.at = ClockSeconds(comms);
   if (!ended) {
     AbandonPoll(comms);

@@ -156,11 +156,11 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   const bool directReads_;
   std::mutex handMutex_;
   std::condition_variable handChanged_;
-  int kickFd_ = -1;            // tells the reader thread the main thread asks
-  bool mainReads_ = false;     // the main thread reads the device
-  int mainFd_ = -1;            // ... this descriptor, while it does
-  bool mainAsks_ = false;      // the main thread wants to read it
-  bool mainWaiting_ = false;   // the main thread is in a wait
+  int kickFd_ = -1;           // tells the reader thread the main thread asks
+  bool mainReads_ = false;    // the main thread reads the device
+  int mainFd_ = -1;           // ... this descriptor, while it does
+  bool mainAsks_ = false;     // the main thread wants to read it
+  bool mainWaiting_ = false;  // the main thread is in a wait
   unsigned long waitsBegun_ = 0;
   bool readerSleeping_ = false;  // stepped aside until the main thread's wait ends
   bool stopping_ = false;
