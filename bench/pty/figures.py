@@ -461,7 +461,8 @@ def watch_figures(build, runs, seconds):
 
 def watch_row(build, baud, names, runs, seconds, traced):
     limit = wire_limit(baud, names)
-    count = max(10, int(limit * (seconds - 2)))
+    # Samples to measure over: what even a slow poll gets within the run.
+    count = max(10, int(0.6 * limit * (seconds - 1.5)))
     chars = exchanged_chars(names)
     program, peer = [], []
     home = Home(BAUD_CODES[baud])
@@ -488,7 +489,7 @@ def watch_row(build, baud, names, runs, seconds, traced):
     peer = [p for p in peer if p]
     if not program or not peer:
         emit(f"{label}: samples per second vs wire limit", None, "/s", f"wire {limit:.2f}/s",
-             note="the watch or the poller gave no samples")
+             note=f"the watch or the poller gave fewer than {count + 5} samples")
         return
     rate = statistics.median(p[2] for p in program)
     peer_rate = statistics.median(p[2] for p in peer)
