@@ -263,7 +263,13 @@ void CellWriter::WriteChangedCells(const CellGrid& cells) {
     for (int row = 0; row < kScreenRows && !found; ++row) {
       for (int col = 0; col < kScreenCols && !found; ++col) {
         if (!Changed(cells, row, col) || HeldBack(row, col)) continue;
-        MoveTo(row, col);
+        const CellLook& look = caps_.looks[cells[At(row, col)].attr];
+        // A delete waiting for this look goes first, from wherever the
+        // cursor is.
+        const bool deleteFirst = std::any_of(deletes_.begin(), deletes_.end(), [&](const auto& d) {
+          return caps_.looks[d.fill.attr] == look;
+        });
+        if (!deleteFirst) MoveTo(row, col);
         SetAttribute(cells[At(row, col)].attr);
         found = true;
       }

@@ -29,7 +29,9 @@ void RealClock::RemoveWakeSource(WakeSource* source) {
 
 namespace {
 
-// Tells every source that a wait runs, from its start to its end.
+// Tells every source that a wait runs, from its start to its end. (No
+// source comes or goes during a wait: only the main thread adds and
+// removes them, and it is the one waiting.)
 class WaitInProgress {
  public:
   explicit WaitInProgress(const std::vector<WakeSource*>& sources) : sources_(sources) {
@@ -42,15 +44,15 @@ class WaitInProgress {
   WaitInProgress& operator=(const WaitInProgress&) = delete;
 
  private:
-  const std::vector<WakeSource*> sources_;
+  const std::vector<WakeSource*>& sources_;
 };
 
 }  // namespace
 
 void RealClock::WaitUntil(double deadline) {
   const WaitInProgress waiting(sources_);
-  std::vector<pollfd> fds;
-  std::vector<WakeSource*> watched;
+  std::vector<pollfd>& fds = fds_;
+  std::vector<WakeSource*>& watched = watched_;
   for (;;) {
     // Every wait is a point where no change is halfway through: a
     // terminate signal is acted on here (and never returns).

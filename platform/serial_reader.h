@@ -37,7 +37,8 @@ namespace klvd {
 inline constexpr double kReopenInterval = 0.5;
 // How long the main thread may go without a wait while it reads the device
 // itself, before the reader thread takes the reading back, in seconds.
-inline constexpr double kBusyCheck = 0.02;
+// Twice that stays well within what a tty's driver holds at 115200 baud.
+inline constexpr double kBusyCheck = 0.05;
 
 // The standard line rates (300 to 115200); true when `baud` is one.
 bool IsStandardBaud(int baud);

@@ -257,6 +257,7 @@ TEST(CellWriter, AMovedRunIsShiftedByTheTerminal) {
     Tail tail;  // cells at the row's end that must stay put
     bool bce;   // the terminal erases in the background colour
     const char* expected;
+    bool elsewhere = false;  // a change on another row in the frame's colours too
   };
   const Case cases[] = {
       {"nothing after the moved part: an insert", kNothing, false, "<c11>[ic]5"},
@@ -268,6 +269,8 @@ TEST(CellWriter, AMovedRunIsShiftedByTheTerminal) {
       // terminal has the frame's colours.
       {"a window's frame: the delete waits for the frame's colours", kWindowFrame, true,
        "<c11>[ic]5[f7][g0]<c32>[dc]"},
+      {"a window's frame and a change elsewhere in its colours: the delete, then the change",
+       kWindowFrame, true, "<c11>[ic]5[f7][g0]<c32>[dc]<1;52>7", true},
   };
   for (const Case& c : cases) {
     TerminalCaps caps = MarkedCaps();
@@ -287,6 +290,7 @@ TEST(CellWriter, AMovedRunIsShiftedByTheTerminal) {
     drawn.Write(before, Hidden());
     CellGrid after = before;
     Put(after, 5, 1, "KP=20 KV=1550 KVI=10 MSPEED=3000", text);
+    if (c.elsewhere) Put(after, 2, 53, "7");
     EXPECT_EQ(drawn.Write(after, Hidden()), c.expected) << c.name;
   }
 }
