@@ -485,9 +485,10 @@ def watch_row(build, baud, names, runs, seconds, traced):
     shutil.rmtree(work, ignore_errors=True)
     home.close()
     label = f"watch {len(names)} variable{'s' if len(names) > 1 else ''} at {baud}"
-    program = [p for p in program if p]
-    peer = [p for p in peer if p]
-    if not program or not peer:
+    pairs = [(p, q) for p, q in zip(program, peer) if p and q]
+    program = [p for p, _ in pairs]
+    peer = [q for _, q in pairs]
+    if not pairs:
         emit(f"{label}: samples per second vs wire limit", None, "/s", f"wire {limit:.2f}/s",
              note=f"the watch or the poller gave fewer than {count + 5} samples")
         return
@@ -507,12 +508,15 @@ def watch_row(build, baud, names, runs, seconds, traced):
          f"program / poller {rate / peer_rate:.3f}")
     cpu = statistics.median(p[0] for p in program) / count * 1e6
     peer_cpu = statistics.median(p[0] for p in peer) / count * 1e6
+    # Each run beside the poller's just before it: the machine's load
+    # changes between runs, much less within a pair.
+    ratio = statistics.median(p[0] / q[0] for p, q in zip(program, peer))
     wakes = statistics.median(p[1] for p in program) / (count * chars)
     peer_wakes = statistics.median(p[1] for p in peer) / (count * chars)
     emit(f"{label}: CPU per sample vs one-write poller", cpu, "us",
-         f"poller {peer_cpu:.0f} us", cpu / peer_cpu, cpu <= peer_cpu,
-         f"median of {len(program)} runs of {count} samples; wake-ups per character "
-         f"{wakes:.2f} (poller {peer_wakes:.2f})")
+         f"poller {peer_cpu:.0f} us", ratio, ratio <= 1.0,
+         f"medians of {len(program)} runs of {count} samples, the ratio of each pair's; "
+         f"wake-ups per character {wakes:.2f} (poller {peer_wakes:.2f})")
     if traced:
         per = calls.get("program")
         peer_per = calls.get("peer")
@@ -594,7 +598,7 @@ def main():
     if not only or "session" in only:
         session_figures(build, 19200, 2 if quick else 10, 20 if quick else 60, 2000)
     if not only or "watch" in only:
-        watch_figures(build, 1 if quick else 3, 4 if quick else 8)
+        watch_figures(build, 1 if quick else 5, 4 if quick else 8)
     if not only or "transmit" in only:
         transmit_figures(build, 1 if quick else 3, 200 if quick else 2000)
 
