@@ -80,7 +80,7 @@ test-tsan: deps
 	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '$(SERIAL_TESTS)' -E '^TerminationTest[.]'
 
 bench: build
-	@scripts/install-deps picocom minicom python3 time
+	@scripts/install-deps picocom minicom python3 time strace
 	@scripts/run-benchmarks $(BUILD_DIR)
 
 # Each libFuzzer target runs FUZZ_SECONDS on its corpus (clang, ASan, UBSan).

@@ -124,14 +124,23 @@ PollAnswer PollVariables(Comms& comms, const std::string& command, std::size_t c
   // Anything left from before (a message of the drive's own) would be
   // taken for the echo.
   ComFlush(comms);
-  SendToDrive(comms, command + "\r");
+  // The command goes out in one piece and its echo is checked before the
+  // carriage return, so a garbled line is never run: the drive is told to
+  // drop it.
+  ComWrite(comms, command);
   std::string echo;
   const bool echoed =
-      ReadChars(comms, static_cast<int>(command.size()) + 2, kCharSeconds, false, echo) == 1;
+      ReadChars(comms, static_cast<int>(command.size()), kCharSeconds, false, echo) == 1;
+  std::string lineEnd;
+  bool ended = false;
+  if (echoed && echo == command) {
+    ComWrite(comms, "\r");
+    ended = ReadChars(comms, 2, kCharSeconds, false, lineEnd) == 1;
+  }
   answer.at = ClockSeconds(comms);
-  if (!echoed) {
+  if (!ended) {
     AbandonPoll(comms);
-    answer.outcome = PollOutcome::NoAnswer;
+    answer.outcome = echoed ? PollOutcome::BadAnswer : PollOutcome::NoAnswer;
     return answer;
   }
   std::string rest;
@@ -141,10 +150,10 @@ PollAnswer PollVariables(Comms& comms, const std::string& command, std::size_t c
     answer.outcome = PollOutcome::NoAnswer;
     return answer;
   }
-  const std::size_t lineEnd = rest.rfind("\r\n");
-  const std::string body = lineEnd == std::string::npos ? std::string() : rest.substr(0, lineEnd);
+  const std::size_t bodyEnd = rest.rfind("\r\n");
+  const std::string body = bodyEnd == std::string::npos ? std::string() : rest.substr(0, bodyEnd);
   answer.driveText = Printable(body);
-  if (echo != command + "\r\n") {
+  if (lineEnd != "\r\n") {
     answer.outcome = PollOutcome::BadAnswer;
   } else if (body.find("ERR") != std::string::npos) {
     answer.outcome = PollOutcome::DriveError;

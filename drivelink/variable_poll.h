@@ -34,10 +34,11 @@ struct PollAnswer {
 // "P" and the names, one blank between each.
 std::string PollCommandFor(const std::vector<std::string>& names);
 
-// Drops what is waiting, sends `command` (from PollCommandFor, `count`
-// names) and reads the answer. A poll that did not end at the prompt leaves the drive's line
-// abandoned (an escape) and the input flushed, so the next poll starts
-// clean.
+// Drops what is waiting, writes `command` (from PollCommandFor, `count`
+// names) in one piece, checks its echo, then sends the carriage return and
+// reads the answer. A garbled echo is never ended with the carriage return.
+// A poll that did not end at the prompt leaves the drive's line abandoned
+// (an escape) and the input flushed, so the next poll starts clean.
 PollAnswer PollVariables(Comms& comms, const std::string& command, std::size_t count);
 
 // The values of the answer line (the text between the echo and its CR LF):

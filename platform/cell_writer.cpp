@@ -8,6 +8,27 @@ namespace {
 
 std::size_t At(int row, int col = 0) { return static_cast<std::size_t>(row * kScreenCols + col); }
 
+// "ESC [ params m" and nothing else.
+bool IsSgr(std::string_view text) {
+  if (text.size() < 3 || text[0] != '\x1b' || text[1] != '[' || text.back() != 'm') return false;
+  return text.substr(2, text.size() - 3).find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
+// Appends `sequence`; one that is an SGR right after another of the same
+// look switch (`joinable`) joins it: "ESC [ a ; b m" for "ESC [ a m ESC [ b m".
+void AppendJoined(std::string& out, bool& joinable, const std::string& sequence) {
+  if (joinable && IsSgr(sequence)) {
+    out.pop_back();
+    if (out.back() == '[') out += '0';
+    out += ';';
+    out.append(sequence, 2, std::string::npos);
+    return;
+  }
+  out += sequence;
+  const std::size_t csi = sequence.rfind("\x1b[");
+  joinable = csi != std::string::npos && IsSgr(std::string_view(sequence).substr(csi));
+}
+
 }  // namespace
 
 void CellWriter::WriteScreen(const CellGrid& cells, const CursorState& cursor) {
@@ -69,18 +90,21 @@ void CellWriter::ResetLook() {
 // can only be switched off all together, by sgr0.
 void CellWriter::SetLook(const CellLook& want) {
   if (lookKnown_ && want == shownLook_) return;
+  bool joinable = false;
   if (!lookKnown_ || (shownLook_.bold && !want.bold) || (shownLook_.blink && !want.blink) ||
       (shownLook_.reverse && !want.reverse) || (shownLook_.invisible && !want.invisible)) {
-    out_ += caps_.resetAttributes;
+    AppendJoined(out_, joinable, caps_.resetAttributes);
     shownLook_ = CellLook{};
     lookKnown_ = true;
   }
-  if (want.bold && !shownLook_.bold) out_ += caps_.boldOn;
-  if (want.blink && !shownLook_.blink) out_ += caps_.blinkOn;
-  if (want.reverse && !shownLook_.reverse) out_ += caps_.reverseOn;
-  if (want.invisible && !shownLook_.invisible) out_ += caps_.invisibleOn;
-  if (want.fg >= 0 && want.fg != shownLook_.fg) out_ += caps_.foreground[want.fg];
-  if (want.bg >= 0 && want.bg != shownLook_.bg) out_ += caps_.background[want.bg];
+  if (want.bold && !shownLook_.bold) AppendJoined(out_, joinable, caps_.boldOn);
+  if (want.blink && !shownLook_.blink) AppendJoined(out_, joinable, caps_.blinkOn);
+  if (want.reverse && !shownLook_.reverse) AppendJoined(out_, joinable, caps_.reverseOn);
+  if (want.invisible && !shownLook_.invisible) AppendJoined(out_, joinable, caps_.invisibleOn);
+  if (want.fg >= 0 && want.fg != shownLook_.fg)
+    AppendJoined(out_, joinable, caps_.foreground[want.fg]);
+  if (want.bg >= 0 && want.bg != shownLook_.bg)
+    AppendJoined(out_, joinable, caps_.background[want.bg]);
   shownLook_ = want;
 }
 
@@ -200,13 +224,21 @@ void CellWriter::ShiftMovedRuns(const CellGrid& cells) {
     int tailChanges = 0;
     for (int col = last + 1; col < kScreenCols; ++col)
       tailChanges += old[col - 1] == old[col] ? 0 : 1;
-    const bool tailAlike = tailChanges <= 2;
+    // The delete brings a blank in at the end, in the background of the
+    // moment: where the screen has a blank there, it waits for its look.
+    const Cell incoming = now[kScreenCols - 1];
+    const CellLook& fillLook = caps_.looks[incoming.attr];
+    const bool fillable = caps_.eraseWithBackground && fillLook.bg >= 0 && !fillLook.reverse &&
+                          (incoming.ch == ' ' || caps_.blankGlyph[incoming.attr]);
+    const bool tailAlike = tailChanges <= 2 && !fillable;
     MoveTo(row, first);
     out_ += caps_.insertChar;
     const Cell lastOld = old[kScreenCols - 1];
     std::copy_backward(old + first, old + kScreenCols - 1, old + kScreenCols);
     old[first] = Cell{static_cast<std::uint8_t>(now[first].ch ^ 0xff), now[first].attr};  // unknown
-    if (!tailAlike && last + 1 < kScreenCols) {
+    if (fillable && last + 1 < kScreenCols) {
+      deletes_.push_back({row, last + 1, incoming});
+    } else if (!tailAlike && last + 1 < kScreenCols) {
       MoveTo(row, last + 1);
       out_ += caps_.deleteChar;
       std::copy(old + last + 2, old + kScreenCols, old + last + 1);
@@ -218,27 +250,92 @@ void CellWriter::ShiftMovedRuns(const CellGrid& cells) {
 }
 
 void CellWriter::WriteChangedCells(const CellGrid& cells) {
-  for (int row = 0; row < kScreenRows; ++row) {
-    int col = 0;
-    while (col < kScreenCols) {
-      const std::size_t i = At(row, col);
-      if (cellsKnown_ && cells[i] == shown_[i]) {
-        ++col;
-        continue;
+  if (!cellsKnown_) {
+    for (int row = 0; row < kScreenRows; ++row)
+      for (int col = 0; col < kScreenCols;) col = WriteRun(cells, row, col);
+    return;
+  }
+  for (;;) {
+    DeleteWhereFilledRight();
+    if (WriteCellsInShownLook(cells)) continue;
+    // The next look: the first cell's still to write, else a delete's.
+    bool found = false;
+    for (int row = 0; row < kScreenRows && !found; ++row) {
+      for (int col = 0; col < kScreenCols && !found; ++col) {
+        if (!Changed(cells, row, col) || HeldBack(row, col)) continue;
+        const CellLook& look = caps_.looks[cells[At(row, col)].attr];
+        // A delete waiting for this look goes first, from wherever the
+        // cursor is.
+        const bool deleteFirst = std::any_of(deletes_.begin(), deletes_.end(), [&](const auto& d) {
+          return caps_.looks[d.fill.attr] == look;
+        });
+        if (!deleteFirst) MoveTo(row, col);
+        SetAttribute(cells[At(row, col)].attr);
+        found = true;
       }
-      col = WriteRun(cells, row, col);
+    }
+    if (found) continue;
+    if (deletes_.empty()) return;
+    SetAttribute(deletes_.front().fill.attr);
+  }
+}
+
+bool CellWriter::Changed(const CellGrid& cells, int row, int col) const {
+  return !(cells[At(row, col)] == shown_[At(row, col)]);
+}
+
+bool CellWriter::HeldBack(int row, int col) const {
+  return std::any_of(deletes_.begin(), deletes_.end(),
+                     [&](const WaitingDelete& d) { return d.row == row && col >= d.col; });
+}
+
+bool CellWriter::WriteCellsInShownLook(const CellGrid& cells) {
+  if (!lookKnown_) return false;
+  bool wrote = false;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols;) {
+      if (Changed(cells, row, col) && !HeldBack(row, col) &&
+          caps_.looks[cells[At(row, col)].attr] == shownLook_) {
+        col = WriteRun(cells, row, col, true);
+        wrote = true;
+      } else {
+        ++col;
+      }
     }
   }
+  return wrote;
+}
+
+void CellWriter::DeleteWhereFilledRight() {
+  for (auto d = deletes_.begin(); d != deletes_.end();) {
+    if (lookKnown_ && caps_.looks[d->fill.attr] == shownLook_) {
+      DeleteChar(d->row, d->col, d->fill);
+      d = deletes_.erase(d);
+    } else {
+      ++d;
+    }
+  }
+}
+
+// Deletes the cell at `col`; the rest of the row moves left and `fill`
+// comes in at its end.
+void CellWriter::DeleteChar(int row, int col, const Cell& fill) {
+  MoveTo(row, col);
+  out_ += caps_.deleteChar;
+  Cell* cells = &shown_[At(row)];
+  std::copy(cells + col + 1, cells + kScreenCols, cells + col);
+  cells[kScreenCols - 1] = fill;
 }
 
 // The cells of one row from `col` on that differ from the shown ones (all
 // of them when those are not known), after one cursor move. Returns the
 // column after the run.
-int CellWriter::WriteRun(const CellGrid& cells, int row, int col) {
+int CellWriter::WriteRun(const CellGrid& cells, int row, int col, bool oneLook) {
   MoveTo(row, col);
   for (; col < kScreenCols; ++col) {
     const std::size_t i = At(row, col);
     if (cellsKnown_ && cells[i] == shown_[i]) break;
+    if (oneLook && (HeldBack(row, col) || !(caps_.looks[cells[i].attr] == shownLook_))) break;
     const Cell& cell = cells[i];
     shown_[i] = cell;
     SetAttribute(cell.attr);

@@ -1,6 +1,8 @@
 // The cell-diff writer: the bytes that make a terminal show the screen's
 // cells, sending only the cells that changed since those it wrote before,
-// and attribute changes only where they differ from the last ones sent.
+// and attribute changes only where they differ from the last ones sent. The
+// changed cells go out grouped by their look, the one the terminal has
+// first, so a change that touches a few places in two looks switches once.
 // Cells are written by this writer, not by ncurses: ncurses resets the
 // attributes at the end of every update, which costs more than the change
 // itself when one cell changes.
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cell.h"
 #include "platform/terminal_caps.h"
@@ -73,7 +76,16 @@ class CellWriter {
   void ScrollMovedBand(const CellGrid& cells);
   void ShiftMovedRuns(const CellGrid& cells);
   void WriteChangedCells(const CellGrid& cells);
-  int WriteRun(const CellGrid& cells, int row, int col);
+  // Writes every changed cell in the look the terminal has (that no
+  // waiting delete holds back); true when it wrote any.
+  bool WriteCellsInShownLook(const CellGrid& cells);
+  bool Changed(const CellGrid& cells, int row, int col) const;
+  bool HeldBack(int row, int col) const;
+  void DeleteWhereFilledRight();
+  void DeleteChar(int row, int col, const Cell& fill);
+  // The cells of a row from `col` on that differ from the shown ones; with
+  // `oneLook`, only those in the shown look that nothing holds back.
+  int WriteRun(const CellGrid& cells, int row, int col, bool oneLook = false);
   static int ShapeOf(const CursorState& cursor, bool decscusr);
   void PlaceCursor(const CursorState& cursor, int shape);
 
@@ -91,6 +103,14 @@ class CellWriter {
   int cursorRow_ = -1;
   int cursorCol_ = -1;
   std::string out_;
+  // Deletes of a shifted row waiting for the look that fills the cell they
+  // bring in at the row's end as the screen has it.
+  struct WaitingDelete {
+    int row;
+    int col;
+    Cell fill;
+  };
+  std::vector<WaitingDelete> deletes_;
 };
 
 }  // namespace klvd

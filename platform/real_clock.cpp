@@ -27,9 +27,32 @@ void RealClock::RemoveWakeSource(WakeSource* source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
 }
 
+namespace {
+
+// Tells every source that a wait runs, from its start to its end. (No
+// source comes or goes during a wait: only the main thread adds and
+// removes them, and it is the one waiting.)
+class WaitInProgress {
+ public:
+  explicit WaitInProgress(const std::vector<WakeSource*>& sources) : sources_(sources) {
+    for (WakeSource* source : sources_) source->WaitBegins();
+  }
+  ~WaitInProgress() {
+    for (WakeSource* source : sources_) source->WaitEnds();
+  }
+  WaitInProgress(const WaitInProgress&) = delete;
+  WaitInProgress& operator=(const WaitInProgress&) = delete;
+
+ private:
+  const std::vector<WakeSource*>& sources_;
+};
+
+}  // namespace
+
 void RealClock::WaitUntil(double deadline) {
-  std::vector<pollfd> fds;
-  std::vector<WakeSource*> watched;
+  const WaitInProgress waiting(sources_);
+  std::vector<pollfd>& fds = fds_;
+  std::vector<WakeSource*>& watched = watched_;
   for (;;) {
     // Every wait is a point where no change is halfway through: a
     // terminate signal is acted on here (and never returns).

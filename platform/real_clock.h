@@ -3,6 +3,8 @@
 // wait is also where a terminate signal ends the program (termination.h).
 #pragma once
 
+#include <poll.h>
+
 #include <vector>
 
 #include "platform/clock.h"
@@ -27,6 +29,9 @@ struct WakeSource {
   // wait never spins.
   virtual double NextDeadline() = 0;
   virtual void OnDeadline() {}
+  // Called as a wait begins, before the first Fd(), and as it ends.
+  virtual void WaitBegins() {}
+  virtual void WaitEnds() {}
 };
 
 class RealClock : public Clock {
@@ -43,6 +48,9 @@ class RealClock : public Clock {
 
  private:
   std::vector<WakeSource*> sources_;
+  // What a wait watches, kept to save allocations on every wait.
+  std::vector<pollfd> fds_;
+  std::vector<WakeSource*> watched_;
 };
 
 }  // namespace klvd

@@ -28,8 +28,10 @@ class SerialLink {
   // waits.
   virtual std::string Read(std::size_t n) = 0;
 
-  // Transmits every byte, in order, before returning. While the device is
-  // gone the bytes are dropped, as a line with no drive on it would.
+  // Hands every byte, in order, to the line before returning; a tty's
+  // driver may still be sending the last of them (a change of rate and the
+  // close wait for it). While the device is gone the bytes are dropped, as a
+  // line with no drive on it would.
   virtual void Write(std::string_view bytes) = 0;
 
   // Discards every waiting character and clears the overrun indication.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
@@ -39,17 +40,21 @@ bool WriteFully(int fd, std::string_view bytes, bool socket) {
   return true;
 }
 
-SerialReaderLink::SerialReaderLink(std::string name)
+SerialReaderLink::SerialReaderLink(std::string name, bool directReads)
     : name_(std::move(name)),
       wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       stopFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      ring_(kReceiveBufferSize) {}
+      ring_(kReceiveBufferSize),
+      directReads_(directReads) {
+  kickFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 SerialReaderLink::~SerialReaderLink() {
   // The derived link has stopped the reader; stopping here would call its
   // hooks after it is gone.
   if (wakeFd_ >= 0) close(wakeFd_);
   if (stopFd_ >= 0) close(stopFd_);
+  if (kickFd_ >= 0) close(kickFd_);
 }
 
 void SerialReaderLink::StartReader(int deviceFd) {
@@ -62,6 +67,11 @@ void SerialReaderLink::StartReader(int deviceFd) {
 
 void SerialReaderLink::StopReader() {
   if (reader_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(handMutex_);
+      stopping_ = true;
+    }
+    handChanged_.notify_all();
     std::uint64_t one = 1;
     // The stop descriptor is never drained: once set it ends every wait.
     (void)!write(stopFd_, &one, sizeof one);
@@ -76,13 +86,17 @@ void SerialReaderLink::RunReader() {
   char bytes[4096];
   for (;;) {
     if (deviceFd_ >= 0) {
-      pollfd fds[2] = {{deviceFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
+      pollfd fds[3] = {{deviceFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {kickFd_, POLLIN, 0}};
+      if (poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
         Lose();
         continue;
       }
       if (fds[1].revents != 0) return;
+      if (fds[2].revents != 0) {
+        std::uint64_t count = 0;
+        (void)!read(kickFd_, &count, sizeof count);
+      }
       // Data that came before a hang-up is still read first.
       if ((fds[0].revents & POLLIN) != 0) {
         ssize_t n = read(deviceFd_, bytes, sizeof bytes);
@@ -93,6 +107,11 @@ void SerialReaderLink::RunReader() {
         }
       } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
         Lose();
+      }
+      // Only a device that just read well is handed over.
+      if (directReads_ && deviceFd_ >= 0) {
+        GrantIfAsked();
+        if (!StepAside()) return;
       }
     } else {
       pollfd stop{stopFd_, POLLIN, 0};
@@ -116,18 +135,108 @@ void SerialReaderLink::RunReader() {
   }
 }
 
-void SerialReaderLink::Receive(const char* bytes, std::size_t n) {
+void SerialReaderLink::GrantIfAsked() {
   {
-    std::lock_guard<std::mutex> lock(bufferMutex_);
-    std::size_t room = ring_.size() - count_;
-    if (n > room) {
-      overrun_ = true;
-      n = room;
-    }
-    for (std::size_t i = 0; i < n; ++i) ring_[(head_ + count_ + i) % ring_.size()] = bytes[i];
-    count_ += n;
+    std::lock_guard<std::mutex> lock(handMutex_);
+    if (!mainAsks_ || stopping_) return;
+    mainAsks_ = false;
+    mainReads_ = true;
+    mainFd_ = deviceFd_;
   }
+  // The wait that asked watches the wake descriptor: end it, so the next
+  // one watches the device.
   Wake();
+}
+
+bool SerialReaderLink::StepAside() {
+  std::unique_lock<std::mutex> lock(handMutex_);
+  unsigned long seen = waitsBegun_;
+  while (mainReads_ && !stopping_) {
+    handChanged_.wait_for(lock, std::chrono::duration<double>(kBusyCheck));
+    if (!mainReads_ || stopping_) break;
+    if (waitsBegun_ != seen) {
+      seen = waitsBegun_;
+    } else if (mainWaiting_) {
+      // One long wait: the program is idle, and its wait's end says when
+      // to look again.
+      readerSleeping_ = true;
+      handChanged_.wait(lock, [this] { return !readerSleeping_ || stopping_ || !mainReads_; });
+      readerSleeping_ = false;
+      seen = waitsBegun_;
+    } else {
+      // No wait begun for a whole check and none running: the main thread
+      // is busy, and the device must not fill up meanwhile.
+      mainReads_ = false;
+      mainFd_ = -1;
+    }
+  }
+  return !stopping_;
+}
+
+void SerialReaderLink::WaitBegins() {
+  if (!directReads_) return;
+  bool ask = false;
+  {
+    std::lock_guard<std::mutex> lock(handMutex_);
+    mainWaiting_ = true;
+    ++waitsBegun_;
+    if (!mainReads_ && !mainAsks_) ask = mainAsks_ = true;
+  }
+  if (ask) {
+    std::uint64_t one = 1;
+    (void)!write(kickFd_, &one, sizeof one);
+  }
+}
+
+void SerialReaderLink::WaitEnds() {
+  if (!directReads_) return;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(handMutex_);
+    mainWaiting_ = false;
+    wake = readerSleeping_;
+    readerSleeping_ = false;
+  }
+  if (wake) handChanged_.notify_all();
+}
+
+int SerialReaderLink::Fd() {
+  if (directReads_) {
+    std::lock_guard<std::mutex> lock(handMutex_);
+    if (mainReads_) return mainFd_;
+  }
+  return wakeFd_;
+}
+
+int SerialReaderLink::ReadDirectly(std::unique_lock<std::mutex>& hand) {
+  char bytes[4096];
+  const ssize_t n = read(mainFd_, bytes, sizeof bytes);
+  if (n > 0) {
+    Store(bytes, static_cast<std::size_t>(n));
+    return 1;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  mainReads_ = false;
+  mainFd_ = -1;
+  hand.unlock();
+  handChanged_.notify_all();
+  return -1;
+}
+
+void SerialReaderLink::Receive(const char* bytes, std::size_t n) {
+  Store(bytes, n);
+  Wake();
+}
+
+void SerialReaderLink::Store(const char* bytes, std::size_t n) {
+  std::lock_guard<std::mutex> lock(bufferMutex_);
+  std::size_t room = ring_.size() - count_;
+  if (n > room) {
+    overrun_ = true;
+    n = room;
+  }
+  for (std::size_t i = 0; i < n; ++i) ring_[(head_ + count_ + i) % ring_.size()] = bytes[i];
+  count_ += n;
 }
 
 void SerialReaderLink::Lose() {
@@ -160,6 +269,13 @@ void SerialReaderLink::Wake() {
 }
 
 void SerialReaderLink::OnReadable() {
+  if (directReads_) {
+    std::unique_lock<std::mutex> hand(handMutex_);
+    if (mainReads_) {
+      ReadDirectly(hand);
+      return;
+    }
+  }
   std::uint64_t count = 0;
   (void)!read(wakeFd_, &count, sizeof count);
 }
@@ -187,6 +303,11 @@ void SerialReaderLink::Write(std::string_view bytes) {
 }
 
 void SerialReaderLink::Flush() {
+  if (directReads_) {
+    // What the device holds is waiting too.
+    std::unique_lock<std::mutex> hand(handMutex_);
+    while (mainReads_ && ReadDirectly(hand) > 0) continue;
+  }
   std::lock_guard<std::mutex> lock(bufferMutex_);
   head_ = 0;
   count_ = 0;

@@ -7,9 +7,20 @@
 // again. It touches nothing but the ring buffer, the notices and the device
 // descriptor (which only it closes or replaces, under deviceMutex_). Every
 // public method is for the main thread.
+//
+// Direct reads (a link that asks for them): while the main thread keeps
+// waiting on the clock, it reads the device itself in its waits, and the
+// reader thread steps aside, so a byte the program waits for costs one
+// wake-up and no hand-over. The reader thread looks every kBusyCheck
+// seconds; once the main thread has begun no wait for that long (the screen
+// is busy), it reads again, so nothing is lost and the overrun and the
+// unplug are noticed as before. The main thread's next wait asks for the
+// device back. A failed read hands the device back to the reader thread,
+// which then finds the loss.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -24,6 +35,10 @@ namespace klvd {
 
 // How often a vanished device is looked for again, in seconds.
 inline constexpr double kReopenInterval = 0.5;
+// How long the main thread may go without a wait while it reads the device
+// itself, before the reader thread takes the reading back, in seconds.
+// Twice that stays well within what a tty's driver holds at 115200 baud.
+inline constexpr double kBusyCheck = 0.05;
 
 // The standard line rates (300 to 115200); true when `baud` is one.
 bool IsStandardBaud(int baud);
@@ -48,11 +63,14 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   bool Overrun() override;
   std::vector<std::string> TakeNotices() override;
 
-  // WakeSource: readable when data or a notice has come since the last
-  // OnReadable, which only clears that indication.
-  int Fd() override { return wakeFd_; }
+  // WakeSource: while the main thread reads directly, the device, which
+  // OnReadable reads; else readable when data or a notice has come since
+  // the last OnReadable, which only clears that indication.
+  int Fd() override;
   void OnReadable() override;
   double NextDeadline() override { return kForever; }
+  void WaitBegins() override;
+  void WaitEnds() override;
 
   // False while the device is gone (between the two notices).
   bool Connected();
@@ -63,7 +81,9 @@ class SerialReaderLink : public SerialLink, public WakeSource {
 
  protected:
   // `name` begins the notices: "<name> DISCONNECTED", "<name> RECONNECTED".
-  explicit SerialReaderLink(std::string name);
+  // `directReads`: the main thread may read the device in its waits (a
+  // device whose bytes are the data as they are).
+  explicit SerialReaderLink(std::string name, bool directReads = false);
 
   // Starts the reader on an open device. Called once, by the derived link's
   // factory after the link is fully constructed: the reader calls the
@@ -102,7 +122,19 @@ class SerialReaderLink : public SerialLink, public WakeSource {
 
  private:
   void RunReader();
+  // Reader thread: steps aside while the main thread reads, until it is
+  // busy or the reader is stopped (false).
+  bool StepAside();
+  // Reader thread: gives the device to a main thread that asked for it.
+  void GrantIfAsked();
   void Receive(const char* bytes, std::size_t n);
+  // Into the ring buffer, the overrun flag set when it is full.
+  void Store(const char* bytes, std::size_t n);
+  // Main thread, handMutex_ held: reads what the device has into the ring
+  // buffer. 1 when bytes came, 0 when none were there, -1 when the read
+  // failed: the device then goes back to the reader thread (and `hand` is
+  // unlocked).
+  int ReadDirectly(std::unique_lock<std::mutex>& hand);
   void Lose();
   void Wake();
 
@@ -120,6 +152,19 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   bool overrun_ = false;
   bool connected_ = false;
   std::vector<std::string> notices_;
+
+  // Who reads the device (direct reads), under handMutex_.
+  const bool directReads_;
+  std::mutex handMutex_;
+  std::condition_variable handChanged_;
+  int kickFd_ = -1;           // tells the reader thread the main thread asks
+  bool mainReads_ = false;    // the main thread reads the device
+  int mainFd_ = -1;           // ... this descriptor, while it does
+  bool mainAsks_ = false;     // the main thread wants to read it
+  bool mainWaiting_ = false;  // the main thread is in a wait
+  unsigned long waitsBegun_ = 0;
+  bool readerSleeping_ = false;  // stepped aside until the main thread's wait ends
+  bool stopping_ = false;
 };
 
 }  // namespace klvd

@@ -385,7 +385,7 @@ SerialOpenResult TtySerialLink::Open(const std::string& path, int baud,
 
 TtySerialLink::TtySerialLink(std::string path, int baud, std::string lockDirectory, DeviceTree tree,
                              DeviceIdentity identity, std::string lockFile, SerialTuning* tuning)
-    : SerialReaderLink(path),
+    : SerialReaderLink(path, true),
       path_(std::move(path)),
       lockDirectory_(std::move(lockDirectory)),
       tree_(std::move(tree)),
@@ -399,6 +399,9 @@ TtySerialLink::~TtySerialLink() { StopReader(); }
 bool TtySerialLink::SetBaud(int baud) {
   if (!IsStandardBaud(baud)) return false;
   std::lock_guard<std::mutex> lock(deviceMutex_);
+  // What was written goes out at the rate it was written for. (Fails on
+  // some pseudo-terminals; the bytes are on their way regardless.)
+  if (deviceFd_ >= 0) tcdrain(deviceFd_);
   if (deviceFd_ >= 0 && !SetLine(deviceFd_, baud)) {
     SetLine(deviceFd_, baud_);
     return false;
@@ -408,20 +411,20 @@ bool TtySerialLink::SetBaud(int baud) {
 }
 
 bool TtySerialLink::WriteDevice(int fd, std::string_view bytes) {
+  // No drain: nothing waits for the line to be empty but a change of rate
+  // (SetBaud) and the close, which wait for it themselves.
   if (!WriteFully(fd, bytes, false)) {
     writeFailed_ = true;
     return false;
   }
-  // Fails on some pseudo-terminals; the bytes are on their way regardless.
-  tcdrain(fd);
   return true;
 }
 
 void TtySerialLink::CloseDevice(int fd) {
-  // Nothing can be waiting to go out after a write (it drains), except on a
-  // device whose write failed, whose close must not wait for it. Only there:
-  // on a pseudo-terminal the flush throws away what the far side has not
-  // read yet.
+  // What was written is still sent by the close, except on a device whose
+  // write failed, whose close must not wait for it. Only there: on a
+  // pseudo-terminal the flush throws away what the far side has not read
+  // yet.
   if (writeFailed_) tcflush(fd, TCOFLUSH);
   writeFailed_ = false;
   lowLatency_.GiveBack(fd);

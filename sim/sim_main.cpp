@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -468,6 +469,9 @@ class Simulator {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
+  // The drive's bytes go out at their wire times: the kernel's default
+  // 50 us of timer slack would make every answer late by that much.
+  prctl(PR_SET_TIMERSLACK, 1UL);
   Simulator simulator(options);
   const sigset_t waitMask = BlockStopSignals();
   if (!simulator.Start()) return 1;

@@ -9,6 +9,7 @@ Usage: figures.py BUILD_DIR [--quick]   (--quick: one run each, 200 lines)"""
 import json
 import math
 import os
+import re
 import select
 import shutil
 import statistics
@@ -18,8 +19,10 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptykit import PtyProcess, Sim, now, open_raw, program_env, read_until  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from ptykit import (PtyProcess, Sim, cpu_seconds, now, open_raw, program_env,  # noqa: E402
+                    read_until)
 
 VARIABLES = ["ACC=1000", "DEC=1000", "ICONT=50", "ILIM=100", "KP=20", "KV=150", "KVI=10",
              "MSPEED=3000", "VLIM=4000", "ENCOUT=1024"]
@@ -101,13 +104,22 @@ def program_transmit(build, baud, lines, work, out):
 
 
 def ideal_transmit(build, baud, lines, work, out):
-    """Writes a line, waits for its echo, sends CR, waits for the prompt."""
+    """Writes a line, waits for its echo, sends CR, waits for the prompt.
+    Also works out the checked floor: the same exchanges with no turnaround
+    at either end. A line of L characters is echoed from the moment its first
+    one has arrived, so its last echo is in after L + 1 character times; the
+    CR takes one more on its way in, then the drive's k answer bytes (CR LF
+    to the prompt) follow back to back: (L + 2 + k) character times."""
     with Sim(build, baud) as sim:
         fd = open_raw(sim.path)
         started = now()
         buf = bytearray()
-        os.write(fd, b"READY\r")
-        ok = read_until(fd, buf, has_prompt)
+        os.write(fd, b"READY")
+        ok = read_until(fd, buf, lambda b: len(b) >= 5)
+        buf = bytearray()
+        os.write(fd, b"\r")
+        ok = ok and read_until(fd, buf, has_prompt)
+        chars = 5 + 2 + len(buf)
         for line in lines:
             data = line.encode()
             buf = bytearray()
@@ -116,9 +128,11 @@ def ideal_transmit(build, baud, lines, work, out):
             buf = bytearray()
             os.write(fd, b"\r")
             ok = ok and read_until(fd, buf, has_prompt)
+            chars += len(data) + 2 + len(buf)
             if not ok:
                 break
         out["ideal"] = now() - started if ok else None
+        out["floor"] = chars * 10 / baud
         os.close(fd)
 
 
@@ -161,8 +175,11 @@ def transmit_figures(build, runs, count):
         for _ in range(runs):
             work = tempfile.mkdtemp(prefix="klvd-bench-tx-")
             out = {}
+            # ascii-xfr can only be compared where it does not take exactly
+            # the wire time of the drive's bytes, which no checking client can.
+            peers = (program_transmit, ideal_transmit) + ((xfr_transmit,) if baud == 19200 else ())
             threads = [threading.Thread(target=f, args=(build, baud, lines, work, out))
-                       for f in (program_transmit, ideal_transmit, xfr_transmit)]
+                       for f in peers]
             for t in threads:
                 t.start()
             for t in threads:
@@ -182,6 +199,12 @@ def transmit_figures(build, runs, count):
         emit(f"transmit {count} lines at {baud} vs echo-paced client", program, "s",
              f"ideal {ideal:.2f} s, <= 1.02", ratio, ratio <= 1.02,
              f"{checked}/{count} lines arrived intact")
+        floor = statistics.median(r["floor"] for r in good)
+        fratio = statistics.median(r["program"] / r["floor"] for r in good)
+        emit(f"transmit {count} lines at {baud} vs the checked floor", program, "s",
+             f"floor {floor:.2f} s, <= 1.03", fratio, fratio <= 1.03,
+             f"the drive's bytes, each line's first character and CR on their way in, no "
+             f"turnaround; the echo-paced client {statistics.median(r['ideal'] / r['floor'] for r in good):.3f} of it")
         xfr = [r for r in good if r.get("xfr")]
         if xfr:
             xfr_time = statistics.median(r["xfr"] for r in xfr)
@@ -321,6 +344,189 @@ def session_figures(build, baud, idle_seconds, keys, dump_lines):
     home.close()
 
 
+# --- the watch ----------------------------------------------------------------
+
+WATCH_SETS = (["PFB"], ["PFB", "VFB", "IMON", "PEXT"])
+LOG_LINE = re.compile(rb'^[0-9]+\.[0-9]{3},')
+
+
+def wire_limit(baud, names):
+    """Polls a second the drive's own bytes allow: the echo and its CR LF, a
+    12-character field a name, CR LF, a three-character prompt."""
+    command = "P " + " ".join(names)
+    return baud / (10.0 * (len(command) + 2 + 12 * len(names) + 2 + 3))
+
+
+def checked_poll_floor(baud, names):
+    """Polls a second with no turnaround at either end: the drive's bytes,
+    and the command's first character and the CR on their way in."""
+    return 1 / (1 / wire_limit(baud, names) + 2 * 10.0 / baud)
+
+
+def exchanged_chars(names):
+    """Characters on the line per sample, both ways."""
+    command = "P " + " ".join(names)
+    return (len(command) + 1) + (len(command) + 2 + 12 * len(names) + 2 + 3)
+
+
+def log_lines(path):
+    try:
+        with open(path, "rb") as f:
+            return [line for line in f.read().split(b"\r\n") if LOG_LINE.match(line)]
+    except FileNotFoundError:
+        return []
+
+
+def wake_ups(pid):
+    """Voluntary context switches of every thread of a live process."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def sample_window(proc, log, skip, count, timeout):
+    """CPU seconds and wake-ups of `proc` from the moment its log holds
+    `skip` samples to the moment it holds `skip + count`, and the samples'
+    rate from their own times; None when they did not come."""
+    marks = []
+    end = now() + timeout
+    for want in (skip, skip + count):
+        while len(log_lines(log)) < want:
+            if now() > end or proc.poll() is not None:
+                return None
+            time.sleep(0.001)
+        marks.append((cpu_seconds(proc.pid), wake_ups(proc.pid)))
+    times = [float(line.split(b",")[0]) for line in log_lines(log)[skip - 1:skip + count]]
+    rate = (len(times) - 1) / (times[-1] - times[0])
+    return marks[1][0] - marks[0][0], marks[1][1] - marks[0][1], rate
+
+
+def watch_program(build, sim, home, names, seconds, log, tracer=()):
+    args = list(tracer) + [os.path.join(build, "kelvadrome"), "--watch", ",".join(names),
+                           "--csv", log, "--seconds", str(seconds)]
+    return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=program_env(sim.path), cwd=home.dir)
+
+
+def watch_poller(sim, names, seconds, log, tracer=()):
+    args = list(tracer) + [sys.executable, os.path.join(HERE, "one_write_poller.py"), sim.path,
+                           str(seconds), log] + names
+    return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def measure_watch(start, count, seconds, work, name):
+    log = os.path.join(work, name + ".csv")
+    proc = start(log)
+    got = sample_window(proc, log, 5, count, seconds + 20)
+    proc.wait()
+    return got
+
+
+def traced_calls(start, work, name):
+    """System calls per sample between the first and the last sample of a
+    run under strace -f (the log line's write marks each sample)."""
+    trace = os.path.join(work, name + ".trace")
+    proc = start(os.path.join(work, name + ".csv"),
+                 ("strace", "-f", "-qq", "-s", "16", "-o", trace))
+    proc.wait()
+    calls, samples, counting = 0, 0, False
+    with open(trace, "rb") as f:
+        for line in f:
+            if b"resumed>" in line or b"+++" in line or b"---" in line:
+                continue
+            is_sample = re.search(rb'write\([0-9]+, "[0-9]+\.[0-9]{3},', line) is not None
+            if is_sample:
+                if counting:
+                    samples += 1
+                counting = True
+            if counting:
+                calls += 1
+    return calls / samples if samples > 1 else None
+
+
+def watch_figures(build, runs, seconds):
+    traced = shutil.which("strace") is not None
+    for baud in (9600, 19200):
+        for names in WATCH_SETS:
+            watch_row(build, baud, names, runs, seconds, traced)
+
+
+def watch_row(build, baud, names, runs, seconds, traced):
+    limit = wire_limit(baud, names)
+    # Samples to measure over: what even a slow poll gets within the run.
+    count = max(10, int(0.6 * limit * (seconds - 1.5)))
+    chars = exchanged_chars(names)
+    program, peer = [], []
+    home = Home(BAUD_CODES[baud])
+    work = tempfile.mkdtemp(prefix="klvd-bench-watch-")
+    calls = {}
+    with Sim(build, baud) as sim:
+        for i in range(runs):
+            # One after the other on the same drive, the peer first.
+            peer.append(measure_watch(lambda log, t=(): watch_poller(sim, names, seconds, log, t),
+                                      count, seconds, work, f"peer{i}"))
+            program.append(measure_watch(
+                lambda log, t=(): watch_program(build, sim, home, names, seconds, log, t),
+                count, seconds, work, f"program{i}"))
+        if traced:
+            short = max(3.0, seconds / 2)
+            calls["program"] = traced_calls(
+                lambda log, t: watch_program(build, sim, home, names, short, log, t), work, "tp")
+            calls["peer"] = traced_calls(
+                lambda log, t: watch_poller(sim, names, short, log, t), work, "tq")
+    shutil.rmtree(work, ignore_errors=True)
+    home.close()
+    label = f"watch {len(names)} variable{'s' if len(names) > 1 else ''} at {baud}"
+    pairs = [(p, q) for p, q in zip(program, peer) if p and q]
+    program = [p for p, _ in pairs]
+    peer = [q for _, q in pairs]
+    if not pairs:
+        emit(f"{label}: samples per second vs wire limit", None, "/s", f"wire {limit:.2f}/s",
+             note=f"the watch or the poller gave fewer than {count + 5} samples")
+        return
+    rate = statistics.median(p[2] for p in program)
+    peer_rate = statistics.median(p[2] for p in peer)
+    # No poll that checks its echo before the CR gets the whole wire: the
+    # command's first character and the CR must reach the drive first.
+    floor = checked_poll_floor(baud, names)
+    if floor >= 0.95 * limit:
+        bound, ok = f"wire {limit:.2f}/s, >= 0.95", rate >= 0.95 * limit
+    else:
+        bound = f"wire {limit:.2f}/s; >= 0.95 of the checked floor {floor:.2f}/s"
+        ok = rate >= 0.95 * floor
+    emit(f"{label}: samples per second vs wire limit", rate, "/s", bound, rate / limit, ok,
+         f"{rate / floor:.3f} of the checked floor ({floor / limit:.3f} of the wire); "
+         f"one-write poller {peer_rate:.2f}/s ({peer_rate / limit:.3f} of the wire); "
+         f"program / poller {rate / peer_rate:.3f}")
+    cpu = statistics.median(p[0] for p in program) / count * 1e6
+    peer_cpu = statistics.median(p[0] for p in peer) / count * 1e6
+    # Each run beside the poller's just before it: the machine's load
+    # changes between runs, much less within a pair.
+    ratio = statistics.median(p[0] / q[0] for p, q in zip(program, peer))
+    wakes = statistics.median(p[1] for p in program) / (count * chars)
+    peer_wakes = statistics.median(p[1] for p in peer) / (count * chars)
+    emit(f"{label}: CPU per sample vs one-write poller", cpu, "us",
+         f"poller {peer_cpu:.0f} us", ratio, ratio <= 1.0,
+         f"medians of {len(program)} runs of {count} samples, the ratio of each pair's; "
+         f"wake-ups per character {wakes:.2f} (poller {peer_wakes:.2f})")
+    if traced:
+        per = calls.get("program")
+        peer_per = calls.get("peer")
+        if per and peer_per:
+            emit(f"{label}: system calls per exchanged character", per / chars, "",
+                 f"poller {peer_per / chars:.2f}", per / peer_per, None,
+                 f"{per:.1f} a sample of {chars} characters both ways (strace -f), "
+                 f"poller {peer_per:.1f}")
+
+
 # --- memory ---------------------------------------------------------------------
 
 def plot_memory_figure(build):
@@ -391,6 +597,8 @@ def main():
         plot_memory_figure(build)
     if not only or "session" in only:
         session_figures(build, 19200, 2 if quick else 10, 20 if quick else 60, 2000)
+    if not only or "watch" in only:
+        watch_figures(build, 1 if quick else 5, 4 if quick else 8)
     if not only or "transmit" in only:
         transmit_figures(build, 1 if quick else 3, 200 if quick else 2000)
 

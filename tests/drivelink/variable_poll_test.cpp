@@ -67,9 +67,16 @@ TEST_F(VariablePollTest, TheDriveAnswersEveryName) {
   EXPECT_EQ(answer.values, (std::vector<double>{*Drive().Variable("PFB"), 0, 0.4}));
   EXPECT_EQ(answer.texts.size(), 3u);
   EXPECT_EQ(test::SentTexts(*wire), (std::vector<std::string>{"P PFB VFB IMON"}));
+  // The command went in one piece: every character of it at the same moment,
+  // and the carriage return only after its echo had come.
+  const std::size_t end = command.size();
+  ASSERT_EQ(wire->written, command + "\r");
+  EXPECT_EQ(wire->times[0], wire->times[end - 1]);
+  EXPECT_GT(wire->times[end], wire->times[end - 1]);
 }
 
 TEST_F(VariablePollTest, EachWayOfFailingIsToldApart) {
+  void (*const garbled)(DriveFaults&) = [](DriveFaults& f) { f.garbledEcho = true; };
   struct Case {
     const char* name;
     std::string command;
@@ -83,10 +90,8 @@ TEST_F(VariablePollTest, EachWayOfFailingIsToldApart) {
       {"silent", "P PFB VFB", [](DriveFaults& f) { f.silent = true; }, PollOutcome::NoAnswer, ""},
       {"no prompt", "P PFB VFB", [](DriveFaults& f) { f.noPrompt = true; }, PollOutcome::NoAnswer,
        nullptr},
-      // A garbled echo: the command the drive took is not the one sent, so
-      // even its answer is not taken.
-      {"garbled echo", "P PFB VFB", [](DriveFaults& f) { f.garbledEcho = true; },
-       PollOutcome::BadAnswer, nullptr},
+      // A garbled echo: the command the drive took is not the one sent.
+      {"garbled echo", "P PFB VFB", garbled, PollOutcome::BadAnswer, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +105,10 @@ TEST_F(VariablePollTest, EachWayOfFailingIsToldApart) {
       EXPECT_EQ(answer.driveText, c.driveText);
     }
     EXPECT_TRUE(answer.values.empty());
+    // A line whose echo did not come back right is dropped, never run.
+    if (c.fault == garbled) {
+      EXPECT_EQ(fresh.log->written, c.command + "\x1b") << "the drive was told to run it";
+    }
     // A failed poll gives up within a few seconds, so the watch goes on.
     EXPECT_LT(fresh.clock.now - start, 8.0);
   }

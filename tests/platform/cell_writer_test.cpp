@@ -132,9 +132,16 @@ TEST(CellWriter, ChangesCostTheirMovesAttributesAndGlyphs) {
       {"blink back off: a reset, then the colours again", nullptr,
        [](CellGrid& c) {
          Put(c, 1, 10, "A", 0x87);
-         Put(c, 1, 11, "B");
+         Put(c, 1, 11, "B", 0x4E);
        },
-       Hidden(), "<0;9>[k]A[0][f7][g0]B"},
+       Hidden(), "<0;9>[k]A[0][fe][g4]B"},
+      {"the look the terminal has goes first, then each other once", nullptr,
+       [](CellGrid& c) {
+         Put(c, 1, 10, "A", 0x4E);
+         Put(c, 1, 11, "B");
+         Put(c, 9, 10, "C", 0x4E);
+       },
+       Hidden(), "<0;10>B\b\b[fe][g4]A<8;9>C"},
       {"the cursor a short way back: cursor-left", nullptr, [](CellGrid& c) { Put(c, 5, 10, "A"); },
        LineAt(5, 9), "<4;9>A\b\b[norm]"},
       {"the cursor to the row's start: carriage return", nullptr,
@@ -244,27 +251,46 @@ TEST(CellWriter, ABandMovedUpIsScrolledByTheTerminal) {
 
 // A character typed into the middle of a line moves the rest right by one.
 TEST(CellWriter, AMovedRunIsShiftedByTheTerminal) {
+  enum Tail { kNothing, kBorders, kWindowFrame };
   struct Case {
     const char* name;
-    bool border;  // cells at the row's end that must stay put
+    Tail tail;  // cells at the row's end that must stay put
+    bool bce;   // the terminal erases in the background colour
     const char* expected;
+    bool elsewhere = false;  // a change on another row in the frame's colours too
   };
   const Case cases[] = {
-      {"nothing after the moved part: an insert", false, "<c11>[ic]5"},
-      {"a border after it: an insert and a delete", true, "<4;11>[ic]<c32>[dc]<c11>5<c79>|"},
+      {"nothing after the moved part: an insert", kNothing, false, "<c11>[ic]5"},
+      {"a border after it: an insert and a delete", kBorders, false,
+       "<4;11>[ic]<c32>[dc]<c11>5<c79>|"},
+      {"a window's frame, no erase in the background colour: the frame written again", kWindowFrame,
+       false, "<c11>[ic]5<c78>[f7][g0]| "},
+      // The blank the delete brings in is the frame's own, once the
+      // terminal has the frame's colours.
+      {"a window's frame: the delete waits for the frame's colours", kWindowFrame, true,
+       "<c11>[ic]5[f7][g0]<c32>[dc]"},
+      {"a window's frame and a change elsewhere in its colours: the delete, then the change",
+       kWindowFrame, true, "<c11>[ic]5[f7][g0]<c32>[dc]<1;52>7", true},
   };
   for (const Case& c : cases) {
     TerminalCaps caps = MarkedCaps();
     caps.insertChar = "[ic]";
     caps.deleteChar = "[dc]";
+    caps.eraseWithBackground = c.bce;
     Drawn drawn(caps);
     CellGrid before = drawn.cells;
-    Put(before, 5, 1, "KP=20 KV=150 KVI=10 MSPEED=3000");
-    if (c.border)
+    const std::uint8_t text = c.tail == kWindowFrame ? 0x70 : 0x07;
+    Put(before, 5, 1, "KP=20 KV=150 KVI=10 MSPEED=3000", text);
+    if (c.tail == kBorders)
       for (int col = 60; col <= 80; col += 4) Put(before, 5, col, "|");
+    if (c.tail == kWindowFrame) {
+      Put(before, 5, 32, std::string(47, ' '), text);
+      Put(before, 5, 79, "| ");
+    }
     drawn.Write(before, Hidden());
     CellGrid after = before;
-    Put(after, 5, 1, "KP=20 KV=1550 KVI=10 MSPEED=3000");
+    Put(after, 5, 1, "KP=20 KV=1550 KVI=10 MSPEED=3000", text);
+    if (c.elsewhere) Put(after, 2, 53, "7");
     EXPECT_EQ(drawn.Write(after, Hidden()), c.expected) << c.name;
   }
 }

@@ -17,6 +17,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -554,6 +556,105 @@ TEST_F(TtyLinkTest, ClockWaitEndsWhenDataArrives) {
   clock.RemoveWakeSource(&link);
   EXPECT_GT(link.Waiting(), 0u);
   EXPECT_LT(clock.Now() - start, 20) << "the wait ran to its deadline";
+}
+
+// While the program waits on the clock, the main thread reads the device
+// itself; the reader thread reads again once the program is busy (no wait
+// at all). The guarantees stay those of the reader thread.
+class TtyLinkDirectReadTest : public TtyLinkTest {
+ protected:
+  void TearDown() override {
+    if (link_) clock_.RemoveWakeSource(link_.get());
+    TtyLinkTest::TearDown();
+  }
+  TtySerialLink& Waited(int baud) {
+    TtySerialLink& link = Opened(baud);
+    clock_.AddWakeSource(&link);
+    return link;
+  }
+  // Waits on the clock, as the program does, until the condition holds.
+  bool WaitOnClock(const std::function<bool()>& condition, double seconds = 10) {
+    const double giveUp = clock_.Now() + seconds;
+    while (!condition()) {
+      if (clock_.Now() > giveUp) return false;
+      clock_.WaitUntil(std::min(giveUp, clock_.Now() + 0.5));
+    }
+    return true;
+  }
+  RealClock clock_;
+};
+
+TEST_F(TtyLinkDirectReadTest, WhatComesWhileTheProgramIsBusyIsTakenAndAFullBufferFlagged) {
+  TtySerialLink& link = Waited(115200);
+  pty_.Send("first");
+  ASSERT_TRUE(WaitOnClock([&] { return link.Waiting() == 5; }));
+  // A buffer's worth and one byte more, while the program waits for nothing.
+  std::string bytes;
+  for (std::size_t i = 0; i < kReceiveBufferSize - 4; ++i) bytes += static_cast<char>(i % 251);
+  std::atomic<bool> sent{false};
+  std::thread far([&] {
+    pty_.Send(bytes);
+    sent = true;
+  });
+  const bool flagged = Eventually([&] { return link.Overrun(); });
+  EXPECT_TRUE(flagged) << "the bytes stayed in the device while the program was busy";
+  EXPECT_EQ(link.Waiting(), kReceiveBufferSize);
+  EXPECT_EQ(link.Read(105), "first" + bytes.substr(0, 100));
+  // Whatever happened, the far side gets to finish.
+  WaitOnClock([&] {
+    link.Flush();
+    return sent.load();
+  });
+  far.join();
+}
+
+TEST_F(TtyLinkDirectReadTest, BytesKeepTheirOrderAsTheReadingChangesHands) {
+  TtySerialLink& link = Waited(115200);
+  std::string sent, got;
+  for (int round = 0; round < 8; ++round) {
+    std::string chunk;
+    for (int i = 0; i < 3000; ++i) chunk += static_cast<char>((round * 3000 + i) % 253);
+    sent += chunk;
+    pty_.Send(chunk);
+    // Every other round the program waits on the clock; else it is busy.
+    auto all = [&] { return link.Waiting() >= chunk.size(); };
+    ASSERT_TRUE(round % 2 == 0 ? WaitOnClock(all) : Eventually(all)) << "round " << round;
+    got += link.Read(chunk.size());
+  }
+  EXPECT_TRUE(got == sent);
+  EXPECT_FALSE(link.Overrun());
+}
+
+TEST_F(TtyLinkDirectReadTest, FlushDropsWhatTheDeviceStillHolds) {
+  TtySerialLink& link = Waited(115200);
+  pty_.Send("x");
+  ASSERT_TRUE(WaitOnClock([&] { return link.Waiting() == 1; }));
+  pty_.Send("stale");
+  // Usually still in the device: nobody waits to read it.
+  Eventually([&] {
+    int queued = 0;
+    return ioctl(pty_.slave, FIONREAD, &queued) == 0 && queued == 5;
+  }, 1);
+  link.Flush();
+  pty_.Send("fresh");
+  ASSERT_TRUE(WaitOnClock([&] { return link.Waiting() >= 5; }));
+  EXPECT_EQ(link.Read(10), "fresh");
+}
+
+TEST_F(TtyLinkDirectReadTest, AHangUpWhileTheProgramWaitsIsNoticedOnce) {
+  TtySerialLink& link = Waited(9600);
+  pty_.Send("x");
+  ASSERT_TRUE(WaitOnClock([&] { return link.Waiting() == 1; }));
+  PointAt(dir_ + "/gone");
+  pty_.Close();
+  std::vector<std::string> notices;
+  ASSERT_TRUE(WaitOnClock([&] {
+    for (std::string& notice : link.TakeNotices()) notices.push_back(notice);
+    return !notices.empty();
+  }));
+  EXPECT_EQ(notices, std::vector<std::string>{port_ + " DISCONNECTED"});
+  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(link.Waiting(), 0u);
 }
 
 TEST_F(TtyLinkTest, RecordsThePseudoTerminalsNumber) {

@@ -191,11 +191,11 @@ TEST_F(PtyFixture, ColoursAreSentOnlyWhenTheAttributeChanges) {
     const char* expected;
   };
   const Step steps[] = {
-      {10, 0x4E, "\x1b[1;10H\x1b[93m\x1b[41mA"},   // both colours change
-      {20, 0x4E, "\x1b[20GA"},                     // same attribute: nothing; same row: the column alone
-      {30, 0x47, "\x1b[30G\x1b[37mA"},            // the foreground alone
-      {40, 0x97, "\x1b[40G\x1b[5m\x1b[44mA"},    // blink on, then the background
-      {50, 0x17, "\x1b[50G\x1b(B\x1b[m\x1b[37m\x1b[44mA"},  // blink off: a reset first
+      {10, 0x4E, "\x1b[1;10H\x1b[93;41mA"},   // both colours change, in one SGR
+      {20, 0x4E, "\x1b[20GA"},                // same attribute: nothing; same row: the column alone
+      {30, 0x47, "\x1b[30G\x1b[37mA"},       // the foreground alone
+      {40, 0x97, "\x1b[40G\x1b[5;44mA"},     // blink on, then the background
+      {50, 0x17, "\x1b[50G\x1b(B\x1b[0;37;44mA"},  // blink off: a reset first
   };
   for (const Step& step : steps) {
     Cell& cell = At(cells, 1, step.col);
@@ -313,9 +313,10 @@ TEST_F(PtyFixture, AttributesUseTheTerminalsOwnStrings) {
     const char* expected;  // what goes before the glyph
   };
   const Case cases[] = {
-      {"xterm-256color", false, 0x1F, "\x1b[97m\x1b[44m"},
-      {"xterm", false, 0x1F, "\x1b[1m\x1b[37m\x1b[44m"},  // 8 colours: bright as bold
-      {"screen", false, 0x1E, "\x1b[1m\x1b[33m\x1b[44m"},
+      // The terminal's own strings, one look switch joined into one SGR.
+      {"xterm-256color", false, 0x1F, "\x1b[97;44m"},
+      {"xterm", false, 0x1F, "\x1b[1;37;44m"},  // 8 colours: bright as bold
+      {"screen", false, 0x1E, "\x1b[1;33;44m"},
       {"xterm-256color", true, 0x70, "\x1b[7m"},       // no colours: a light background is reverse
       {"xterm-256color", true, 0x0F, "\x1b[1m"},
       {"xterm-256color", true, 0x07, ""},
@@ -351,7 +352,7 @@ TEST_F(PtyFixture, ResizedTerminalIsClearedAndRedrawn) {
   Resize(30, 100);
   std::string redrawn = Shown(cells, hidden);
   EXPECT_EQ(redrawn.rfind(std::string(kSgr0) + "\x1b[39;49m" + kClear, 0), 0u) << redrawn;
-  EXPECT_NE(redrawn.find("\x1b[97m\x1b[44m"), std::string::npos) << "colours sent again after the reset";
+  EXPECT_NE(redrawn.find("\x1b[97;44m"), std::string::npos) << "colours sent again after the reset";
   EXPECT_NE(redrawn.find("\x1b[25;1HE"), std::string::npos);
 }
 
@@ -370,7 +371,7 @@ TEST_F(PtyFixture, SuspendResetsAttributesAndResumeRedraws) {
   Output();
   std::string redrawn = Shown(cells, hidden);
   EXPECT_EQ(redrawn.rfind(std::string(kSgr0) + "\x1b[39;49m" + kClear, 0), 0u) << redrawn;
-  EXPECT_NE(redrawn.find("\x1b[97m\x1b[44m"), std::string::npos);
+  EXPECT_NE(redrawn.find("\x1b[97;44m"), std::string::npos);
   EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), '.'), kScreenRows * kScreenCols);
 }
 
@@ -381,7 +382,7 @@ TEST_F(PtyFixture, AsciiLocaleGetsStandIns) {
   At(cells, 1, 1).ch = 201;
   At(cells, 1, 2).ch = 205;
   std::string text = Shown(cells, CursorAt(1, 1));
-  EXPECT_NE(text.find("\x1b[40m+-"), std::string::npos) << text;
+  EXPECT_NE(text.find("40m+-"), std::string::npos) << text;
   for (char c : text) EXPECT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << "a non-ASCII byte";
 }
 
