@@ -23,8 +23,9 @@ all: build
 deps:
 	@scripts/install-deps $(BUILD_PACKAGES) $(RUN_PACKAGES)
 
+# The suite builds the package and checks it too, so it needs the package's tools.
 test-deps: deps
-	@scripts/install-deps $(TEST_PACKAGES)
+	@scripts/install-deps $(TEST_PACKAGES) $(PACKAGE_PACKAGES)
 
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
