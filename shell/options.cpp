@@ -35,27 +35,24 @@ namespace {
 // The options that are switched on by being there, and those that take a
 // value.
 constexpr std::pair<const char*, bool ModernOptions::*> kFlags[] = {
-    {"--help", &ModernOptions::help},           {"--version", &ModernOptions::version},
-    {"--sim", &ModernOptions::sim},             {"--list-ports", &ModernOptions::listPorts},
-    {"--keys", &ModernOptions::keys},           {"--disable-ok", &ModernOptions::disableOk},
-    {"--same-scale", &ModernOptions::sameScale}, {"--json", &ModernOptions::json},
+    {"--help", &ModernOptions::help},
+    {"--version", &ModernOptions::version},
+    {"--sim", &ModernOptions::sim},
+    {"--list-ports", &ModernOptions::listPorts},
+    {"--keys", &ModernOptions::keys},
+    {"--disable-ok", &ModernOptions::disableOk},
+    {"--same-scale", &ModernOptions::sameScale},
+    {"--json", &ModernOptions::json},
     {"--timestamps", &ModernOptions::timestamps},
 };
 constexpr std::pair<const char*, std::string ModernOptions::*> kValues[] = {
-    {"--port", &ModernOptions::port},
-    {"--baud", &ModernOptions::baud},
-    {"--plot", &ModernOptions::plotFile},
-    {"--png", &ModernOptions::pngFile},
-    {"--dump", &ModernOptions::dumpFile},
-    {"--dump-tl", &ModernOptions::dumpTlFile},
-    {"--diff", &ModernOptions::diffFile},
-    {"--send-changed", &ModernOptions::sendChangedFile},
-    {"--log", &ModernOptions::logFile},
-    {"--axis", &ModernOptions::axis},
-    {"--watch", &ModernOptions::watch},
-    {"--csv", &ModernOptions::csvFile},
-    {"--seconds", &ModernOptions::seconds},
-    {"--transcript", &ModernOptions::transcriptFile},
+    {"--port", &ModernOptions::port},       {"--baud", &ModernOptions::baud},
+    {"--plot", &ModernOptions::plotFile},   {"--png", &ModernOptions::pngFile},
+    {"--dump", &ModernOptions::dumpFile},   {"--dump-tl", &ModernOptions::dumpTlFile},
+    {"--diff", &ModernOptions::diffFile},   {"--send-changed", &ModernOptions::sendChangedFile},
+    {"--log", &ModernOptions::logFile},     {"--axis", &ModernOptions::axis},
+    {"--watch", &ModernOptions::watch},     {"--csv", &ModernOptions::csvFile},
+    {"--seconds", &ModernOptions::seconds}, {"--transcript", &ModernOptions::transcriptFile},
     {"--scope", &ModernOptions::scopeFile},
 };
 // The options that may be given more than once, each value kept in order.
@@ -84,26 +81,33 @@ std::vector<std::string> ModernOptions::*ListFor(const std::string& name) {
 }
 
 // The modes of a run, of which a run does one: each given with another is
-// refused, naming both. A new mode joins with one line.
+// refused, naming both. A new mode joins with one line, saying what else
+// it takes from the command line and whether it shows the terminal window.
+enum class Takes { DosLine, Device, Nothing };
 struct RunMode {
   const char* name;
   bool (*given)(const ModernOptions&);
+  Takes takes;
+  bool window;
 };
 constexpr RunMode kRunModes[] = {
     {"batch mode (/L)",
      [](const ModernOptions& o) {
        return UpperCase(o.dosCommandLine).find("/L") != std::string::npos;
-     }},
-    {"--dump", [](const ModernOptions& o) { return !o.dumpFile.empty(); }},
-    {"--dump-tl", [](const ModernOptions& o) { return !o.dumpTlFile.empty(); }},
-    {"--diff", [](const ModernOptions& o) { return !o.diffFile.empty(); }},
-    {"--send-changed", [](const ModernOptions& o) { return !o.sendChangedFile.empty(); }},
-    {"--watch", [](const ModernOptions& o) { return !o.watch.empty(); }},
-    {"--plot", [](const ModernOptions& o) { return !o.plotFile.empty(); }},
-    {"--list-ports", [](const ModernOptions& o) { return o.listPorts; }},
-    {"--keys", [](const ModernOptions& o) { return o.keys; }},
-    {"--command", [](const ModernOptions& o) { return !o.commands.empty(); }},
-    {"--scope", [](const ModernOptions& o) { return !o.scopeFile.empty(); }},
+     },
+     Takes::DosLine, true},
+    {"--dump", [](const ModernOptions& o) { return !o.dumpFile.empty(); }, Takes::Device, true},
+    {"--dump-tl", [](const ModernOptions& o) { return !o.dumpTlFile.empty(); }, Takes::Device,
+     true},
+    {"--diff", [](const ModernOptions& o) { return !o.diffFile.empty(); }, Takes::Device, true},
+    {"--send-changed", [](const ModernOptions& o) { return !o.sendChangedFile.empty(); },
+     Takes::Device, true},
+    {"--watch", [](const ModernOptions& o) { return !o.watch.empty(); }, Takes::Device, false},
+    {"--plot", [](const ModernOptions& o) { return !o.plotFile.empty(); }, Takes::Nothing, false},
+    {"--list-ports", [](const ModernOptions& o) { return o.listPorts; }, Takes::Nothing, false},
+    {"--keys", [](const ModernOptions& o) { return o.keys; }, Takes::Nothing, false},
+    {"--command", [](const ModernOptions& o) { return !o.commands.empty(); }, Takes::Device, false},
+    {"--scope", [](const ModernOptions& o) { return !o.scopeFile.empty(); }, Takes::Device, false},
 };
 
 // "A and B: one mode per run" for the first two modes given, or "".
@@ -274,47 +278,32 @@ void TakePortDevice(ModernOptions& options) {
   SetDevice(options, device);
 }
 
-// The modes that end without the full screen, and which of them use no
-// arguments at all (the others reach a drive, so they take a device).
-struct ModeOfRun {
-  const char* name = nullptr;
-  bool takesDevice = false;
-};
-
-ModeOfRun ModeOf(const ModernOptions& o) {
-  if (o.help) return {"--help", false};
-  if (o.version) return {"--version", false};
-  if (o.listPorts) return {"--list-ports", false};
-  if (o.keys) return {"--keys", false};
-  if (!o.plotFile.empty()) return {"--plot", false};
-  if (!o.watch.empty()) return {"--watch", true};
-  if (!o.dumpFile.empty()) return {"--dump", true};
-  if (!o.dumpTlFile.empty()) return {"--dump-tl", true};
-  if (!o.diffFile.empty()) return {"--diff", true};
-  if (!o.sendChangedFile.empty()) return {"--send-changed", true};
-  if (!o.commands.empty()) return {"--command", true};
-  if (!o.scopeFile.empty()) return {"--scope", true};
-  return {};
+// The mode whose arguments are checked: --help or --version before any
+// other, else the one mode of the run given by an option ("" for none: the
+// full screen and batch mode take the DOS-style line).
+RunMode ModeOf(const ModernOptions& o) {
+  const auto none = [](const ModernOptions&) { return false; };
+  if (o.help) return {"--help", none, Takes::Nothing, false};
+  if (o.version) return {"--version", none, Takes::Nothing, false};
+  for (const RunMode& mode : kRunModes)
+    if (mode.takes != Takes::DosLine && mode.given(o)) return mode;
+  return {nullptr, none, Takes::DosLine, true};
 }
 
 // The arguments a mode has no use for, and the options that do not go
 // together with the device or the transcript.
 void RefuseStrayArguments(ModernOptions& options, const std::vector<std::string>& words) {
-  const ModeOfRun mode = ModeOf(options);
-  if (mode.name != nullptr && !mode.takesDevice && (!words.empty() || !options.device.empty()))
+  const RunMode mode = ModeOf(options);
+  if (mode.takes == Takes::Nothing && (!words.empty() || !options.device.empty()))
     options.errors.push_back("unexpected argument " +
                              OutsideText(words.empty() ? options.device : words.front()) + ": " +
                              mode.name + " takes no other arguments");
-  else if (mode.name != nullptr && !words.empty())
+  else if (mode.takes == Takes::Device && !words.empty())
     options.errors.push_back("unexpected argument " + OutsideText(words.front()) + ": " +
                              mode.name + " takes a device, no DOS-style arguments");
   if (options.sim && !options.device.empty())
     options.errors.push_back("--sim and a device do not go together: give one of them");
-  // Only the full screen, batch mode and the automation modes show a
-  // terminal window.
-  const bool windowless =
-      !options.watch.empty() || !options.commands.empty() || !options.scopeFile.empty();
-  if (!options.transcriptFile.empty() && mode.name != nullptr && (!mode.takesDevice || windowless))
+  if (!options.transcriptFile.empty() && !mode.window)
     options.errors.push_back(std::string("--transcript does not go with ") + mode.name);
   if (options.timestamps && options.transcriptFile.empty())
     options.errors.push_back("--timestamps goes with --transcript");
