@@ -7,55 +7,12 @@
 # alone without --disable-ok; a silent drive and a log file that cannot be
 # written give their exit statuses; --log writes its line format.
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
+. "$(dirname "$0")/lib/headless.bash"
 source_dir="${KLVD_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
 example="$source_dir/scripts/program-drives-example"
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
 [ -x "$example" ] || { echo "FAIL: no $example"; exit 1; }
 command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
-mkdir "$KLVD_LOCK_DIR"
-sim_pids=()
-cleanup() {
-  for pid in "${sim_pids[@]}"; do kill -TERM "$pid" 2> /dev/null; done
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/out "$work"/err "$work"/example.out "$work"/*.sim.err; do
-    [ -f "$f" ] && { echo "--- $f:"; cat "$f"; }
-  done
-  exit 1
-}
-
-# start_sim NAME ARGS...: a simulated drive at 9600 baud behind $work/NAME,
-# logging what it receives to $work/NAME.received.
-start_sim() {
-  local name=$1
-  shift
-  rm -f "$work/$name" "$work/$name.sim.out"
-  "$sim" --baud 9600 --link "$work/$name" --log "$work/$name.received" "$@" \
-    > "$work/$name.sim.out" 2> "$work/$name.sim.err" &
-  sim_pids+=($!)
-  wait_until 30 linked "$work/$name" "$work/$name.sim.out" || fail "the simulator made no link $name"
-}
-
-# run DEVICE ARGS...: the program on COM1 = DEVICE, no terminal at all.
-run() {
-  local device=$1
-  shift
-  (cd "$work/home" &&
-    env -u TERM -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 KLVD_COM1="$device" \
-      timeout 60 "$bin" --port COM1 --baud 9600 "$@" < /dev/null > "$work/out" 2> "$work/err")
-}
+fail_files=(out err example.out '*.sim.err')
 
 # talk DEVICE TEXT...: types each text at the drive and waits for its prompt.
 talk() {
@@ -80,11 +37,11 @@ PY
 # count TEXT FILE: how often TEXT occurs in FILE.
 count() { grep -o -F -- "$1" "$2" 2> /dev/null | wc -l; }
 
-mkdir "$work/home" "$work/logs"
+mkdir "$work/logs"
 printf 'KP = 33 ; gain\r\n; tuned by hand\r\nKV=200\r\nVLIM=3000\r\n' > "$work/home/motor.dva"
 
 # Three drives; the second already holds KP=33, the third is enabled.
-for n in 1 2 3; do start_sim "hx$n"; done
+for n in 1 2 3; do start_drive "hx$n"; done
 talk "$work/hx2" 'KP=33\r'
 talk "$work/hx3" 'EN\r'
 
@@ -98,7 +55,7 @@ for n in 1 2 3; do
 done
 grep -qxF "$work/hx2: programmed, 2 line(s) sent" "$work/example.out" || fail "hx2 was not sent 2 lines"
 for n in 1 2 3; do
-  run "$work/hx$n" --diff motor.dva || fail "--diff of hx$n ended with status $?"
+  run_on "$work/hx$n" --diff motor.dva || fail "--diff of hx$n ended with status $?"
   [ "$(cat "$work/out")" = "$(printf 'KP: same\nKV: same\nVLIM: same')" ] ||
     fail "--diff of hx$n printed something else"
   [ "$(count 'KV=200' "$work/hx$n.received")" = 1 ] || fail "hx$n did not get KV=200 exactly once"
@@ -115,38 +72,38 @@ grep -qE ' -> KP=33$' "$log" || fail "the log does not show KP=33 sent"
 grep -qE ' <- KV=150\\r\\n$' "$log" || fail "the log does not show the listing received"
 
 # Dump, then diff against the same drive; change one value at the drive.
-run "$work/hx1" --dump saved.dva || fail "--dump ended with status $?"
+run_on "$work/hx1" --dump saved.dva || fail "--dump ended with status $?"
 grep -q $'^KP=33\r$' "$work/home/saved.dva" || fail "the dump does not hold KP=33"
-run "$work/hx1" --diff saved.dva || fail "--diff of the dump ended with status $?"
+run_on "$work/hx1" --diff saved.dva || fail "--diff of the dump ended with status $?"
 talk "$work/hx1" 'KV=250\r'
-run "$work/hx1" --diff saved.dva
+run_on "$work/hx1" --diff saved.dva
 status=$?
 [ "$status" = 1 ] || fail "--diff after a change ended with status $status, not 1"
 [ "$(grep -v ': same$' "$work/out")" = "KV: differs: file 200 drive 250" ] ||
   fail "--diff did not name exactly KV"
 before=$(count '=' "$work/hx1.received")
-run "$work/hx1" --send-changed saved.dva || fail "--send-changed ended with status $?"
+run_on "$work/hx1" --send-changed saved.dva || fail "--send-changed ended with status $?"
 [ "$(( $(count '=' "$work/hx1.received") - before ))" = 1 ] || fail "--send-changed sent other than one line"
 [ "$(count 'KV=200' "$work/hx1.received")" = 2 ] || fail "KV=200 was not sent back"
 
 # An enabled drive without --disable-ok: nothing sent, status 7.
 talk "$work/hx1" 'KV=250\r' 'EN\r'
 before=$(count '=' "$work/hx1.received")
-run "$work/hx1" --send-changed saved.dva
+run_on "$work/hx1" --send-changed saved.dva
 status=$?
 [ "$status" = 7 ] || fail "an enabled drive gave status $status, not 7"
 [ "$(count '=' "$work/hx1.received")" = "$before" ] || fail "an enabled drive was sent lines"
 grep -q -- '--disable-ok' "$work/err" || fail "no hint at --disable-ok"
 
 # A silent drive: status 3 within the time-outs (timeout 60 would give 124).
-start_sim quiet --fault silent
-run "$work/quiet" --diff saved.dva
+start_drive quiet --fault silent
+run_on "$work/quiet" --diff saved.dva
 status=$?
 [ "$status" = 3 ] || fail "a silent drive gave status $status, not 3"
 
 # A log file that cannot be opened: status 4, the drive untouched.
 before=$(wc -c < "$work/hx2.received")
-run "$work/hx2" --diff motor.dva --log "$work/no/such/dir/x.log"
+run_on "$work/hx2" --diff motor.dva --log "$work/no/such/dir/x.log"
 status=$?
 [ "$status" = 4 ] || fail "an unwritable log gave status $status, not 4"
 grep -q "x.log" "$work/err" || fail "the log's error does not name it"

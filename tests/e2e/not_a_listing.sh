@@ -7,42 +7,20 @@ set -u
 . "$(dirname "$0")/lib/headless.bash"
 fail_files=(out err '*.received' '*.sim.err')
 
-# start_sim NAME ARGS...: a simulated drive at 9600 baud behind $work/NAME,
-# logging what it receives to $work/NAME.received.
-start_sim() {
-  local name=$1
-  shift
-  "$sim" --baud 9600 --link "$work/$name" --log "$work/$name.received" "$@" \
-    > "$work/$name.sim.out" 2> "$work/$name.sim.err" &
-  sim_pids+=($!)
-  wait_until 30 linked "$work/$name" "$work/$name.sim.out" || fail "the simulator made no link $name"
-}
-
-# run DEVICE ARGS...: the program on COM1 = DEVICE, no terminal at all;
-# its status in $status.
-run() {
-  local device=$1
-  shift
-  (cd "$work/home" &&
-    env -u TERM -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 KLVD_COM1="$device" \
-      timeout 60 "$bin" --port COM1 --baud 9600 "$@" < /dev/null > "$work/out" 2> "$work/err")
-  status=$?
-}
-
 printf 'KP=33\r\nKV=200\r\n' > "$work/home/BACKUP.DVA"
 printf '; Halvex Unit TL VARIABLES\r\nTLIMAX=150\r\n' > "$work/home/BACKUP.DTL"
 cp "$work/home/BACKUP.DVA" "$work/backup.dva.before"
 cp "$work/home/BACKUP.DTL" "$work/backup.dtl.before"
 
-start_sim hx-err --fault dump-err
-start_sim hx-bell --fault dump-bell
+start_drive hx-err --fault dump-err
+start_drive hx-bell --fault dump-bell
 
 for drive in hx-err hx-bell; do
   said="the drive answered ERR 99"
   [ "$drive" = hx-bell ] && said="the drive answered a bell"
   for mode in "--dump BACKUP.DVA" "--dump-tl BACKUP.DTL" "--diff BACKUP.DVA" "--send-changed BACKUP.DVA"; do
     # shellcheck disable=SC2086 # the mode is an option and its file
-    run "$work/$drive" $mode
+    run_on "$work/$drive" $mode
     [ "$status" = 6 ] || fail "$mode against the $drive drive ended with status $status, not 6"
     grep -qF "$said" "$work/err" || fail "$mode against the $drive drive: not '$said'"
     grep -q "saved\|: same\|differs\|unknown to the drive" "$work/out" &&

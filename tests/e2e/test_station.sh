@@ -6,37 +6,15 @@
 # jog the drive refuses still ends with the motor stopped and the drive
 # disabled, and the script fails.
 set -u
-. "$(dirname "$0")/lib/wait.bash"
-build="$(cd "${KLVD_BUILD_DIR:-build}" && pwd)"
+. "$(dirname "$0")/lib/headless.bash"
 source_dir="${KLVD_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
-bin="$build/kelvadrome"
-sim="$build/kelvadrome-sim"
 station="$source_dir/scripts/test-station-example"
 font=/usr/share/consolefonts/Uni2-VGA8.psf.gz
-[ -x "$bin" ] || { echo "FAIL: no $bin"; exit 1; }
-[ -x "$sim" ] || { echo "FAIL: no $sim"; exit 1; }
 [ -x "$station" ] || { echo "FAIL: no $station"; exit 1; }
 [ -f "$font" ] || { echo "SKIP: $font is not installed (console-setup-linux)"; exit 77; }
 command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
-
-work=$(mktemp -d)
-export KLVD_LOCK_DIR="$work/lock"  # port locks of this script's own
 export KLVD_FONT="$font"
-mkdir "$KLVD_LOCK_DIR" "$work/home"
-sim_pid=""
-cleanup() {
-  [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/station.out "$work"/received "$work"/sim.err "$work"/out/*.err; do
-    [ -f "$f" ] && { echo "--- $f:"; cat -v "$f"; }
-  done
-  exit 1
-}
+fail_files=(station.out received sim.err 'out/*.err')
 
 start_sim() {
   rm -f "$work/hx" "$work/received"
