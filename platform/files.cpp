@@ -42,17 +42,21 @@ SaveWay SaveWayFor(const std::string& target) {
   return S_ISREG(info.st_mode) ? SaveWay::Replace : SaveWay::WriteThrough;
 }
 
-int OpenWritingThrough(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t mode) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK, mode);
   if (fd < 0) return -1;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
     return -1;
   }
   return fd;
+}
+
+int OpenWritingThrough(const std::string& path) {
+  return OpenWithoutWaiting(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
 }
 
 bool IsStandardOutput(const std::string& path) {

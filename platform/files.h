@@ -3,6 +3,8 @@
 // nor replace what is not a regular file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,12 @@ class FileSave {
   bool through_ = false;
   bool committed_ = false;
 };
+
+// open(2) that never waits for the other end: O_NONBLOCK for the open only
+// (a FIFO with no reader is ENXIO at once, a device does not wait for its
+// line), then back to blocking reads and writes. The descriptor, or -1 with
+// errno set.
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t mode = 0);
 
 // Opens an existing target that is not a regular file for writing, as a
 // save writes through: without blocking on a FIFO with no reader (ENXIO

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/termination.h"
 
 namespace klvd {
@@ -71,19 +72,15 @@ std::string FormatLogLine(std::chrono::system_clock::time_point when, std::strin
 }
 
 std::unique_ptr<SerialLog> SerialLog::Open(const std::string& path, std::string* error) {
-  // Opened without waiting: a FIFO that nobody reads is refused at once
-  // instead of holding the program before it starts; then writes block as
-  // usual, so a slow reader loses nothing.
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // A FIFO that nobody reads is refused at once instead of holding the
+  // program before it starts; writes then block as usual, so a slow reader
+  // loses nothing.
+  const int fd =
+      OpenWithoutWaiting(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
-    const int why = errno;
-    if (error != nullptr)
-      *error = "cannot open the log file " + path + ": " + std::strerror(why) +
-               (why == ENXIO ? " (a FIFO with no reader?)" : "");
+    if (error != nullptr) *error = "cannot open the log file " + path + ": " + SaveErrorText(errno);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::unique_ptr<SerialLog>(new SerialLog(fd, path));
 }
 
