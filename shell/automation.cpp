@@ -326,10 +326,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
       return status;
   }
 
-  struct ClosePort {
-    Program& program;
-    ~ClosePort() { ComClose(program); }
-  } closePort{program};
+  PortClosedAtEnd closePort{program};
   const int connected = ConnectToDrive(program, request.line, err);
   WriteLinkNotices(program, err);
   if (connected != kExitOk) return connected;

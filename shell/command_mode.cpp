@@ -179,10 +179,7 @@ int RunCommandsOn(Program& program, const ModernOptions& options, std::istream& 
   std::vector<CommandOutcome> outcomes;
   int status = kExitOk;
   {
-    struct ClosePort {
-      Program& program;
-      ~ClosePort() { ComClose(program); }
-    } closePort{program};
+    PortClosedAtEnd closePort{program};
     status = ConnectToDrive(program, line, err);
     WriteLinkNotices(program, err);
     if (status == kExitOk) {

@@ -116,4 +116,6 @@ void WriteLinkNotices(Program& program, std::ostream& err) {
     err << "kelvadrome: " << DeviceNoticeText(program.comm.ComPortName, notice) << '\n';
 }
 
+PortClosedAtEnd::~PortClosedAtEnd() { ComClose(program); }
+
 }  // namespace klvd

@@ -38,6 +38,12 @@ bool AddressAxis(Program& program, const std::string& axis);
 // drivelink/comm_setup.h).
 int ConnectToDrive(Program& program, const LineRequest& line, std::ostream& err);
 
+// Closes the port when it goes out of scope, however the mode ends.
+struct PortClosedAtEnd {
+  Program& program;
+  ~PortClosedAtEnd();
+};
+
 // The open port's notices (a stale lock taken over, a lock folder that took
 // no lock file, ...) as "kelvadrome: TEXT" lines, for the runs without a
 // terminal window on the screen.

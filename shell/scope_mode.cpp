@@ -70,10 +70,7 @@ int FetchScopeOn(Program& program, const ModernOptions& options, std::ostream& o
   TakeConfiguration(program, err);
   SetDocumentType(program, "6");
 
-  struct ClosePort {
-    Program& program;
-    ~ClosePort() { ComClose(program); }
-  } closePort{program};
+  PortClosedAtEnd closePort{program};
   const int connected = ConnectToDrive(program, line, err);
   WriteLinkNotices(program, err);
   if (connected != kExitOk) return connected;

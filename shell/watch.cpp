@@ -18,6 +18,7 @@
 #include "scope/watch_log.h"
 #include "shell/automation.h"
 #include "shell/batch.h"
+#include "shell/drive_connection.h"
 #include "shell/exit_status.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
@@ -118,10 +119,7 @@ int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& pl
 
 int WatchDriveOn(Program& program, const WatchPlan& plan, std::ostream& err) {
   TakeConfiguration(program, err);
-  struct ClosePort {
-    Program& program;
-    ~ClosePort() { ComClose(program); }
-  } closePort{program};
+  PortClosedAtEnd closePort{program};
   if (const int status = ConnectToDrive(program, plan.line, err); status != kExitOk) return status;
 
   // Made only once the drive has answered, so a run that never reached it
