@@ -132,6 +132,31 @@ class TerminationTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
+  // A child that opens a pty's slave as its link (its lock in dir_), says
+  // 'R' and stays stuck. The slave's path goes to `slavePath`; the master,
+  // which the test closes, is returned (-1 when no pty could be had).
+  int StartStuckOnPty(std::string& slavePath) {
+    int master = -1, slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return -1;
+    close(slave);
+    slavePath = name;
+    Start([this, slavePath] {
+      SerialOpenResult opened = TtySerialLink::Open(slavePath, 9600, dir_);
+      if (opened.link == nullptr) Report('E');
+      Report('R');
+      StayStuck();
+    });
+    return master;
+  }
+
+  // The path of the lock file in dir_, or "".
+  std::string LockFile() const {
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename().string().rfind("LCK..", 0) == 0) return entry.path().string();
+    return {};
+  }
+
   std::string dir_;
   pid_t child_ = -1;
   int report_ = -1;
@@ -283,21 +308,11 @@ TEST_F(TerminationTest, CrashGivesBackDevicesRestoresAndTakesTheDefaultAction) {
 // name while the port is open: the handler does not wait on it, nor remove
 // what is not its own lock.
 TEST_F(TerminationTest, ALockReplacedByAFifoDoesNotHoldUpTheEnding) {
-  int master = -1, slave = -1;
-  char name[256];
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  close(slave);
-  const std::string slavePath = name;
-  Start([this, slavePath] {
-    SerialOpenResult opened = TtySerialLink::Open(slavePath, 9600, dir_);
-    if (opened.link == nullptr) Report('E');
-    Report('R');
-    StayStuck();
-  });
+  std::string slavePath;
+  const int master = StartStuckOnPty(slavePath);
+  ASSERT_GE(master, 0);
   ASSERT_EQ(ReadReport(1), "R");
-  std::string lock;
-  for (const auto& entry : fs::directory_iterator(dir_))
-    if (entry.path().filename().string().rfind("LCK..", 0) == 0) lock = entry.path().string();
+  const std::string lock = LockFile();
   ASSERT_FALSE(lock.empty()) << "the open link holds no lock file in " << dir_;
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0666), 0);
   ASSERT_EQ(rename(Path("fifo").c_str(), lock.c_str()), 0);
@@ -310,29 +325,18 @@ TEST_F(TerminationTest, ALockReplacedByAFifoDoesNotHoldUpTheEnding) {
 }
 
 TEST_F(TerminationTest, TtyLinkLockFileIsRemovedByTheHandlersOwnPath) {
-  int master = -1, slave = -1;
-  char name[256];
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  close(slave);
-  const std::string slavePath = name;
-  Start([this, slavePath] {
-    SerialOpenResult opened = TtySerialLink::Open(slavePath, 9600, dir_);
-    if (opened.link == nullptr) Report('E');
-    Report('R');
-    StayStuck();
-  });
+  std::string slavePath;
+  const int master = StartStuckOnPty(slavePath);
+  ASSERT_GE(master, 0);
   ASSERT_EQ(ReadReport(1), "R");
-  bool locked = false;
-  for (const auto& entry : fs::directory_iterator(dir_))
-    locked = locked || entry.path().filename().string().rfind("LCK..", 0) == 0;
-  EXPECT_TRUE(locked) << "the open link holds no lock file in " << dir_;
+  EXPECT_FALSE(LockFile().empty()) << "the open link holds no lock file in " << dir_;
   kill(child_, SIGHUP);
   ChildResult child = Finish();
   ASSERT_TRUE(child.ended) << child.report;
   EXPECT_EQ(child.report, "ST");
   EXPECT_TRUE(fs::is_empty(dir_)) << "a lock file was left in " << dir_;
   // Given back exclusive mode and all: the pty opens again as it was.
-  slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(slave, 0);
   int exclusive = -1;
   ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
