@@ -35,6 +35,7 @@ bool WatchLog::Open(const std::string& path, const std::vector<std::string>& nam
   path_ = path;
   header_ = WatchLogHeader(names);
   started_ = false;
+  createAtStart_ = false;
   // A FIFO or a device is opened now (never waiting for a reader); an
   // existing file is opened but left as it is; a new name must be
   // creatable in its folder.
@@ -44,9 +45,9 @@ bool WatchLog::Open(const std::string& path, const std::vector<std::string>& nam
     fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   } else {
     const std::string dir = std::filesystem::path(path).parent_path().string();
-    fd_ = ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0 ? -2 : -1;
+    createAtStart_ = ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
   }
-  if (fd_ == -1) {
+  if (fd_ < 0 && !createAtStart_) {
     error = SaveErrorText(errno);
     return false;
   }
@@ -62,7 +63,8 @@ bool WatchLog::Append(double seconds, const std::vector<std::string>& values) {
 // new one made) and the header written.
 bool WatchLog::Start() {
   started_ = true;
-  if (fd_ == -2) {
+  if (createAtStart_) {
+    createAtStart_ = false;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   } else if (fd_ >= 0 && SaveWayFor(path_) == SaveWay::Replace && ::ftruncate(fd_, 0) != 0) {
     error_ = errno;
@@ -92,7 +94,7 @@ bool WatchLog::WriteLine(const std::string& text) {
 }
 
 int WatchLog::Close() {
-  if (fd_ == -2) fd_ = -1;
+  createAtStart_ = false;
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;

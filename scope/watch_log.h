@@ -44,6 +44,7 @@ class WatchLog {
   int fd_ = -1;
   std::string header_;
   bool started_ = false;
+  bool createAtStart_ = false;  // a new name, made by the first sample
   int error_ = 0;
   std::string path_;
 };
