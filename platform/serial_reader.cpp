@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,9 +100,10 @@ void SerialReaderLink::RunReader() {
       }
       // Data that came before a hang-up is still read first.
       if ((fds[0].revents & POLLIN) != 0) {
+        const unsigned long flushes = flushes_.load();
         ssize_t n = read(deviceFd_, bytes, sizeof bytes);
         if (n > 0) {
-          Receive(bytes, static_cast<std::size_t>(n));
+          Receive(bytes, static_cast<std::size_t>(n), flushes);
         } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
           Lose();
         }
@@ -210,9 +212,10 @@ int SerialReaderLink::Fd() {
 
 int SerialReaderLink::ReadDirectly(std::unique_lock<std::mutex>& hand) {
   char bytes[4096];
+  const unsigned long flushes = flushes_.load();
   const ssize_t n = read(mainFd_, bytes, sizeof bytes);
   if (n > 0) {
-    Store(bytes, static_cast<std::size_t>(n));
+    Store(bytes, static_cast<std::size_t>(n), flushes);
     return 1;
   }
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
@@ -223,13 +226,14 @@ int SerialReaderLink::ReadDirectly(std::unique_lock<std::mutex>& hand) {
   return -1;
 }
 
-void SerialReaderLink::Receive(const char* bytes, std::size_t n) {
-  Store(bytes, n);
+void SerialReaderLink::Receive(const char* bytes, std::size_t n, unsigned long flushes) {
+  Store(bytes, n, flushes);
   Wake();
 }
 
-void SerialReaderLink::Store(const char* bytes, std::size_t n) {
+void SerialReaderLink::Store(const char* bytes, std::size_t n, unsigned long flushes) {
   std::lock_guard<std::mutex> lock(bufferMutex_);
+  if (flushes != flushes_.load()) return;
   std::size_t room = ring_.size() - count_;
   if (n > room) {
     overrun_ = true;
@@ -308,7 +312,14 @@ void SerialReaderLink::Flush() {
     std::unique_lock<std::mutex> hand(handMutex_);
     while (mainReads_ && ReadDirectly(hand) > 0) continue;
   }
+  if (directReads_) {
+    // The reader thread may have the device: what it has not read yet is
+    // dropped in the device, what it is reading now when it is stored.
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    if (deviceFd_ >= 0) tcflush(deviceFd_, TCIFLUSH);
+  }
   std::lock_guard<std::mutex> lock(bufferMutex_);
+  flushes_.fetch_add(1);
   head_ = 0;
   count_ = 0;
   overrun_ = false;

@@ -127,9 +127,12 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   bool StepAside();
   // Reader thread: gives the device to a main thread that asked for it.
   void GrantIfAsked();
-  void Receive(const char* bytes, std::size_t n);
-  // Into the ring buffer, the overrun flag set when it is full.
-  void Store(const char* bytes, std::size_t n);
+  // Reader thread: bytes from a read that began after `flushes` flushes;
+  // dropped when a flush has come since (they arrived before it).
+  void Receive(const char* bytes, std::size_t n, unsigned long flushes);
+  // Into the ring buffer, the overrun flag set when it is full; nothing when
+  // the flushes so far are no longer `flushes`.
+  void Store(const char* bytes, std::size_t n, unsigned long flushes);
   // Main thread, handMutex_ held: reads what the device has into the ring
   // buffer. 1 when bytes came, 0 when none were there, -1 when the read
   // failed: the device then goes back to the reader thread (and `hand` is
@@ -152,6 +155,7 @@ class SerialReaderLink : public SerialLink, public WakeSource {
   bool overrun_ = false;
   bool connected_ = false;
   std::vector<std::string> notices_;
+  std::atomic<unsigned long> flushes_{0};  // changed under bufferMutex_
 
   // Who reads the device (direct reads), under handMutex_.
   const bool directReads_;
