@@ -75,7 +75,7 @@ void WatchFeedback(benchmark::State& state, const char* baudCode, int baud) {
     };
     program.drive.Port = std::move(link);
 
-    klvd::ShowDriveFeedback(program);
+    klvd::ShowDriveFeedback(program, program.setup.JogSpeed);
     const int polls = Polls(wire);
     if (polls == 0) state.SkipWithError("no poll was made");
     pollsPerSecond = polls / clock.now;

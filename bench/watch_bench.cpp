@@ -63,7 +63,8 @@ void WatchVariables(benchmark::State& state, const std::vector<std::string>& nam
     request.draw = draw;
     request.line = "SIM AT " + std::to_string(baud) + " BAUD";
     request.baud = baud;
-    const klvd::WatchResult result = klvd::RunWatch(program, request, nullptr, {});
+    const klvd::WatchResult result =
+        klvd::RunWatch(program, program.scope.plotFont, request, nullptr, {});
     if (result.end != klvd::WatchEnd::Time) state.SkipWithError("the watch did not run its time");
     if (result.answered == 0) state.SkipWithError("no poll was answered");
     samplesPerSecond = static_cast<double>(result.answered) / clock.now;

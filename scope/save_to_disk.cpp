@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "drivelink/comms.h"
 #include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "scope/scope_file.h"
-#include "scope/scope_tools.h"
 #include "screen/dialogs.h"
 #include "screen/runtime_error.h"
 #include "screen/terminal_window.h"
@@ -20,7 +20,7 @@ bool StripsExtension(const std::string& type) {
 }
 
 // The dialog in save mode; false when it was not accepted.
-bool ChooseSaveName(ScopeTools& tools, std::string& fileName) {
+bool ChooseSaveName(Comms& tools, std::string& fileName) {
   EditorBuffer& editor = tools.editor;
   TextScreen& screen = tools.screen;
   SaveBuffer saved = screen.SaveAll();
@@ -44,7 +44,7 @@ bool ChooseSaveName(ScopeTools& tools, std::string& fileName) {
 
 }  // namespace
 
-bool SaveToDisk(ScopeTools& tools) {
+bool SaveToDisk(Comms& tools) {
   EditorBuffer& editor = tools.editor;
   std::string& current = editor.CurrentFileName;
   if (StripsExtension(editor.DocumentType) && !current.empty()) {
@@ -79,7 +79,7 @@ bool SaveToDisk(ScopeTools& tools) {
   return true;
 }
 
-void CheckEditorModified(ScopeTools& tools) {
+void CheckEditorModified(Comms& tools) {
   EditorBuffer& editor = tools.editor;
   if (!editor.EditorModified) return;
   if (IsEditorEmpty(editor)) {

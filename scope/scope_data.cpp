@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "base/numbers.h"
+#include "drivelink/comms.h"
 #include "editor/editor_buffer.h"
-#include "scope/scope_tools.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/terminal_window.h"
@@ -122,7 +122,7 @@ ScopeDataSet ParseScopeData(const EditorBuffer& editor,
   return data;
 }
 
-ScopeDataSet ParseScopeData(ScopeTools& tools) {
+ScopeDataSet ParseScopeData(Comms& tools) {
   return ParseScopeData(tools.editor, [&](std::string_view text) { TerminalWrite(tools, text); });
 }
 
@@ -135,7 +135,7 @@ void StripScopeTimeColumn(EditorBuffer& editor, const std::function<void(std::st
   }
 }
 
-void ReportBadScopeData(ScopeTools& tools) {
+void ReportBadScopeData(Comms& tools) {
   const bool noRecording = BufferLine(tools.editor, 2).find("ERR 65") != std::string::npos;
   ErrorTone(tools);
   std::string key;

@@ -12,7 +12,7 @@
 namespace klvd {
 
 struct EditorBuffer;
-struct ScopeTools;
+struct Comms;
 
 constexpr int kScopeMaxChannels = 5;
 
@@ -40,7 +40,7 @@ bool IsScopeRecording(const EditorBuffer& editor);
 ScopeDataSet ParseScopeData(const EditorBuffer& editor,
                             const std::function<void(std::string_view)>& progress = {});
 // The same, with the progress written into the terminal window.
-ScopeDataSet ParseScopeData(ScopeTools& tools);
+ScopeDataSet ParseScopeData(Comms& tools);
 
 // Line 1's number before its first comma (the whole line when it has no
 // comma), rounded halves to even and held in the 16-bit range.
@@ -55,6 +55,6 @@ void StripScopeTimeColumn(EditorBuffer& editor,
 
 // Shows why the buffer's data cannot be plotted: "NO DATA IS RECORDED..."
 // when line 2 carries the drive's error 65, else "SCOPE DATA NOT VALID".
-void ReportBadScopeData(ScopeTools& tools);
+void ReportBadScopeData(Comms& tools);
 
 }  // namespace klvd

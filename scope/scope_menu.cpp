@@ -1,5 +1,6 @@
 #include "scope/scope_menu.h"
 
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "drivelink/receive.h"
 #include "editor/editor_buffer.h"
@@ -19,18 +20,20 @@ namespace {
 
 const std::string kQuote = "\"";
 
-void Plot(ScopeTools& tools) { ShowScopePlot(tools, tools.PlotTitle, tools.video.AdapterCode); }
+void Plot(Comms& tools, ScopeValues& scope) {
+  ShowScopePlot(tools, scope.plotFont, scope.PlotTitle, tools.video.AdapterCode);
+}
 
-void NewPrompt(ScopeTools& tools) { SendToDrive(tools, "\r"); }
+void NewPrompt(Comms& tools) { SendToDrive(tools, "\r"); }
 
 // "PLOT TO THE SCREEN ?" with Y offered; true on Y.
-bool WantsPlot(ScopeTools& tools) {
+bool WantsPlot(Comms& tools) {
   std::string answer = "Y";
   AskYesNo(tools, "PLOT TO THE SCREEN ?", answer, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
   return answer == "Y";
 }
 
-void ShowHelp(ScopeTools& tools, const std::vector<std::string>& lines) {
+void ShowHelp(Comms& tools, const std::vector<std::string>& lines) {
   std::string key;
   int width = 30;
   TextBox(tools, lines, key, static_cast<int>(lines.size()) - 1, width, tools.colors.NormalAttr,
@@ -39,9 +42,9 @@ void ShowHelp(ScopeTools& tools, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void PlotScopeData(ScopeTools& tools) {
+void PlotScopeData(Comms& tools, ScopeValues& scope) {
   if (IsScopeRecording(tools.editor)) {
-    Plot(tools);
+    Plot(tools, scope);
     NewPrompt(tools);
   } else {
     ReportBadScopeData(tools);
@@ -50,13 +53,13 @@ void PlotScopeData(ScopeTools& tools) {
   }
 }
 
-void ReceiveScopeData(ScopeTools& tools) {
+void ReceiveScopeData(Comms& tools, ScopeValues& scope) {
   CheckEditorModified(tools);
   SetDocumentType(tools, "6");
   const int ok = ReceiveFromDrive(tools);
   if (ok == 1 && IsScopeRecording(tools.editor)) {
-    tools.PlotTitle = "FROM " + tools.branding.DriveShort;
-    if (WantsPlot(tools)) Plot(tools);
+    scope.PlotTitle = "FROM " + tools.branding.DriveShort;
+    if (WantsPlot(tools)) Plot(tools, scope);
     // The upload is not on disk yet.
     CheckEditorModified(tools);
     NewPrompt(tools);
@@ -67,18 +70,18 @@ void ReceiveScopeData(ScopeTools& tools) {
   }
 }
 
-void ViewScopeData(ScopeTools& tools) {
+void ViewScopeData(Comms& tools, ScopeValues& scope) {
   SetDocumentType(tools, "6");
   RunEditor(tools, tools.branding.CompanyName, tools.branding.ProductTitle);
   if (IsScopeRecording(tools.editor)) {
-    if (WantsPlot(tools)) Plot(tools);
+    if (WantsPlot(tools)) Plot(tools, scope);
     CheckEditorModified(tools);
     tools.editor.EditorModified = false;
   }
   NewPrompt(tools);
 }
 
-void SaveScopeFile(ScopeTools& tools) {
+void SaveScopeFile(Comms& tools) {
   if (IsEditorEmpty(tools.editor)) {
     std::string key;
     MessageBox(tools, "SORRY - THE BUFFER IS EMPTY !", key, 35, tools.colors.NormalAttr,
@@ -88,17 +91,17 @@ void SaveScopeFile(ScopeTools& tools) {
   SaveToDisk(tools);
 }
 
-void OpenScopeFile(ScopeTools& tools) {
+void OpenScopeFile(Comms& tools, ScopeValues& scope) {
   CheckEditorModified(tools);
   SetDocumentType(tools, "6");
   if (!OpenFromDisk(tools)) return;
   EditorBuffer& editor = tools.editor;
   if (IsScopeRecording(editor)) {
-    tools.PlotTitle = editor.CurrentFileName;
+    scope.PlotTitle = editor.CurrentFileName;
     TerminalWrite(tools, "\r\nSTRIPPING DATA .");
     StripScopeTimeColumn(editor, [&](std::string_view dot) { TerminalWrite(tools, dot); });
     TerminalWrite(tools, "\r\n");
-    Plot(tools);
+    Plot(tools, scope);
     NewPrompt(tools);
   } else {
     ErrorTone(tools);
@@ -143,8 +146,8 @@ std::vector<std::string> PlotPrintingHelpLines() {
   };
 }
 
-void ShowSpreadsheetHelp(ScopeTools& tools) { ShowHelp(tools, SpreadsheetHelpLines(tools.branding)); }
+void ShowSpreadsheetHelp(Comms& tools) { ShowHelp(tools, SpreadsheetHelpLines(tools.branding)); }
 
-void ShowPlotPrintingHelp(ScopeTools& tools) { ShowHelp(tools, PlotPrintingHelpLines()); }
+void ShowPlotPrintingHelp(Comms& tools) { ShowHelp(tools, PlotPrintingHelpLines()); }
 
 }  // namespace klvd

@@ -9,15 +9,18 @@
 namespace klvd {
 
 struct Branding;
-struct ScopeTools;
+struct Comms;
+struct ScopeValues;
 
-void PlotScopeData(ScopeTools& tools);
-void ReceiveScopeData(ScopeTools& tools);
-void ViewScopeData(ScopeTools& tools);
-void SaveScopeFile(ScopeTools& tools);
-void OpenScopeFile(ScopeTools& tools);
-void ShowSpreadsheetHelp(ScopeTools& tools);
-void ShowPlotPrintingHelp(ScopeTools& tools);
+// Those that plot use and keep the scope's values: the plot title (set by
+// an upload or an opened file) and the plot's font.
+void PlotScopeData(Comms& tools, ScopeValues& scope);
+void ReceiveScopeData(Comms& tools, ScopeValues& scope);
+void ViewScopeData(Comms& tools, ScopeValues& scope);
+void SaveScopeFile(Comms& tools);
+void OpenScopeFile(Comms& tools, ScopeValues& scope);
+void ShowSpreadsheetHelp(Comms& tools);
+void ShowPlotPrintingHelp(Comms& tools);
 
 // The help texts as TextBox takes them (element 0 unused, lines 1..n).
 std::vector<std::string> SpreadsheetHelpLines(const Branding& branding);

@@ -8,9 +8,9 @@
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "drivelink/comms.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
-#include "scope/scope_tools.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
 #include "screen/terminal_window.h"
@@ -244,7 +244,7 @@ namespace {
 // cursor as they were, the cursor visible, the picture taken down.
 class PlotLeaver {
  public:
-  explicit PlotLeaver(ScopeTools& tools)
+  explicit PlotLeaver(Comms& tools)
       : tools_(tools), saved_(tools.screen.SaveAll()), cursor_(tools.screen.Cursor()) {}
   PlotLeaver(const PlotLeaver&) = delete;
   PlotLeaver& operator=(const PlotLeaver&) = delete;
@@ -260,7 +260,7 @@ class PlotLeaver {
   }
 
  private:
-  ScopeTools& tools_;
+  Comms& tools_;
   SaveBuffer saved_;
   CursorState cursor_;
   bool armed_ = false;
@@ -271,7 +271,7 @@ struct Notice {
   std::string second;
 };
 
-Notice SavePicture(ScopeTools& tools, const FrameBuffer& frame) {
+Notice SavePicture(Comms& tools, const FrameBuffer& frame) {
   const std::string name = PlotPictureName(tools.editor.CurrentFileName);
   std::string error;
   if (WritePng(frame, name, error)) {
@@ -284,7 +284,8 @@ Notice SavePicture(ScopeTools& tools, const FrameBuffer& frame) {
 
 }  // namespace
 
-void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title, int videoCode) {
+void RunScopePlot(Comms& tools, GraphicsFont& plotFont, ScopeDataSet data, const std::string& title,
+                  int videoCode) {
   std::vector<Notice> notices;
   {
     PlotLeaver leaver(tools);
@@ -299,10 +300,10 @@ void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title
       MessageBox(tools, "SCOPE DATA NOT VALID", key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
       return;
     }
-    const bool haveFont = FindPlotFont(tools.plotFont);
+    const bool haveFont = FindPlotFont(plotFont);
     if (!haveFont) notices.push_back({kNoPlotFontNotice, ""});
 
-    ScopePlotView view(std::move(data), title, tools.plotFont);
+    ScopePlotView view(std::move(data), title, plotFont);
     view.SetMode(PlotInSixteenColours(videoCode), tools.colors.NormalFg, tools.colors.NormalBg);
     leaver.Arm();
     view.Start();
@@ -353,9 +354,9 @@ void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title
   for (Notice& notice : notices) TerminalAnnounce(tools, notice.text, notice.second);
 }
 
-void ShowScopePlot(ScopeTools& tools, const std::string& title, int videoCode) {
+void ShowScopePlot(Comms& tools, GraphicsFont& plotFont, const std::string& title, int videoCode) {
   ScopeDataSet data = ParseScopeData(tools);
-  RunScopePlot(tools, std::move(data), title, videoCode);
+  RunScopePlot(tools, plotFont, std::move(data), title, videoCode);
 }
 
 }  // namespace klvd

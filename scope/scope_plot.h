@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct ScopeTools;
+struct Comms;
 
 // Layout of the plot on the 640 x 200 screen (x to the right, y down).
 namespace plot {
@@ -106,10 +106,12 @@ inline constexpr const char* kNoPlotFontNotice = "NO 8 X 8 FONT FOUND - SET KLVD
 
 // Shows the plot of the editor buffer's scope data until the user leaves
 // it; the text screen comes back exactly as it was. `videoCode` is the
-// display adapter code (1 and 2: no plot, only the error tone).
-void ShowScopePlot(ScopeTools& tools, const std::string& title, int videoCode);
+// display adapter code (1 and 2: no plot, only the error tone). `plotFont`
+// is loaded on first use and kept for the next plot.
+void ShowScopePlot(Comms& tools, GraphicsFont& plotFont, const std::string& title, int videoCode);
 
 // The same for data already parsed (ShowScopePlot parses, then runs this).
-void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title, int videoCode);
+void RunScopePlot(Comms& tools, GraphicsFont& plotFont, ScopeDataSet data, const std::string& title,
+                  int videoCode);
 
 }  // namespace klvd

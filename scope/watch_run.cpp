@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "base/text.h"
+#include "drivelink/comms.h"
 #include "drivelink/variable_poll.h"
 #include "platform/console_font.h"
 #include "platform/png_file.h"
 #include "scope/scope_plot.h"
-#include "scope/scope_tools.h"
 #include "scope/watch_chart.h"
 #include "scope/watch_log.h"
 #include "screen/keys.h"
@@ -31,8 +31,10 @@ bool IsEndingKey(int key) {
 
 class Watch {
  public:
-  Watch(ScopeTools& tools, const WatchRequest& request, WatchLog* log, const WatchNotices& notices)
+  Watch(Comms& tools, GraphicsFont& plotFont, const WatchRequest& request, WatchLog* log,
+        const WatchNotices& notices)
       : tools_(tools),
+        plotFont_(plotFont),
         request_(request),
         log_(log),
         notices_(notices),
@@ -69,14 +71,14 @@ class Watch {
 
  private:
   void StartPicture() {
-    FindPlotFont(tools_.plotFont);
+    FindPlotFont(plotFont_);
     SetPlotColours(frame_, PlotInSixteenColours(tools_.video.AdapterCode), tools_.colors.NormalFg,
                    tools_.colors.NormalBg);
     ShowChart();
   }
 
   void ShowChart() {
-    (status_.paused ? frozen_ : chart_).Draw(frame_, tools_.plotFont, status_);
+    (status_.paused ? frozen_ : chart_).Draw(frame_, plotFont_, status_);
     tools_.platform.display.ShowPicture(frame_);
     lastPicture_ = ClockSeconds(tools_);
   }
@@ -153,7 +155,8 @@ class Watch {
     return true;
   }
 
-  ScopeTools& tools_;
+  Comms& tools_;
+  GraphicsFont& plotFont_;
   const WatchRequest& request_;
   WatchLog* log_;
   const WatchNotices& notices_;
@@ -169,9 +172,9 @@ class Watch {
 
 }  // namespace
 
-WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* log,
-                     const WatchNotices& notices) {
-  return Watch(tools, request, log, notices).Run();
+WatchResult RunWatch(Comms& tools, GraphicsFont& plotFont, const WatchRequest& request,
+                     WatchLog* log, const WatchNotices& notices) {
+  return Watch(tools, plotFont, request, log, notices).Run();
 }
 
 std::string NextWatchPictureName() {

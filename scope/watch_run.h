@@ -9,7 +9,8 @@
 
 namespace klvd {
 
-struct ScopeTools;
+struct Comms;
+struct GraphicsFont;
 class WatchLog;
 
 struct WatchRequest {
@@ -42,9 +43,9 @@ using WatchNotices = std::function<void(const std::string&)>;
 // Runs the watch on the open port. `log` may be null. Space pauses and
 // resumes the chart (the polls and the log go on), S saves it as a PNG
 // picture in the current folder (WATCH001.PNG, WATCH002.PNG, ... the first
-// free name).
-WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* log,
-                     const WatchNotices& notices);
+// free name). `plotFont` is loaded on first use and kept.
+WatchResult RunWatch(Comms& tools, GraphicsFont& plotFont, const WatchRequest& request,
+                     WatchLog* log, const WatchNotices& notices);
 
 // The first name WATCHnnn.PNG not taken in the current folder; "" when
 // every one is.

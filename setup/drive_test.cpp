@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/numbers.h"
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "platform/termination.h"
 #include "screen/dialogs.h"
@@ -21,7 +22,7 @@ constexpr int kAcceptedBandwidths[] = {5, 10, 15, 20, 25, 30, 40, 50};
 
 // The shaded screen both procedures draw over, with its exit hint and the
 // explanation line centred on row 25.
-SavedScreen OpenFrame(SetupTools& tools, const std::string& title, int titleRow,
+SavedScreen OpenFrame(Comms& tools, const std::string& title, int titleRow,
                       const std::string& explanation) {
   SavedScreen saved = SaveWholeScreen(tools);
   TextScreen& screen = tools.screen;
@@ -35,13 +36,13 @@ SavedScreen OpenFrame(SetupTools& tools, const std::string& title, int titleRow,
   return saved;
 }
 
-void ShowBox(SetupTools& tools, const std::string& text) {
+void ShowBox(Comms& tools, const std::string& text) {
   std::string key;
   MessageBox(tools, text, key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
 }
 
 // Reads one "P NAME" answer: the echo, then the 12-character field.
-std::string PrintVariable(SetupTools& tools, const std::string& name) {
+std::string PrintVariable(Comms& tools, const std::string& name) {
   const std::string command = "P " + name;
   SendToDrive(tools, command + "\r");
   std::string text;
@@ -57,7 +58,7 @@ std::string PrintVariable(SetupTools& tools, const std::string& name) {
 // one first, so a shorter command leaves nothing of a longer one behind.
 class CommandLine {
  public:
-  explicit CommandLine(SetupTools& tools) : tools_(tools) {}
+  explicit CommandLine(Comms& tools) : tools_(tools) {}
   void Show(const std::string& command) {
     TextScreen& screen = tools_.screen;
     if (width_ > 0)
@@ -70,7 +71,7 @@ class CommandLine {
   }
 
  private:
-  SetupTools& tools_;
+  Comms& tools_;
   int left_ = 0;
   int width_ = 0;
 };
@@ -83,7 +84,7 @@ bool IsAcceptedBandwidth(long long value) {
 
 }  // namespace
 
-void RunDriveTest(SetupTools& tools) {
+void RunDriveTest(Comms& tools) {
   const SavedScreen saved = OpenFrame(tools, " DRIVE TEST ", 9,
                                       "THIS WILL ENABLE THE DRIVE AND JOG @ 100 RPM FOR 1 SECONDS");
   tools.screen.ShowCursor(false);
@@ -130,13 +131,13 @@ void RunDriveTest(SetupTools& tools) {
   RestoreWholeScreen(tools, saved);
 }
 
-void RunDriveTune(SetupTools& tools) {
-  if (tools.Bandwidth.empty()) tools.Bandwidth = "25";
+void RunDriveTune(Comms& tools, std::string& bandwidth) {
+  if (bandwidth.empty()) bandwidth = "25";
   const SavedScreen saved =
       OpenFrame(tools, " DRIVE TUNE ", 7,
                 "THIS WILL COMPENSATE THE DRIVE TO THE COMMANDED POSITION LOOP BANDWIDTH");
   tools.screen.ShowCursor(false);
-  std::string text = tools.Bandwidth;
+  std::string text = bandwidth;
   for (;;) {
     int exitCode = 0;
     InputBox(tools, "ENTER BANDWIDTH (ENTER 5, 10, 15, 20, 25, 30, 40 or 50)", text, exitCode,
@@ -148,14 +149,14 @@ void RunDriveTune(SetupTools& tools) {
     }
     if (exitCode != field_exit::Enter) continue;
     if (IsAcceptedBandwidth(RoundHalfEven(ReadNumber(text)))) break;
-    text = tools.Bandwidth;
+    text = bandwidth;
   }
-  tools.Bandwidth = text;
+  bandwidth = text;
   std::string answer = "Y";
   AskYesNo(tools, "READY TO TUNE ?", answer, tools.colors.NormalAttr,
            tools.colors.ReverseAttr, 2);
   if (answer == "Y") {
-    const std::string command = "TUNE " + tools.Bandwidth + " 2";
+    const std::string command = "TUNE " + bandwidth + " 2";
     // The whole echo, CR LF included, each character given two seconds: the
     // drive is slow to echo while it tunes.
     CommandExchange(tools, command, static_cast<int>(command.size()) + 2, 2.0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/numbers.h"
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
@@ -26,7 +27,7 @@ enum class Jog { Backward, Stop, Forward };
 
 class FeedbackScreen final : public LiveScreen {
  public:
-  explicit FeedbackScreen(SetupTools& tools) : LiveScreen(tools) {}
+  FeedbackScreen(Comms& tools, std::string& jogSpeed) : LiveScreen(tools), jogSpeed_(jogSpeed) {}
 
  private:
   void Draw() override {
@@ -84,7 +85,7 @@ class FeedbackScreen final : public LiveScreen {
   }
 
   void ShowSpeed() {
-    std::string speed = tools_.JogSpeed;
+    std::string speed = jogSpeed_;
     if (speed.size() < 10) speed.insert(0, 10 - speed.size(), ' ');
     Put("NEXT JOG SPEED =" + speed, 15, 37);
   }
@@ -127,7 +128,7 @@ class FeedbackScreen final : public LiveScreen {
   }
 
   void AskSpeed() {
-    std::string text = tools_.JogSpeed;
+    std::string text = jogSpeed_;
     for (;;) {
       int exitCode = 0;
       InputBox(tools_, "ENTER NEW JOG SPEED", text, exitCode, 10, tools_.colors.NormalAttr,
@@ -136,10 +137,10 @@ class FeedbackScreen final : public LiveScreen {
       if (exitCode != field_exit::Enter) continue;
       const long long value = RoundHalfEven(ReadNumber(text));
       if (value >= 0 && value <= 32767) break;
-      text = tools_.JogSpeed;
+      text = jogSpeed_;
     }
     // The speed goes to the drive as typed (10.5 stays 10.5).
-    tools_.JogSpeed = text;
+    jogSpeed_ = text;
     ShowSpeed();
   }
 
@@ -162,11 +163,11 @@ class FeedbackScreen final : public LiveScreen {
         break;
       case -scan::F5:
       case -scan::Left:
-        JogAt("J -" + tools_.JogSpeed, Jog::Backward);
+        JogAt("J -" + jogSpeed_, Jog::Backward);
         break;
       case -scan::F7:
       case -scan::Right:
-        JogAt("J " + tools_.JogSpeed, Jog::Forward);
+        JogAt("J " + jogSpeed_, Jog::Forward);
         break;
       case -scan::F6:
       case -scan::Up:
@@ -180,13 +181,15 @@ class FeedbackScreen final : public LiveScreen {
         break;
     }
   }
+
+  std::string& jogSpeed_;
 };
 
 }  // namespace
 
-void ShowDriveFeedback(SetupTools& tools) {
-  if (tools.JogSpeed.empty()) tools.JogSpeed = "10";
-  FeedbackScreen(tools).Run();
+void ShowDriveFeedback(Comms& tools, std::string& jogSpeed) {
+  if (jogSpeed.empty()) jogSpeed = "10";
+  FeedbackScreen(tools, jogSpeed).Run();
 }
 
 }  // namespace klvd

@@ -2,10 +2,14 @@
 // with enable, disable and jog keys.
 #pragma once
 
+#include <string>
+
 namespace klvd {
 
-struct SetupTools;
+struct Comms;
 
-void ShowDriveFeedback(SetupTools& tools);
+// `jogSpeed` is the speed the jog keys send, "10" until one is entered; the
+// one entered is kept there for the next time.
+void ShowDriveFeedback(Comms& tools, std::string& jogSpeed);
 
 }  // namespace klvd

@@ -1,9 +1,9 @@
 #include "setup/live_screen.h"
 
+#include "drivelink/comms.h"
 #include "platform/termination.h"
 #include "screen/keys.h"
 #include "setup/setup_screen.h"
-#include "setup/setup_tools.h"
 
 namespace klvd {
 

@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct SetupTools;
+struct Comms;
 
 class LiveScreen {
  public:
@@ -23,7 +23,7 @@ class LiveScreen {
   // The key list's ENABLE and DISABLE rows.
   static constexpr int kEnableRow = 13, kDisableRow = 14;
 
-  explicit LiveScreen(SetupTools& tools) : tools_(tools) {}
+  explicit LiveScreen(Comms& tools) : tools_(tools) {}
   ~LiveScreen() = default;
 
   // Everything over the shaded backdrop.
@@ -54,7 +54,7 @@ class LiveScreen {
   // `text` in ReverseAttr.
   void Put(const std::string& text, int row, int col);
 
-  SetupTools& tools_;
+  Comms& tools_;
   // Set once this screen has enabled the drive, so leaving disables it.
   bool enabled_ = false;
 

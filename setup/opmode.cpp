@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "screen/dialogs.h"
-#include "setup/setup_tools.h"
 
 namespace klvd {
 
@@ -30,14 +30,14 @@ const std::vector<std::string>& OpmodeList() {
   return lines;
 }
 
-void ShowBox(SetupTools& tools, const std::string& text, int width) {
+void ShowBox(Comms& tools, const std::string& text, int width) {
   std::string key;
   MessageBox(tools, text, key, width, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
 }
 
 }  // namespace
 
-OpmodeQuery QueryDriveOpmode(SetupTools& tools) {
+OpmodeQuery QueryDriveOpmode(Comms& tools) {
   OpmodeQuery result;
   SendToDrive(tools, "OPMODE\r");
   std::string echo;
@@ -58,7 +58,7 @@ OpmodeQuery QueryDriveOpmode(SetupTools& tools) {
   return result;
 }
 
-void SetDriveOpmode(SetupTools& tools) {
+void SetDriveOpmode(Comms& tools) {
   const std::vector<std::string>& lines = OpmodeList();
   const OpmodeQuery current = QueryDriveOpmode(tools);
   int selection = current.ok ? current.mode[0] - '0' + 1 : 1;
@@ -76,14 +76,14 @@ void SetDriveOpmode(SetupTools& tools) {
   if (DisableDriveIfEnabled(tools) == 1) SendToDrive(tools, "OPMODE " + digit + "\r");
 }
 
-void RequireOpmodeZero(SetupTools& tools, void (*tool)(SetupTools&)) {
+void RequireOpmodeZero(Comms& tools, const std::function<void()>& tool) {
   const OpmodeQuery query = QueryDriveOpmode(tools);
   if (!query.ok) {
     ShowBox(tools, "ERROR - COULD NOT DETECT THE OPMODE", 45);
   } else if (query.mode != "0") {
     ShowBox(tools, "THE OPMODE NEEDS TO BE '0' FOR THIS COMMAND", 45);
   } else {
-    tool(tools);
+    tool();
   }
 }
 

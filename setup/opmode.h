@@ -2,22 +2,23 @@
 // and the mode-0 gate of the test and feedback tools.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace klvd {
 
-struct SetupTools;
+struct Comms;
 
 struct OpmodeQuery {
   bool ok = false;
   std::string mode;  // "0" to "9"; empty when the query failed
 };
 
-OpmodeQuery QueryDriveOpmode(SetupTools& tools);
+OpmodeQuery QueryDriveOpmode(Comms& tools);
 
-void SetDriveOpmode(SetupTools& tools);
+void SetDriveOpmode(Comms& tools);
 
 // Runs `tool` only when the drive reports mode 0; otherwise says why not.
-void RequireOpmodeZero(SetupTools& tools, void (*tool)(SetupTools&));
+void RequireOpmodeZero(Comms& tools, const std::function<void()>& tool);
 
 }  // namespace klvd

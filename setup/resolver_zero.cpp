@@ -1,6 +1,7 @@
 #include "setup/resolver_zero.h"
 
 #include "base/numbers.h"
+#include "drivelink/comms.h"
 #include "drivelink/exchange.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
@@ -21,8 +22,8 @@ constexpr int kIzeroLength = 5;
 
 class ResolverScreen final : public LiveScreen {
  public:
-  ResolverScreen(SetupTools& tools, const std::string& unlockWord)
-      : LiveScreen(tools), unlockWord_(unlockWord) {}
+  ResolverScreen(Comms& tools, std::string& zeroingCurrent, const std::string& unlockWord)
+      : LiveScreen(tools), zeroingCurrent_(zeroingCurrent), unlockWord_(unlockWord) {}
 
  private:
   void Draw() override {
@@ -75,7 +76,7 @@ class ResolverScreen final : public LiveScreen {
   }
 
   void SetZeroingCurrent() {
-    std::string text = tools_.ZeroingCurrent;
+    std::string text = zeroingCurrent_;
     for (;;) {
       int exitCode = 0;
       InputBox(tools_, "SET IZERO(0 - 100%)", text, exitCode, kIzeroLength,
@@ -84,14 +85,14 @@ class ResolverScreen final : public LiveScreen {
       if (exitCode != field_exit::Enter) return;
       const double value = ReadNumber(text);
       if (value >= 0 && value <= 100) break;
-      text = tools_.ZeroingCurrent;
+      text = zeroingCurrent_;
     }
     // IZERO is written only while the drive is unlocked; every step runs so
     // the drive is locked again whatever happened in between.
     Send(unlockWord_, 6);
     const std::string command = "IZERO=" + text;
     Send(command, static_cast<int>(command.size()) + 1);
-    tools_.ZeroingCurrent = text;
+    zeroingCurrent_ = text;
     Send(unlockWord_ + " OFF", 10);
   }
 
@@ -122,14 +123,15 @@ class ResolverScreen final : public LiveScreen {
     }
   }
 
+  std::string& zeroingCurrent_;
   const std::string& unlockWord_;
 };
 
 }  // namespace
 
-void RunResolverZeroing(SetupTools& tools, const std::string& unlockWord) {
-  if (tools.ZeroingCurrent.empty()) tools.ZeroingCurrent = "25";
-  ResolverScreen(tools, unlockWord).Run();
+void RunResolverZeroing(Comms& tools, std::string& zeroingCurrent, const std::string& unlockWord) {
+  if (zeroingCurrent.empty()) zeroingCurrent = "25";
+  ResolverScreen(tools, zeroingCurrent, unlockWord).Run();
 }
 
 }  // namespace klvd

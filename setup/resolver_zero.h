@@ -6,8 +6,10 @@
 
 namespace klvd {
 
-struct SetupTools;
+struct Comms;
 
-void RunResolverZeroing(SetupTools& tools, const std::string& unlockWord);
+// `zeroingCurrent` is the IZERO offered, "25" until one is written; the one
+// written is kept there for the next time.
+void RunResolverZeroing(Comms& tools, std::string& zeroingCurrent, const std::string& unlockWord);
 
 }  // namespace klvd

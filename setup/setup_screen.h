@@ -9,7 +9,7 @@
 
 namespace klvd {
 
-struct SetupTools;
+struct Comms;
 
 // Code page 437 characters of the set-up screens' frames.
 namespace glyph {
@@ -33,40 +33,39 @@ struct SavedScreen {
   int cursorCol = 1;
 };
 
-SavedScreen SaveWholeScreen(SetupTools& tools);
+SavedScreen SaveWholeScreen(Comms& tools);
 
 // Puts the saved screen back, hides the mouse pointer and shows the cursor
 // at its saved place: every way out of a set-up screen ends here.
-void RestoreWholeScreen(SetupTools& tools, const SavedScreen& saved);
+void RestoreWholeScreen(Comms& tools, const SavedScreen& saved);
 
 // Rows 1-24 in the light shade, in NormalAttr.
-void ShadeBackdrop(SetupTools& tools);
+void ShadeBackdrop(Comms& tools);
 
 // Row 25 blanked, then `text` from column `col`, in ReverseAttr.
-void WriteExplanation(SetupTools& tools, const std::string& text, int col);
+void WriteExplanation(Comms& tools, const std::string& text, int col);
 
 // A window's divider: a double-to-single tee at `left`, single lines, and
 // the opposite tee at `right`.
-void DrawTeeLine(SetupTools& tools, int row, int left, int right);
+void DrawTeeLine(Comms& tools, int row, int left, int right);
 
 // Paints columns left..right of `row` as the active choice (NormalAttr,
 // on) or as an inactive one (ReverseAttr).
-void Mark(SetupTools& tools, int row, int left, int right, bool on);
+void Mark(Comms& tools, int row, int left, int right, bool on);
 
 // True when a key is waiting, in the program's key buffer or typed.
-bool KeyIsWaiting(SetupTools& tools);
+bool KeyIsWaiting(Comms& tools);
 
 // Sends `command` and a carriage return, reads `echoLength` characters
 // (each within `seconds`) and then up to the prompt, each read reporting its
 // own failure; the prompt is looked for even after a short echo. True when
 // the prompt came.
-bool CommandExchange(SetupTools& tools, const std::string& command, int echoLength,
-                     double seconds);
+bool CommandExchange(Comms& tools, const std::string& command, int echoLength, double seconds);
 
 // For a terminate signal's exit step: the signal is taken at a wait of the
 // program, which may come between two characters of a command, so the drive
 // is sent an Esc (it drops the part of a line it holds and prompts again)
 // and its prompt is read before the steps' own commands go out.
-void DropPartialCommand(SetupTools& tools);
+void DropPartialCommand(Comms& tools);
 
 }  // namespace klvd

@@ -1,18 +1,12 @@
-// SetupTools: what the set-up screens work on, the drive link and the
-// values they keep for the whole run.
+// SetupValues: what the set-up screens keep for the whole run, beside the
+// drive link (`Comms`) they work on.
 #pragma once
 
 #include <string>
 
-#include "drivelink/comms.h"
-
 namespace klvd {
 
-// Comms is a virtual base: the scope shares it, and Program, which holds
-// both, makes it.
-struct SetupTools : virtual Comms {
-  explicit SetupTools(const Platform& platformServices) : Comms(platformServices) {}
-
+struct SetupValues {
   // Empty until first used.
   std::string JogSpeed;
   std::string Bandwidth;

@@ -207,6 +207,13 @@ int Run(Program& program) {
   return 0;
 }
 
+// The same for a Scope menu command, which also takes the scope's values.
+template <auto operation>
+int RunScope(Program& program) {
+  operation(program, program.scope);
+  return 0;
+}
+
 template <auto operation>
 int RunThenScopeMenu(Program& program) {
   operation(program);
@@ -214,17 +221,22 @@ int RunThenScopeMenu(Program& program) {
 }
 
 int RunResolverZero(Program& program) {
-  RunResolverZeroing(program, program.branding.ServiceWord);
+  RunResolverZeroing(program, program.setup.ZeroingCurrent, program.branding.ServiceWord);
+  return 0;
+}
+
+int RunDriveTuning(Program& program) {
+  RunDriveTune(program, program.setup.Bandwidth);
   return 0;
 }
 
 int RunDriveTestInModeZero(Program& program) {
-  RequireOpmodeZero(program, RunDriveTest);
+  RequireOpmodeZero(program, [&program] { RunDriveTest(program); });
   return 0;
 }
 
 int RunDriveFeedbackInModeZero(Program& program) {
-  RequireOpmodeZero(program, ShowDriveFeedback);
+  RequireOpmodeZero(program, [&program] { ShowDriveFeedback(program, program.setup.JogSpeed); });
   return 0;
 }
 
@@ -327,10 +339,10 @@ const std::vector<Command>& CommandTable() {
       {27, {}, RunDosShell},
       {28, {}, ReopenCaptureMenu},
       {29, {}, RunConfirmExit},
-      {30, {{GuardKind::TypeAlways, "6"}}, Run<PlotScopeData>},
-      {31, {capture}, Run<OpenScopeFile>},
-      {32, {offline, capture}, Run<ReceiveScopeData>},
-      {33, {{GuardKind::TypeAlways, "6"}, capture}, Run<ViewScopeData>},
+      {30, {{GuardKind::TypeAlways, "6"}}, RunScope<PlotScopeData>},
+      {31, {capture}, RunScope<OpenScopeFile>},
+      {32, {offline, capture}, RunScope<ReceiveScopeData>},
+      {33, {{GuardKind::TypeAlways, "6"}, capture}, RunScope<ViewScopeData>},
       {34, {{GuardKind::TypeAlways, "6"}}, Run<SaveScopeFile>},
       {35, {}, RunThenScopeMenu<ShowSpreadsheetHelp>},
       {36, {}, ReopenScopeMenu},
@@ -340,7 +352,7 @@ const std::vector<Command>& CommandTable() {
       {300, {}, RunConfirmExit},
       {40, {offline}, Run<SetDriveOpmode>},
       {41, {offline}, RunResolverZero},
-      {42, {offline}, Run<RunDriveTune>},
+      {42, {offline}, RunDriveTuning},
       {43, {offline}, RunDriveTestInModeZero},
       {44, {offline}, RunDriveFeedbackInModeZero},
       {45, {}, ReopenSetupMenu},

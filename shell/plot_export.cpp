@@ -73,9 +73,9 @@ int RenderScopeFileToPng(const std::string& csvPath, const std::string& pngPath)
   ScopeDataSet data = ParseScopeData(program.editor);
   if (data.sampleCount <= 0) return Fail(csvPath + ": SCOPE DATA NOT VALID (no samples)");
 
-  if (!FindPlotFont(program.plotFont))
+  if (!FindPlotFont(program.scope.plotFont))
     std::cerr << "kelvadrome: no 8 x 8 console font found (set KLVD_FONT): the plot has no texts\n";
-  ScopePlotView view(std::move(data), program.editor.CurrentFileName, program.plotFont);
+  ScopePlotView view(std::move(data), program.editor.CurrentFileName, program.scope.plotFont);
   view.SetMode(true, program.colors.NormalFg, program.colors.NormalBg);
   view.Start();
   std::string error;

@@ -6,14 +6,19 @@
 
 #include <string>
 
+#include "drivelink/comms.h"
 #include "scope/scope_tools.h"
 #include "setup/setup_tools.h"
 
 namespace klvd {
 
-struct Program : ScopeTools, SetupTools {
-  explicit Program(const Platform& platformServices)
-      : Comms(platformServices), ScopeTools(platformServices), SetupTools(platformServices) {}
+struct Program : Comms {
+  using Comms::Comms;
+
+  // The scope's and the set-up screens' values, handed to the operations
+  // that use them beside the drive link.
+  ScopeValues scope;
+  SetupValues setup;
 
   bool batchMode = false;
   std::string batchFileName;

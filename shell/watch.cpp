@@ -138,9 +138,10 @@ int WatchDriveOn(Program& program, const WatchPlan& plan, std::ostream& err) {
   request.line = program.comm.ComPortName + " AT " + program.comm.BaudText + " BAUD";
   request.baud = std::atoi(program.comm.BaudText.c_str());
   const bool draw = request.draw;
-  const WatchResult result = RunWatch(program, request, log, [&err, draw](const std::string& text) {
+  const WatchNotices notices = [&err, draw](const std::string& text) {
     if (!draw) err << "kelvadrome: " << text << '\n';
-  });
+  };
+  const WatchResult result = RunWatch(program, program.scope.plotFont, request, log, notices);
   int status = StatusOf(result, log, err);
   if (log != nullptr && csv.Close() != 0 && status == kExitOk) {
     err << "kelvadrome: cannot write " << csv.Path() << ": " << std::strerror(csv.Error()) << '\n';

@@ -110,7 +110,7 @@ TEST_F(ScopeMenuTest, ReceiveAnsweredNoStillAsksToSaveAndEndsWithAPrompt) {
   bench.display.Watch("PLOT TO THE SCREEN ?");
   bench.display.Watch("THE EDITOR HAS BEEN MODIFIED");
   AnswersLater({'N', 'N'});
-  ReceiveScopeData(program);
+  ReceiveScopeData(program, program.scope);
 
   EXPECT_GE(bench.display.TimesShown("PLOT TO THE SCREEN ?"), 1);
   EXPECT_GE(bench.display.TimesShown("THE EDITOR HAS BEEN MODIFIED"), 1);
@@ -119,7 +119,7 @@ TEST_F(ScopeMenuTest, ReceiveAnsweredNoStillAsksToSaveAndEndsWithAPrompt) {
   EXPECT_EQ(program.editor.DocumentType, "6");
   EXPECT_EQ(program.editor.TypeDescription, "SCOPE DATA");
   EXPECT_FALSE(program.editor.EditorModified);  // N at the save question
-  EXPECT_EQ(program.PlotTitle, "FROM HX");
+  EXPECT_EQ(program.scope.PlotTitle, "FROM HX");
   EXPECT_EQ(wire->written, "PLAY\r\r");
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
 }
@@ -129,7 +129,7 @@ TEST_F(ScopeMenuTest, ReceiveAnsweredYesPlotsBeforeTheSaveQuestion) {
   AtDrive("RECORD 20,2,IMON");
   wire->written.clear();
   AnswersLater({'Y', kEsc, 'N'});
-  ReceiveScopeData(program);
+  ReceiveScopeData(program, program.scope);
   EXPECT_GE(bench.display.pictureCount, 1);
   EXPECT_FALSE(bench.display.pictureShown);
   EXPECT_NE(echoed.find("CONVERTING DATA ." + std::string(20, '.') + "\r\n"), std::string::npos);
@@ -146,7 +146,7 @@ TEST_F(ScopeMenuTest, ReceiveWithoutARecordingKeepsTheAnswerAndClearsModified) {
   bench.display.Watch(noData);
   bench.display.Watch("PLOT TO THE SCREEN ?");
   AnswersLater({kEnter});
-  ReceiveScopeData(program);
+  ReceiveScopeData(program, program.scope);
   EXPECT_GE(bench.display.TimesShown(noData), 1);
   EXPECT_EQ(bench.display.TimesShown("PLOT TO THE SCREEN ?"), 0);
   ASSERT_EQ(program.editor.EditorLineCount, 3);
@@ -185,7 +185,7 @@ TEST_F(ScopeMenuTest, FailedUploadLeavesAnEmptyUnmodifiedBuffer) {
     // invalid data) is closed by the next key.
     double at = fresh.clock.now;
     for (int i = 0; i < 4; ++i) fresh.Key(kEnter, at += 60);
-    ReceiveScopeData(p);
+    ReceiveScopeData(p, p.scope);
     EXPECT_GE(fresh.display.TimesShown("SCOPE DATA NOT VALID"), 1);
     EXPECT_EQ(fresh.display.TimesShown("PLOT TO THE SCREEN ?"), 0);
     EXPECT_TRUE(IsEditorEmpty(p.editor));
@@ -200,7 +200,7 @@ TEST_F(ScopeMenuTest, SaveThenOpenGivesTheBufferBackAndPlotsIt) {
   OpenSim();
   AtDrive("RECORD 10,1,PFB,VFB");
   AnswersLater({'N', 'N'});
-  ReceiveScopeData(program);
+  ReceiveScopeData(program, program.scope);
   const std::vector<std::string> received = EditorText();
   ASSERT_EQ(received.size(), 13u);
 
@@ -221,15 +221,15 @@ TEST_F(ScopeMenuTest, SaveThenOpenGivesTheBufferBackAndPlotsIt) {
 
   ClearEditor(program.editor);
   SetDocumentType(program, "2");
-  program.PlotTitle.clear();
+  program.scope.PlotTitle.clear();
   echoed.clear();
   wire->written.clear();
   bench.Keys({kEnter, kEsc});  // the file dialog, then leave the plot
-  OpenScopeFile(program);
+  OpenScopeFile(program, program.scope);
   EXPECT_EQ(EditorText(), received);
   EXPECT_EQ(program.editor.DocumentType, "6");
-  EXPECT_EQ(program.PlotTitle, program.editor.CurrentFileName);
-  EXPECT_EQ(program.PlotTitle, "SAMPLE.CSV");
+  EXPECT_EQ(program.scope.PlotTitle, program.editor.CurrentFileName);
+  EXPECT_EQ(program.scope.PlotTitle, "SAMPLE.CSV");
   EXPECT_GE(bench.display.pictureCount, 1);
   // Lines 2 to 12 stripped: the names line and the ten samples.
   EXPECT_NE(echoed.find("\r\nSTRIPPING DATA ." + std::string(11, '.') + "\r\n"), std::string::npos) << echoed;
@@ -243,7 +243,7 @@ TEST_F(ScopeMenuTest, OpenStripsOnlyTheLinesLineOneCounts) {
       << "HX RECORDING\r\n2,1\r\n\"TIME\",\"A\"\r\n 0,1\r\n .0005,2\r\n .001,3\r\n .0015,4\r\n";
   program.editor.CurrentFileName = "RUN2";
   bench.Keys({kEnter, kEsc});
-  OpenScopeFile(program);
+  OpenScopeFile(program, program.scope);
   EXPECT_EQ(EditorText(), (std::vector<std::string>{"HX RECORDING", "2,1", "\"A\"", "1", "2", "3", " .0015,4"}));
   EXPECT_GE(bench.display.pictureCount, 1);
 }
@@ -256,7 +256,7 @@ TEST_F(ScopeMenuTest, OpenOfAFileThatIsNoRecordingSaysSoAndKeepsIt) {
   bench.display.Watch("SCOPE DATA NOT VALID");
   bench.display.Watch("SEE THE RECORD COMMAND");
   bench.Keys({kEnter, kEnter});
-  OpenScopeFile(program);
+  OpenScopeFile(program, program.scope);
   EXPECT_GE(bench.display.TimesShown("SCOPE DATA NOT VALID"), 1);
   EXPECT_EQ(bench.display.TimesShown("SEE THE RECORD COMMAND"), 0);  // no error 65 test here
   EXPECT_EQ(EditorText(), (std::vector<std::string>{"HX PLAY", "0,0", "ERR 65 NO DATA RECORDED"}));
@@ -270,7 +270,7 @@ TEST_F(ScopeMenuTest, OpenCancelledChangesNothingButTheType) {
   wire->written.clear();
   SetText({"VKP=1"});
   bench.Key(kEsc);
-  OpenScopeFile(program);
+  OpenScopeFile(program, program.scope);
   EXPECT_EQ(EditorText(), std::vector<std::string>{"VKP=1"});
   EXPECT_EQ(program.editor.DocumentType, "6");
   EXPECT_EQ(wire->written, "");
@@ -312,7 +312,7 @@ TEST_F(ScopeMenuTest, PlotDecidesByLineZeroAndSurvivesDataWithoutSamples) {
     bench.display.Watch("SCOPE DATA NOT VALID");
     wire->written.clear();
     bench.Key(kEsc);  // leaves the plot or closes the box
-    PlotScopeData(program);
+    PlotScopeData(program, program.scope);
     EXPECT_EQ(bench.display.pictureCount > 0, c.plotted);
     EXPECT_EQ(bench.display.TimesShown("SCOPE DATA NOT VALID") > 0, c.invalid);
     EXPECT_EQ(program.editor.EditorModified, c.modifiedAfter);
@@ -329,7 +329,7 @@ TEST_F(ScopeMenuTest, ViewEditsThenOffersThePlotForARecordingOnly) {
   bench.display.Watch("PLOT TO THE SCREEN ?");
   wire->written.clear();
   bench.Keys({'X', kEsc, 'N', 'N'});
-  ViewScopeData(program);
+  ViewScopeData(program, program.scope);
   EXPECT_EQ(program.editor.Lines[0], "XHX RECORDING");
   EXPECT_GE(bench.display.TimesShown("PLOT TO THE SCREEN ?"), 1);
   EXPECT_FALSE(program.editor.EditorModified);
@@ -342,7 +342,7 @@ TEST_F(ScopeMenuTest, ViewEditsThenOffersThePlotForARecordingOnly) {
   bench.display.Watch("PLOT TO THE SCREEN ?");
   wire->written.clear();
   bench.Keys({kEsc});
-  ViewScopeData(program);
+  ViewScopeData(program, program.scope);
   EXPECT_EQ(bench.display.TimesShown("PLOT TO THE SCREEN ?"), 0);
   EXPECT_EQ(wire->written, "\r");
 }
@@ -350,7 +350,7 @@ TEST_F(ScopeMenuTest, ViewEditsThenOffersThePlotForARecordingOnly) {
 TEST_F(ScopeMenuTest, HelpTextsShowEveryLine) {
   struct Case {
     const char* what;
-    void (*show)(ScopeTools&);
+    void (*show)(Comms&);
     std::vector<std::string> lines;
     std::size_t count;
   };

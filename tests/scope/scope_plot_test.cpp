@@ -237,18 +237,18 @@ TEST_F(ScopePlotPicture, SixteenColourModeDrawsInTheForegroundOnTheBackground) {
 // The plot run from the key loop on the test bench.
 class ScopePlotKeys : public ::testing::Test {
  protected:
-  void SetUp() override { bench.program.plotFont = PatternFont(); }
+  void SetUp() override { bench.program.scope.plotFont = PatternFont(); }
 
   // Runs the plot of `data` with the keys given, then Esc.
   void Run(const ScopeDataSet& data, std::initializer_list<int> keys, int videoCode = 7) {
     for (int k : keys) bench.Key(k);
     bench.Key(27);
-    RunScopePlot(bench.program, data, "TITLE", videoCode);
+    RunScopePlot(bench.program, bench.program.scope.plotFont, data, "TITLE", videoCode);
   }
   // The picture a fresh view makes with `steps` run on it.
   template <typename Steps>
   FrameBuffer Expected(const ScopeDataSet& data, int videoCode, Steps steps) {
-    ScopePlotView view(data, "TITLE", bench.program.plotFont);
+    ScopePlotView view(data, "TITLE", bench.program.scope.plotFont);
     const bool sixteen = videoCode == 5 || videoCode == 7;
     view.SetMode(sixteen, bench.program.colors.NormalFg, bench.program.colors.NormalBg);
     steps(view);
@@ -275,9 +275,9 @@ TEST_F(ScopePlotKeys, FunctionKeysDrawTheirSelections) {
   };
   for (const auto& c : cases) {
     test::TestBench fresh;
-    fresh.program.plotFont = bench.program.plotFont;
+    fresh.program.scope.plotFont = bench.program.scope.plotFont;
     fresh.Keys({c.key, 27});
-    RunScopePlot(fresh.program, data, "TITLE", 7);
+    RunScopePlot(fresh.program, fresh.program.scope.plotFont, data, "TITLE", 7);
     const FrameBuffer expected = Expected(data, 7, [&](ScopePlotView& v) {
       v.Start();
       c.steps(v);
@@ -292,10 +292,10 @@ TEST_F(ScopePlotKeys, F1ThenF2KeepsBothTracesAndBothLabels) {
   const ScopeDataSet data = MakeData({Ramp(40, 0, 5), Ramp(40, 0, -1)});
   Run(data, {-scan::F1, -scan::F2});
   const FrameBuffer& f = bench.display.picture;
-  ScopePlotView one(data, "TITLE", bench.program.plotFont);
+  ScopePlotView one(data, "TITLE", bench.program.scope.plotFont);
   one.SetMode(true, bench.program.colors.NormalFg, bench.program.colors.NormalBg);
   one.DisplaySelection(1, 1);
-  ScopePlotView two(data, "TITLE", bench.program.plotFont);
+  ScopePlotView two(data, "TITLE", bench.program.scope.plotFont);
   two.SetMode(true, bench.program.colors.NormalFg, bench.program.colors.NormalBg);
   two.DisplaySelection(2, 2);
   // Each trace with the scale of its own selection; points on the grid's
@@ -313,11 +313,11 @@ TEST_F(ScopePlotKeys, F1ThenF2KeepsBothTracesAndBothLabels) {
               0)
         << "channel 2 sample " << i;
   }
-  EXPECT_TRUE(HasText(f, 24, 1, "<F1> = PFB     ", bench.program.plotFont));
-  EXPECT_TRUE(HasText(f, 24, 17, "<F2> = VCMD    ", bench.program.plotFont));
+  EXPECT_TRUE(HasText(f, 24, 1, "<F1> = PFB     ", bench.program.scope.plotFont));
+  EXPECT_TRUE(HasText(f, 24, 17, "<F2> = VCMD    ", bench.program.scope.plotFont));
   // Rows 1 and 23 belong to the last selection: 0 down to -39.
-  EXPECT_TRUE(HasText(f, 1, 1, " 0 ", bench.program.plotFont));
-  EXPECT_TRUE(HasText(f, 23, 1, "-39 ", bench.program.plotFont));
+  EXPECT_TRUE(HasText(f, 1, 1, " 0 ", bench.program.scope.plotFont));
+  EXPECT_TRUE(HasText(f, 23, 1, "-39 ", bench.program.scope.plotFont));
 }
 
 TEST_F(ScopePlotKeys, MissingChannelsAndOtherExtendedKeysSoundTheToneAndChangeNothing) {
@@ -332,11 +332,11 @@ TEST_F(ScopePlotKeys, MissingChannelsAndOtherExtendedKeysSoundTheToneAndChangeNo
   };
   for (const auto& c : cases) {
     test::TestBench fresh;
-    fresh.program.plotFont = bench.program.plotFont;
+    fresh.program.scope.plotFont = bench.program.scope.plotFont;
     std::vector<std::vector<float>> channels(static_cast<std::size_t>(c.channels), Ramp(10, 1, 1));
     const ScopeDataSet data = MakeData(channels);
     fresh.Keys({c.key, 27});
-    RunScopePlot(fresh.program, data, "TITLE", 7);
+    RunScopePlot(fresh.program, fresh.program.scope.plotFont, data, "TITLE", 7);
     EXPECT_EQ(fresh.display.tones, 1) << c.what;
     EXPECT_EQ(fresh.display.pictureCount, 1) << c.what;
     EXPECT_EQ(fresh.display.picture.Pixels(), Expected(data, 7, [](ScopePlotView& v) { v.Start(); }).Pixels())
@@ -370,9 +370,9 @@ TEST_F(ScopePlotKeys, GridTwiceLeavesThePictureAsBeforeButWhereDotsMetTraces) {
       }
 
   test::TestBench twice;
-  twice.program.plotFont = bench.program.plotFont;
+  twice.program.scope.plotFont = bench.program.scope.plotFont;
   twice.Keys({-scan::F8, -scan::F8, 27});
-  RunScopePlot(twice.program, data, "TITLE", 7);
+  RunScopePlot(twice.program, twice.program.scope.plotFont, data, "TITLE", 7);
   int differing = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 640; ++x)
@@ -391,9 +391,9 @@ TEST_F(ScopePlotKeys, F10ClearsToTheFrameAndF7ThenRedrawsEverything) {
   EXPECT_EQ(bench.display.picture.Pixels(), Expected(data, 7, [](ScopePlotView& v) { v.DrawFrame(); }).Pixels());
 
   test::TestBench again;
-  again.program.plotFont = bench.program.plotFont;
+  again.program.scope.plotFont = bench.program.scope.plotFont;
   again.Keys({-scan::F1, -scan::F10, -scan::F7, 27});
-  RunScopePlot(again.program, data, "TITLE", 7);
+  RunScopePlot(again.program, again.program.scope.plotFont, data, "TITLE", 7);
   EXPECT_EQ(again.display.picture.Pixels(), Expected(data, 7, [](ScopePlotView& v) { v.Start(); }).Pixels());
 }
 
@@ -405,11 +405,11 @@ TEST_F(ScopePlotKeys, LeavingRestoresTheTextScreenAndTheCursor) {
   } cases[] = {{"Esc", 27}, {"Space", ' '}, {"Alt-X", -scan::AltX}};
   for (const auto& c : cases) {
     test::TestBench fresh;
-    fresh.program.plotFont = bench.program.plotFont;
+    fresh.program.scope.plotFont = bench.program.scope.plotFont;
     test::FillWithPattern(fresh.program, 7, 33, false);
     const SaveBuffer before = fresh.program.screen.SaveAll();
     fresh.Keys({-scan::F1, -scan::F10, c.key});
-    RunScopePlot(fresh.program, data, "TITLE", 7);
+    RunScopePlot(fresh.program, fresh.program.scope.plotFont, data, "TITLE", 7);
     EXPECT_EQ(fresh.program.screen.SaveAll(), before) << c.what;
     EXPECT_EQ(fresh.program.screen.CursorRow(), 7) << c.what;
     EXPECT_EQ(fresh.program.screen.CursorCol(), 33) << c.what;
@@ -423,10 +423,11 @@ TEST_F(ScopePlotKeys, VideoCodesChooseNoPlotTwoOrSixteenColours) {
   const ScopeDataSet data = MakeData({Ramp(10, 1, 1)});
   for (int code : {1, 2}) {
     test::TestBench fresh;
-    fresh.program.plotFont = bench.program.plotFont;
+    fresh.program.scope.plotFont = bench.program.scope.plotFont;
     test::FillWithPattern(fresh.program, 3, 4, true);
     const SaveBuffer before = fresh.program.screen.SaveAll();
-    RunScopePlot(fresh.program, data, "TITLE", code);  // no key is read
+    // No key is read.
+    RunScopePlot(fresh.program, fresh.program.scope.plotFont, data, "TITLE", code);
     EXPECT_EQ(fresh.display.tones, 1) << code;
     EXPECT_EQ(fresh.display.pictureCount, 0) << code;
     EXPECT_EQ(fresh.program.screen.SaveAll(), before) << code;
@@ -435,11 +436,11 @@ TEST_F(ScopePlotKeys, VideoCodesChooseNoPlotTwoOrSixteenColours) {
   bench.program.colors.NormalBg = 1;
   for (int code : {3, 4, 5, 6, 7, 8, 9, 10}) {
     test::TestBench fresh;
-    fresh.program.plotFont = bench.program.plotFont;
+    fresh.program.scope.plotFont = bench.program.scope.plotFont;
     fresh.program.colors.NormalFg = 14;
     fresh.program.colors.NormalBg = 1;
     fresh.Key(27);
-    RunScopePlot(fresh.program, data, "TITLE", code);
+    RunScopePlot(fresh.program, fresh.program.scope.plotFont, data, "TITLE", code);
     const bool sixteen = code == 5 || code == 7;
     EXPECT_EQ(fresh.display.picture.sixteenColors, sixteen) << code;
     EXPECT_EQ(fresh.display.picture.Pixel(0, 9), sixteen ? 14 : 15) << code;
@@ -459,7 +460,7 @@ TEST_F(ScopePlotKeys, NoSamplesIsNotValidDataAndDrawsNothing) {
     test::FillWithPattern(fresh.program, 3, 4, true);
     const SaveBuffer before = fresh.program.screen.SaveAll();
     fresh.Key(13);
-    RunScopePlot(fresh.program, data, "TITLE", 7);
+    RunScopePlot(fresh.program, fresh.program.scope.plotFont, data, "TITLE", 7);
     EXPECT_GT(fresh.display.TimesShown("SCOPE DATA NOT VALID"), 0);
     EXPECT_EQ(fresh.display.tones, 1);
     EXPECT_EQ(fresh.display.pictureCount, 0);
@@ -468,8 +469,8 @@ TEST_F(ScopePlotKeys, NoSamplesIsNotValidDataAndDrawsNothing) {
 }
 
 TEST_F(ScopePlotKeys, WithoutAFontThePlotDrawsAndSaysSoAfterwards) {
-  bench.program.plotFont = GraphicsFont{};
-  bench.program.plotFont.searched = true;
+  bench.program.scope.plotFont = GraphicsFont{};
+  bench.program.scope.plotFont.searched = true;
   const ScopeDataSet data = MakeData({Ramp(10, 1, 1)});
   Run(data, {});
   EXPECT_EQ(bench.display.pictureCount, 1);
@@ -485,15 +486,15 @@ TEST_F(ScopePlotKeys, ShowScopePlotParsesTheEditorFirstWithItsProgressDots) {
   editor.EditorLineCount = 7;
   for (int i = 0; i < 7; ++i) editor.Lines[static_cast<std::size_t>(i)] = lines[i];
   bench.Keys({-scan::F2, 27});
-  ShowScopePlot(bench.program, "FROM HX", 7);
+  ShowScopePlot(bench.program, bench.program.scope.plotFont, "FROM HX", 7);
   EXPECT_NE(bench.ScreenText().find("CONVERTING DATA ....."), std::string::npos) << bench.ScreenText();
-  ScopePlotView view(ParseScopeData(editor), "FROM HX", bench.program.plotFont);
+  ScopePlotView view(ParseScopeData(editor), "FROM HX", bench.program.scope.plotFont);
   view.SetMode(true, bench.program.colors.NormalFg, bench.program.colors.NormalBg);
   view.Start();
   view.DisplaySelection(2, 2);
   EXPECT_EQ(bench.display.picture.Pixels(), view.Frame().Pixels());
-  EXPECT_TRUE(HasText(bench.display.picture, 23, 1, "-5 ", bench.program.plotFont));
-  EXPECT_TRUE(HasText(bench.display.picture, 23, 73, " .08 SEC", bench.program.plotFont));
+  EXPECT_TRUE(HasText(bench.display.picture, 23, 1, "-5 ", bench.program.scope.plotFont));
+  EXPECT_TRUE(HasText(bench.display.picture, 23, 73, " .08 SEC", bench.program.scope.plotFont));
 }
 
 class ScopePlotPictureKey : public ScopePlotKeys {

@@ -112,7 +112,8 @@ TEST_F(WatchRunTest, ThePollsGoBackToBackNearTheWiresLimit) {
     ASSERT_TRUE(Autobaud(fresh.program));
     WatchRequest request = Request(c.names, 60, false);
     request.baud = c.baud;
-    const WatchResult result = RunWatch(fresh.program, request, nullptr, nullptr);
+    const WatchResult result =
+        RunWatch(fresh.program, fresh.program.scope.plotFont, request, nullptr, nullptr);
     EXPECT_EQ(result.end, WatchEnd::Time);
     EXPECT_EQ(result.unanswered, 0);
     const double rate = result.answered / 60.0;
@@ -133,7 +134,8 @@ TEST_F(WatchRunTest, TheChartShowsTheRateMeasuredAndMoves) {
       if (trends.empty() || trends.back() != row) trends.push_back(row);
     }
   });
-  const WatchResult result = RunWatch(program, Request({"PFB", "VFB"}, 30, true), nullptr, nullptr);
+  const WatchResult result = RunWatch(program, program.scope.plotFont,
+                                      Request({"PFB", "VFB"}, 30, true), nullptr, nullptr);
   EXPECT_EQ(result.end, WatchEnd::Time);
   const std::string top = FrameTextRow(bench.display.picture, 1);
   const std::size_t at = top.find(" SAMPLES/S");
@@ -157,7 +159,8 @@ TEST_F(WatchRunTest, ASilentDriveLeavesAGapAndIsWatchedAgainWhenItAnswers) {
   WatchLog log;
   std::string error;
   ASSERT_TRUE(log.Open(LogPath(), {"PFB"}, error)) << error;
-  const WatchResult result = RunWatch(program, Request({"PFB"}, 40, true), &log, nullptr);
+  const WatchResult result =
+      RunWatch(program, program.scope.plotFont, Request({"PFB"}, 40, true), &log, nullptr);
   log.Close();
   EXPECT_EQ(result.end, WatchEnd::Time);
   EXPECT_GT(result.unanswered, 0);
@@ -183,8 +186,8 @@ TEST_F(WatchRunTest, ASilentDriveLeavesAGapAndIsWatchedAgainWhenItAnswers) {
 TEST_F(WatchRunTest, AnErrAnswerEndsTheWatchAtOnce) {
   OpenSim();
   const double start = Now();
-  const WatchResult result =
-      RunWatch(program, Request({"PFB", "NOSUCH"}, 0, true), nullptr, nullptr);
+  const WatchResult result = RunWatch(program, program.scope.plotFont,
+                                      Request({"PFB", "NOSUCH"}, 0, true), nullptr, nullptr);
   EXPECT_EQ(result.end, WatchEnd::DriveError);
   EXPECT_EQ(result.driveText, "ERR 11 UNKNOWN VARIABLE");
   EXPECT_EQ(test::SentTexts(*wire), (std::vector<std::string>{"P PFB NOSUCH"}));
@@ -198,8 +201,8 @@ TEST_F(WatchRunTest, TheLogHasTheNamesAndALinePerSample) {
   WatchLog log;
   std::string error;
   ASSERT_TRUE(log.Open(LogPath(), {"PFB", "VFB", "IMON"}, error)) << error;
-  const WatchResult result =
-      RunWatch(program, Request({"PFB", "VFB", "IMON"}, 5, false), &log, nullptr);
+  const WatchResult result = RunWatch(program, program.scope.plotFont,
+                                      Request({"PFB", "VFB", "IMON"}, 5, false), &log, nullptr);
   log.Close();
   const std::vector<std::string> lines = FileLines(LogPath());
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(result.answered) + 1);
@@ -242,8 +245,9 @@ TEST_F(WatchRunTest, SpacePausesTheChartWhileThePollsGoOnAndSSavesIt) {
   std::string error;
   ASSERT_TRUE(log.Open(LogPath(), {"PFB"}, error)) << error;
   std::vector<std::string> notices;
-  const WatchResult result = RunWatch(program, Request({"PFB"}, 0, true), &log,
-                                      [&](const std::string& text) { notices.push_back(text); });
+  const WatchResult result =
+      RunWatch(program, program.scope.plotFont, Request({"PFB"}, 0, true), &log,
+               [&](const std::string& text) { notices.push_back(text); });
   log.Close();
   EXPECT_EQ(result.end, WatchEnd::Keys);
   EXPECT_LT(Now() - start, 10);
@@ -282,7 +286,8 @@ TEST_F(WatchRunTest, SpaceFreezesTheChartAsItWasLastShown) {
       paused = bench.display.picture;
     }
   };
-  const WatchResult result = RunWatch(program, Request({"PFB"}, 6, true), nullptr, nullptr);
+  const WatchResult result =
+      RunWatch(program, program.scope.plotFont, Request({"PFB"}, 6, true), nullptr, nullptr);
   bench.display.onPicture = nullptr;
   EXPECT_EQ(result.end, WatchEnd::Time);
   ASSERT_GE(picturesSinceSpace, 1) << "no picture after Space";
@@ -314,11 +319,11 @@ TEST_F(WatchRunTest, SSavesTheLastFreeNameThenOverwritesNothing) {
   bench.Key('s', Now() + 2);
   std::vector<std::string> notices;
   std::string saved;  // WATCH999.PNG as the first S wrote it
-  const WatchResult result =
-      RunWatch(program, Request({"PFB"}, 3, true), nullptr, [&](const std::string& text) {
-        notices.push_back(text);
-        if (notices.size() == 1) saved = FileText("WATCH999.PNG");
-      });
+  const WatchResult result = RunWatch(program, program.scope.plotFont, Request({"PFB"}, 3, true),
+                                      nullptr, [&](const std::string& text) {
+                                        notices.push_back(text);
+                                        if (notices.size() == 1) saved = FileText("WATCH999.PNG");
+                                      });
   EXPECT_EQ(result.end, WatchEnd::Time);
   EXPECT_EQ(notices,
             (std::vector<std::string>{
@@ -342,8 +347,8 @@ TEST_F(WatchRunTest, EachEndingKeyEndsIt) {
     test::SimBench fresh;
     ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     fresh.Key(key, fresh.clock.now + 2);
-    const WatchResult result =
-        RunWatch(fresh.program, Request({"PFB"}, 100, true), nullptr, nullptr);
+    const WatchResult result = RunWatch(fresh.program, fresh.program.scope.plotFont,
+                                        Request({"PFB"}, 100, true), nullptr, nullptr);
     EXPECT_EQ(result.end, WatchEnd::Keys);
     EXPECT_GT(result.answered, 10);
   }
@@ -367,7 +372,7 @@ TEST_F(WatchRunTest, AnHourOfWatchingDoesNotGrow) {
   ASSERT_TRUE(log.Open(LogPath(), {"PFB", "VFB"}, error)) << error;
   WatchRequest request = Request({"PFB", "VFB"}, 3600, true);
   request.baud = 19200;
-  const WatchResult result = RunWatch(program, request, &log, nullptr);
+  const WatchResult result = RunWatch(program, program.scope.plotFont, request, &log, nullptr);
   log.Close();
   EXPECT_EQ(result.end, WatchEnd::Time);
   EXPECT_GT(result.answered, 3600 * 20);

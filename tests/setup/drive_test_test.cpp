@@ -19,6 +19,11 @@ void SetVelocityUnits(SimBench& bench, double vnum, double vden) {
   bench.serial.drive.Drive().SetVariable("VDEN", vden);
 }
 
+// The two procedures as the Setup menu runs them, the tune on the
+// bandwidth the program keeps.
+void MenuTest(Program& program) { RunDriveTest(program); }
+void MenuTune(Program& program) { RunDriveTune(program, program.setup.Bandwidth); }
+
 class DriveTestTest : public LinkTest {
  protected:
   void SetUp() override { OpenSim(); }
@@ -158,18 +163,18 @@ TEST_F(DriveTuneTest, OnlyListedBandwidthsAreSent) {
     SimBench fresh;
     ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     for (int key : c.keys) fresh.Key(key);
-    RunDriveTune(fresh.program);
+    RunDriveTune(fresh.program, fresh.program.setup.Bandwidth);
     EXPECT_EQ(SentTexts(*fresh.log), c.sent);
-    EXPECT_EQ(fresh.program.Bandwidth, c.kept);
+    EXPECT_EQ(fresh.program.setup.Bandwidth, c.kept);
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
   }
 }
 
 TEST_F(DriveTuneTest, AcceptedBandwidthIsOfferedNextTime) {
   bench.Type("5\rY");
-  RunDriveTune(program);
+  RunDriveTune(program, program.setup.Bandwidth);
   bench.Type("\rY");
-  RunDriveTune(program);
+  RunDriveTune(program, program.setup.Bandwidth);
   EXPECT_EQ(Sent(), (Lines{"TUNE 5 2", "TUNE 5 2"}));
   EXPECT_EQ(Drive().Variable("KP"), 5);
 }
@@ -183,7 +188,7 @@ TEST_F(DriveTuneTest, SlowEchoOfTwoSecondsACharacterIsWaitedFor) {
   slow.Arrive(Now() + 1.5 * static_cast<double>(echo.size()) + 0.01, "TUNING COMPLETE\r\n-->");
   bench.display.Watch("ERROR");
   bench.Type("5\rY");
-  RunDriveTune(program);
+  RunDriveTune(program, program.setup.Bandwidth);
   EXPECT_EQ(wire->written, "TUNE 5 2\r");
   EXPECT_EQ(bench.display.TimesShown("ERROR"), 0);
   EXPECT_EQ(ComWaiting(program), 0);
@@ -195,13 +200,13 @@ TEST_F(DriveTuneTest, SlowEchoOfTwoSecondsACharacterIsWaitedFor) {
 TEST(DriveBoxesTest, LeaveTheCursorOnAndThePointerHidden) {
   struct Case {
     const char* name;
-    void (*run)(SetupTools&);
+    void (*run)(Program&);
     const char* keys;
     const char* command;  // the first command sent after the answer
   };
   const Case cases[] = {
-      {"test", RunDriveTest, "Y", "\rEN\r"},  // not the end of "P VDEN"
-      {"tune", RunDriveTune, "\rY", "TUNE 25 2\r"},
+      {"test", MenuTest, "Y", "\rEN\r"},  // not the end of "P VDEN"
+      {"tune", MenuTune, "\rY", "TUNE 25 2\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +236,7 @@ TEST_F(DriveTuneTest, LeavingRestoresTheScreenAndCursor) {
   FillWithPattern(program, 3, 40, false);
   const SaveBuffer before = program.screen.SaveAll();
   bench.Type("\x1b");
-  RunDriveTune(program);
+  RunDriveTune(program, program.setup.Bandwidth);
   EXPECT_TRUE(program.screen.SaveAll() == before);
   EXPECT_EQ(program.screen.CursorRow(), 3);
   EXPECT_EQ(program.screen.CursorCol(), 40);
@@ -248,7 +253,7 @@ namespace {
 TEST_F(DriveTestTest, FramesCarryTheirTitleExitHintAndCentredExplanation) {
   struct Case {
     const char* name;
-    void (*run)(SetupTools&);
+    void (*run)(Program&);
     const char* keys;
     int titleRow;
     const char* title;
@@ -256,8 +261,8 @@ TEST_F(DriveTestTest, FramesCarryTheirTitleExitHintAndCentredExplanation) {
   };
   // Keys come a second late, so that the display is shown before them.
   const Case cases[] = {
-      {"test", RunDriveTest, "N", 9, " DRIVE TEST ", 11},     // 58 characters
-      {"tune", RunDriveTune, "\x1b", 7, " DRIVE TUNE ", 4},   // 72 characters
+      {"test", MenuTest, "N", 9, " DRIVE TEST ", 11},     // 58 characters
+      {"tune", MenuTune, "\x1b", 7, " DRIVE TUNE ", 4},   // 72 characters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,7 +71,7 @@ TEST_F(FeedbackTest, KeysSendTheirCommandsAndLeavingDisablesOnlyWhatThisScreenEn
     wire->written.clear();
     wire->times.clear();
     KeysApart(c.keys);
-    ShowDriveFeedback(program);
+    ShowDriveFeedback(program, program.setup.JogSpeed);
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_GT(Polls(*wire), 0);
     EXPECT_EQ(bench.keyboard.Remaining(), 0u);
@@ -83,7 +83,7 @@ TEST_F(FeedbackTest, JogKeyEnablesFirstEvenWhenEnableGetsNoPrompt) {
   Drive().Faults().noPrompt = true;
   // F5 waiting at entry, the prompt boxes of EN and of the jog, then Esc.
   bench.Keys({-scan::F5, 13, 13, 27});
-  ShowDriveFeedback(program);
+  ShowDriveFeedback(program, program.setup.JogSpeed);
   EXPECT_EQ(Sent(), (Lines{"EN", "J -10"}));
   EXPECT_EQ(Polls(*wire), 0);
 }
@@ -91,7 +91,7 @@ TEST_F(FeedbackTest, JogKeyEnablesFirstEvenWhenEnableGetsNoPrompt) {
 TEST_F(FeedbackTest, MarkersFollowTheAnsweredCommands) {
   RecordMarkers();
   KeysApart({-scan::F7, -scan::F6, -scan::F5, -scan::F2, 27});
-  ShowDriveFeedback(program);
+  ShowDriveFeedback(program, program.setup.JogSpeed);
   EXPECT_EQ(markers, (Lines{"DS", "ES", "EF", "ES", "EB", "DS"}));
 }
 
@@ -115,13 +115,13 @@ TEST_F(FeedbackTest, SpeedIsTakenAsTypedWhenItRoundsInto0To32767) {
     SCOPED_TRACE(c.name);
     wire->written.clear();
     wire->times.clear();
-    program.JogSpeed.clear();
+    program.setup.JogSpeed.clear();
     bench.Key(-scan::F4, Now() + 0.5);
     bench.Type(c.typed);
     bench.Key(-scan::F7, Now() + 1);
     bench.Key(27, Now() + 1.5);
-    ShowDriveFeedback(program);
-    EXPECT_EQ(program.JogSpeed, c.speed);
+    ShowDriveFeedback(program, program.setup.JogSpeed);
+    EXPECT_EQ(program.setup.JogSpeed, c.speed);
     const std::string jog = std::string("J ") + c.speed;
     EXPECT_EQ(Sent(), (Lines{"EN", jog, "DIS"}));
   }
@@ -129,10 +129,10 @@ TEST_F(FeedbackTest, SpeedIsTakenAsTypedWhenItRoundsInto0To32767) {
 
 TEST_F(FeedbackTest, ScreenShowsThePolledValuesAndTheSpeedLine) {
   Drive().SetVariable("PFB", 123456);
-  program.JogSpeed = "250";
+  program.setup.JogSpeed = "250";
   RecordScreens();
   KeysApart({-scan::F7, 27});
-  ShowDriveFeedback(program);
+  ShowDriveFeedback(program, program.setup.JogSpeed);
   EXPECT_GT(ScreensShowing("NEXT JOG SPEED =       250"), 0);
   EXPECT_GT(ScreensShowing("PFB  =      123456"), 0);
   EXPECT_GT(ScreensShowing("VAVG =         250"), 0);
@@ -144,10 +144,10 @@ TEST_F(FeedbackTest, ScreenShowsThePolledValuesAndTheSpeedLine) {
 TEST_F(FeedbackTest, FirstEntryOffersSpeed10AndDrawsTheFrame) {
   bench.Key(27, Now() + 0.5);
   RecordScreens();
-  ShowDriveFeedback(program);
+  ShowDriveFeedback(program, program.setup.JogSpeed);
   ASSERT_FALSE(screens.empty());
   const std::string& shown = screens.front();
-  EXPECT_EQ(program.JogSpeed, "10");
+  EXPECT_EQ(program.setup.JogSpeed, "10");
   for (const char* text :
        {"NEXT JOG SPEED =        10", " DRIVE FEEDBACK ", "POSITION", "VELOCITY (AVG)", "CURRENT",
         "<F4>  = SET SPEED", "<F5>  = JOG - (\x1b)", "<F6>  = STOP  (\x12)",
@@ -165,7 +165,7 @@ TEST_F(FeedbackTest, KeyIsHandledAfterAtMostThePollUnderWay) {
   const double pressed = Now() + 0.5;
   bench.Key(-scan::F1, pressed);
   bench.Key(27, pressed + 0.5);
-  ShowDriveFeedback(program);
+  ShowDriveFeedback(program, program.setup.JogSpeed);
   int pollsStartedAfterThePress = 0;
   for (const SentLine& line : SentLines(*wire)) {
     if (line.text == "EN") break;
@@ -186,7 +186,7 @@ TEST_F(FeedbackTest, DeadLinkWhilePollingLeavesDisablingWhatThisScreenEnabled) {
   });
   bench.display.Watch("COMMUNICATIONS LOSS");
   for (int k = 1; k <= 3; ++k) bench.Key(13, Now() + 60 * k);
-  ShowDriveFeedback(program);
+  ShowDriveFeedback(program, program.setup.JogSpeed);
   EXPECT_EQ(Sent(), (Lines{"EN", "DIS"}));
   EXPECT_GT(bench.display.TimesShown("COMMUNICATIONS LOSS"), 0);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);

@@ -107,7 +107,7 @@ TEST_F(OpmodeTest, UnreadableModeOpensTheListOnModeZeroAndSendsTheChoice) {
 }
 
 bool toolRan = false;
-void Tool(SetupTools&) { toolRan = true; }
+void Tool() { toolRan = true; }
 
 TEST_F(OpmodeTest, ToolsRunOnlyInModeZero) {
   struct Case {

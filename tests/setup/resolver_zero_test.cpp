@@ -46,7 +46,7 @@ class ResolverTest : public LiveScreenTest {
                                   {{13, 20, 'E'}, {14, 20, 'D'}, {16, 20, '1'}, {17, 20, '0'}});
   }
 
-  void Run() { RunResolverZeroing(program, kWord); }
+  void Run() { RunResolverZeroing(program, program.setup.ZeroingCurrent, kWord); }
   Lines Sent() const { return Commands(*wire); }
 };
 
@@ -72,7 +72,7 @@ TEST_F(ResolverTest, KeysSendTheirCommandsAndLeavingAlwaysEndsTheZeroMode) {
     SimBench fresh;
     ASSERT_NO_FATAL_FAILURE(fresh.OpenSim());
     fresh.KeysApart(c.keys, 0.5);
-    RunResolverZeroing(fresh.program, kWord);
+    RunResolverZeroing(fresh.program, fresh.program.setup.ZeroingCurrent, kWord);
     EXPECT_EQ(Commands(*fresh.log), c.sent);
     EXPECT_GT(Polls(*fresh.log), 0);
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
@@ -108,9 +108,9 @@ TEST_F(ResolverTest, ZeroingCurrentFrom0To100IsWrittenBetweenUnlockAndLock) {
     fresh.Key(-scan::F5, fresh.clock.now + 0.5);
     fresh.Type(c.typed);
     fresh.Key(27, fresh.clock.now + 1);
-    RunResolverZeroing(fresh.program, kWord);
+    RunResolverZeroing(fresh.program, fresh.program.setup.ZeroingCurrent, kWord);
     EXPECT_EQ(Commands(*fresh.log), c.sent);
-    EXPECT_EQ(fresh.program.ZeroingCurrent, c.kept);
+    EXPECT_EQ(fresh.program.setup.ZeroingCurrent, c.kept);
     EXPECT_EQ(fresh.serial.drive.Drive().Variable("IZERO"), ReadNumber(c.kept));
     EXPECT_FALSE(fresh.serial.drive.Drive().Unlocked());
     EXPECT_EQ(fresh.keyboard.Remaining(), 0u);
@@ -171,7 +171,7 @@ TEST_F(ResolverTest, FirstEntryDrawsTheProcedureAndShowsPrd) {
   RecordScreens();
   bench.Key(27, Now() + 0.5);
   Run();
-  EXPECT_EQ(program.ZeroingCurrent, "25");
+  EXPECT_EQ(program.setup.ZeroingCurrent, "25");
   ASSERT_FALSE(screens.empty());
   EXPECT_GT(ScreensShowing("PRD =  1234"), 0);
   const std::string& first = screens.front();
