@@ -14,9 +14,8 @@ namespace {
 
 constexpr int kNormal = 0x1F;
 constexpr int kReverse = 0x70;
-const char kH = static_cast<char>(196);
-
-std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>(n), ch); }
+// A separator line of `n` cells.
+std::string Line(int n) { return std::string(static_cast<std::size_t>(n), static_cast<char>(196)); }
 
 void UseColours(Program& program) {
   program.colors.NormalAttr = kNormal;
@@ -68,11 +67,11 @@ TEST(MainMenuSet, HoldsTheSixMenusWithTheirCodesAndPaddedEntries) {
       EXPECT_EQ(static_cast<int>(set.items[m][i].text.size()), e.width)
           << e.title << " entry " << i;
     }
-    for (int s : e.separators) EXPECT_EQ(set.items[m][s].text, Repeat(kH, e.width)) << e.title;
+    for (int s : e.separators) EXPECT_EQ(set.items[m][s].text, Line(e.width)) << e.title;
   }
   EXPECT_EQ(set.items[1][4].text, "RECEIVE (From HX)   ");
   EXPECT_EQ(set.items[3][6].text, "EXPORT   (Spreadsheet)");
-  EXPECT_EQ(set.items[4][6].text, Repeat(kH, 9) + " TL " + Repeat(kH, 9));
+  EXPECT_EQ(set.items[4][6].text, Line(9) + " TL " + Line(9));
   EXPECT_EQ(set.items[5][4].text, "SAVE CONFIGURATION");
   EXPECT_EQ(set.items[6][1].text, "HX HELP         <F1>");
   EXPECT_EQ(set.items[6][3].text, "RECALL COMMANDS <F3>");
@@ -126,8 +125,8 @@ TEST(MainMenu, DrawsTheBarUnderTheMainScreenWordsAndTheOpenMenu) {
   EXPECT_EQ(bench.ShownChar(13, 2), 192);
   EXPECT_EQ(bench.ShownChar(13, 25), 217);
   EXPECT_EQ(bench.Shown(3, 2, 25), std::string(1, static_cast<char>(179)) + " EDIT" +
-                                       Repeat(' ', 17) + static_cast<char>(179));
-  EXPECT_EQ(bench.Shown(8, 3, 24), " " + Repeat(kH, 20) + " ");
+                                       std::string(17, ' ') + static_cast<char>(179));
+  EXPECT_EQ(bench.Shown(8, 3, 24), " " + Line(20) + " ");
   for (int c = 3; c <= 24; ++c) EXPECT_EQ(bench.ShownAttr(3, c), kNormal) << c;
   EXPECT_EQ(bench.ShownAttr(3, 2), kReverse);
   EXPECT_EQ(bench.ShownAttr(4, 3), kReverse);
