@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
 
+#include "base/text.h"
 #include "screen/dialogs.h"
 #include "screen/key_bindings.h"
 #include "screen/keys.h"
@@ -107,82 +106,24 @@ void PullDownMenu(Ui& ui, const std::vector<std::string>& titles,
   }
 }
 
-MenuSet MainMenuSet(const Ui& ui) {
-  const std::string& drive = ui.branding.DriveShort;
-  auto separator = [](int width) { return Repeat(kSingleLine, width); };
-
-  std::string helpEntry =
-      drive + " HELP" + Repeat(' ', 11 - Length(drive)) + "<F1>";
-
-  struct Menu {
-    const char* title;
-    int titleLength;
-    int width;
-    std::vector<MenuItem> entries;
-  };
-  // A separator's text is filled in from the menu's width below.
-  std::vector<Menu> menus = {
-      {"VARIABLES", 9, 20,
-       {{"EDIT                ", "10"}, {"NEW     (Clr Editor)", "11"},
-        {"OPEN    (From Disk) ", "12"}, {"RECEIVE (From HX)   ", "13"},
-        {"SAVE    (To Disk)   ", "14"}, {"", "15"}, {"PRINT               ", "16"},
-        {"DOS SHELL           ", "17"}, {"", "18"}, {"EXIT                ", "19"}}},
-      {"CAPTURE", 7, 16,
-       {{"EDIT            ", "20"}, {"START           ", "21"},
-        {"STOP            ", "22"}, {"OPEN (From Disk)", "23"},
-        {"SAVE (To Disk)  ", "24"}, {"", "25"}, {"PRINT           ", "26"},
-        {"DOS SHELL       ", "27"}, {"", "28"}, {"EXIT            ", "29"}}},
-      {"SCOPE", 5, 22,
-       {{"PLOT     (To Screen)  ", "30"}, {"OPEN     (From Disk)  ", "31"},
-        {"RECEIVE  (From HX)    ", "32"}, {"VIEW DATA             ", "33"},
-        {"SAVE     (To Disk)    ", "34"}, {"EXPORT   (Spreadsheet)", "35"},
-        {"", "36"}, {"PRINT                 ", "37"},
-        {"DOS SHELL             ", "38"}, {"", "39"},
-        {"EXIT                  ", "300"}}},
-      {"SETUP", 5, 22,
-       {{"DRIVE OPMODE          ", "40"}, {"RESOLVER ZERO         ", "41"},
-        {"DRIVE TUNE            ", "42"}, {"DRIVE TEST            ", "43"},
-        {"DRIVE FEEDBACK        ", "44"},
-        {Repeat(kSingleLine, 9) + " TL " + Repeat(kSingleLine, 9), "45"},
-        {"VIEW TL               ", "46"}, {"OPEN TL    (From Disk)", "47"},
-        {"RECEIVE TL (From HX)  ", "48"}, {"PRINT TL              ", "49"}}},
-      {"OPTIONS", 7, 18,
-       {{"SELECT AXIS       ", "50"}, {"COMMUNICATIONS    ", "51"},
-        {"SCREEN COLORS     ", "52"}, {"SAVE CONFIGURATION", "53"}}},
-      {"HELP", 4, std::max(20, Length(helpEntry)),
-       {{helpEntry, "60"}, {"INTRO HELP          ", "61"},
-        {"RECALL COMMANDS <F3>", "62"}, {"ERROR HISTORY       ", "63"}}},
-  };
-
+MenuSet MakeMenuSet(const std::vector<PullDown>& menus) {
   MenuSet set;
   set.titles.push_back("");
   set.items.emplace_back();
   set.layout.emplace_back();
-  for (Menu& menu : menus) {
+  for (const PullDown& menu : menus) {
+    int width = 0;
+    for (const MenuItem& item : menu.entries) width = std::max(width, Length(item.text));
     std::vector<MenuItem> entries{MenuItem{}};
-    for (MenuItem& item : menu.entries) {
-      if (item.text.empty()) item.text = separator(menu.width);
-      entries.push_back(item);
-    }
+    for (const MenuItem& item : menu.entries)
+      entries.push_back(
+          MenuItem{item.text.empty() ? Repeat(kSingleLine, width) : item.text, item.code});
     set.titles.push_back(menu.title);
-    set.layout.push_back(MenuLayout{static_cast<int>(menu.entries.size()),
-                                    menu.titleLength, menu.width, 0});
+    set.layout.push_back(
+        MenuLayout{static_cast<int>(menu.entries.size()), Length(menu.title), width, 0});
     set.items.push_back(std::move(entries));
   }
   return set;
-}
-
-int MainMenu(Ui& ui, int currentMenu) {
-  MenuSet set = MainMenuSet(ui);
-  const int menuCount = static_cast<int>(set.titles.size()) - 1;
-  if (currentMenu < 1 || currentMenu > menuCount) return 0;
-  int entry = 1;
-  std::string code;
-  PullDownMenu(ui, set.titles, set.items, set.layout, menuCount, currentMenu,
-               entry, code);
-  int number = 0;
-  std::from_chars(code.data(), code.data() + code.size(), number);
-  return number;
 }
 
 namespace {
@@ -326,18 +267,13 @@ constexpr std::array kChoiceKeys{
 
 bool IsHotKeyCharacter(int key) { return (key >= 'A' && key <= 'z') || (key >= '0' && key <= '9'); }
 
-std::string Capitals(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
-
 // Takes the first choice whose hot key is `key` (either case).
 void TakeHotKey(ChoiceRun& run, int key) {
-  const std::string typed = Capitals(std::string(1, static_cast<char>(key)));
+  const std::string typed = UpperCase(std::string(1, static_cast<char>(key)));
   for (int k = 1; k <= run.Choices(); ++k) {
     const int line = run.LineOf(k);
     if (line > run.lastHotKey) return;
-    const std::string hot = Capitals(ItemAt(run.hotKeys, line));
+    const std::string hot = UpperCase(ItemAt(run.hotKeys, line));
     if (!hot.empty() && hot == typed) {
       run.MoveTo(k);
       run.chosen = true;

@@ -44,14 +44,16 @@ void PullDownMenu(Ui& ui, const std::vector<std::string>& titles,
                   std::vector<MenuLayout>& layout, int menuCount,
                   int& currentMenu, int& currentEntry, std::string& resultCode);
 
-// The six menus of the main screen, with the help menu's first entry built
-// from the drive's short name.
-MenuSet MainMenuSet(const Ui& ui);
+// One menu as its caller writes it: the title on the bar and the entries
+// in order (an entry without text is a separator).
+struct PullDown {
+  std::string title;
+  std::vector<MenuItem> entries;
+};
 
-// Opens main menu `currentMenu` (1-6) on its first entry and returns the
-// chosen command code: 0 for Esc (and for a menu number that does not
-// exist), 99 for Alt-X.
-int MainMenu(Ui& ui, int currentMenu);
+// The menu set PullDownMenu takes: each menu as wide as its widest entry,
+// its title as long as its text, its separators a line across that width.
+MenuSet MakeMenuSet(const std::vector<PullDown>& menus);
 
 // The centred choice menu. `texts` (from index 0, ended by "*", at most 23
 // entries after line 0), `helpLines` and `hotKeys` are parallel lists; a

@@ -59,16 +59,15 @@ void EditThen(Program& program, AfterEdit after) {
 }
 
 // EDIT of a menu: the editor on what the buffer holds, as type `type`.
-int EditAs(Program& program, const std::string& type, AfterEdit after) {
+void EditAs(Program& program, const std::string& type, AfterEdit after) {
   SetDocumentType(program, type);
   EditThen(program, after);
   RePrompt(program);
-  return 0;
 }
 
 // OPEN of a menu: a file of type `type` into the editor; the type stays as
 // it was when nothing is loaded.
-int OpenAs(Program& program, const std::string& type, AfterEdit after) {
+void OpenAs(Program& program, const std::string& type, AfterEdit after) {
   CheckEditorModified(program);
   std::string remembered = program.editor.DocumentType;
   SetDocumentType(program, type);
@@ -78,23 +77,21 @@ int OpenAs(Program& program, const std::string& type, AfterEdit after) {
     SetDocumentType(program, remembered);
   }
   RePrompt(program);
-  return 0;
 }
 
-int RunVariablesEdit(Program& program) { return EditAs(program, "2", AfterEdit::Transmit); }
+void RunVariablesEdit(Program& program) { EditAs(program, "2", AfterEdit::Transmit); }
 
-int RunVariablesNew(Program& program) {
+void RunVariablesNew(Program& program) {
   CheckEditorModified(program);
   SetDocumentType(program, "2");
   ClearEditor(program.editor);
   EditThen(program, AfterEdit::Transmit);
   RePrompt(program);
-  return 0;
 }
 
-int RunVariablesOpen(Program& program) { return OpenAs(program, "2", AfterEdit::Transmit); }
+void RunVariablesOpen(Program& program) { OpenAs(program, "2", AfterEdit::Transmit); }
 
-int RunVariablesReceive(Program& program) {
+void RunVariablesReceive(Program& program) {
   CheckEditorModified(program);
   SetDocumentType(program, "2");
   if (ReceiveFromDrive(program)) {
@@ -102,10 +99,9 @@ int RunVariablesReceive(Program& program) {
     TransmitEditor(program);
   }
   RePrompt(program);
-  return 0;
 }
 
-int RunCaptureStart(Program& program) {
+void RunCaptureStart(Program& program) {
   std::string answer = "Y";
   AskYesNo(program, "IS IT OK TO START COMMUNICATIONS CAPTURE ?", answer, program.colors.NormalAttr,
            program.colors.ReverseAttr, 2);
@@ -115,21 +111,19 @@ int RunCaptureStart(Program& program) {
     StartCapture(program);
     RePrompt(program);
   }
-  return 0;
 }
 
-int RunCaptureStop(Program& program) {
+void RunCaptureStop(Program& program) {
   SetDocumentType(program, "3");
   StopCapture(program);
   EditBuffer(program);
   RePrompt(program);
-  return 0;
 }
 
-int RunCaptureSave(Program& program) {
+void RunCaptureSave(Program& program) {
   if (!program.CaptureActive) {
     CheckEditorModified(program);
-    return 0;
+    return;
   }
   SetDocumentType(program, "3");
   StopCapture(program);
@@ -139,7 +133,6 @@ int RunCaptureSave(Program& program) {
     SaveToDisk(program);
   }
   RePrompt(program);
-  return 0;
 }
 
 // OPEN TL and RECEIVE TL end with an empty editor holding a drive program.
@@ -149,7 +142,7 @@ void ClearAfterTl(Program& program) {
   RePrompt(program);
 }
 
-int RunOpenTl(Program& program) {
+void RunOpenTl(Program& program) {
   CheckEditorModified(program);
   SetDocumentType(program, "4");
   if (OpenFromDisk(program)) {
@@ -157,10 +150,9 @@ int RunOpenTl(Program& program) {
     TransmitUnlessOffline(program);
   }
   ClearAfterTl(program);
-  return 0;
 }
 
-int RunReceiveTl(Program& program) {
+void RunReceiveTl(Program& program) {
   CheckEditorModified(program);
   SetDocumentType(program, "4");
   if (ReceiveFromDrive(program)) {
@@ -168,219 +160,192 @@ int RunReceiveTl(Program& program) {
     TransmitEditor(program);
   }
   ClearAfterTl(program);
-  return 0;
 }
 
-int RunVariablesSave(Program& program) {
+void RunVariablesSave(Program& program) {
   if (IsEditorEmpty(program.editor)) {
     ShowMessage(program, "SORRY - THE BUFFER IS EMPTY !");
   } else {
     SaveToDisk(program);
   }
-  return 0;
 }
 
 // PRINT of a menu: the listing of what the editor holds.
-int PrintBuffer(Program& program) {
+void PrintBuffer(Program& program) {
   if (IsEditorEmpty(program.editor)) {
     ShowMessage(program, " SORRY - THE EDITOR IS EMPTY !");
   } else {
     PrintListing(program);
     RePrompt(program);
   }
-  return 0;
 }
 
-int RunCaptureEdit(Program& program) { return EditAs(program, "3", AfterEdit::Keep); }
+void RunCaptureEdit(Program& program) { EditAs(program, "3", AfterEdit::Keep); }
 
-int RunCaptureOpen(Program& program) { return OpenAs(program, "3", AfterEdit::Keep); }
+void RunCaptureOpen(Program& program) { OpenAs(program, "3", AfterEdit::Keep); }
 
-int ReopenVariablesMenu(Program&) { return 1; }
-int ReopenCaptureMenu(Program&) { return 2; }
-int ReopenScopeMenu(Program&) { return 3; }
-int ReopenSetupMenu(Program&) { return 4; }
-
-// Runs a command that leaves nothing to the dispatch.
+// A command whose operation takes a lower layer's record.
 template <auto operation>
-int Run(Program& program) {
+void Run(Program& program) {
   operation(program);
-  return 0;
 }
 
 // The same for a Scope menu command, which also takes the scope's values.
 template <auto operation>
-int RunScope(Program& program) {
+void RunScope(Program& program) {
   operation(program, program.scope);
-  return 0;
 }
 
-template <auto operation>
-int RunThenScopeMenu(Program& program) {
-  operation(program);
-  return 3;
-}
-
-int RunResolverZero(Program& program) {
+void RunResolverZero(Program& program) {
   RunResolverZeroing(program, program.setup.ZeroingCurrent, program.branding.ServiceWord);
-  return 0;
 }
 
-int RunDriveTuning(Program& program) {
-  RunDriveTune(program, program.setup.Bandwidth);
-  return 0;
-}
+void RunDriveTuning(Program& program) { RunDriveTune(program, program.setup.Bandwidth); }
 
-int RunDriveTestInModeZero(Program& program) {
+void RunDriveTestInModeZero(Program& program) {
   RequireOpmodeZero(program, [&program] { RunDriveTest(program); });
-  return 0;
 }
 
-int RunDriveFeedbackInModeZero(Program& program) {
+void RunDriveFeedbackInModeZero(Program& program) {
   RequireOpmodeZero(program, [&program] { ShowDriveFeedback(program, program.setup.JogSpeed); });
-  return 0;
 }
 
-int RunDosShell(Program& program) {
-  DosShell(program);
-  return 0;
-}
+void RunDosShell(Program& program) { DosShell(program); }
 
-int RunConfirmExit(Program& program) {
+void RunConfirmExit(Program& program) {
   ExitSteps steps;
   steps.checkEditorModified = CheckEditorModified;
   steps.closeSerialPort = [](Program& p) { ComClose(p); };
   if (ConfirmExit(program, steps)) program.ExitRequested = true;
-  return 0;
 }
 
-int RunPrintTl(Program& program) {
+void RunPrintTl(Program& program) {
   CheckEditorModified(program);
   SetDocumentType(program, "4");
   if (OpenFromDisk(program)) PrintListing(program);
   ClearEditor(program.editor);
   RePrompt(program);
-  return 0;
 }
 
-int RunViewTlFile(Program& program) {
-  ViewTlFile(program);
-  return 0;
-}
+void RunViewTlFile(Program& program) { ViewTlFile(program); }
 
-int RunSelectAxis(Program& program) {
-  SelectAxis(program);
-  return 0;
-}
+void RunSelectAxis(Program& program) { SelectAxis(program); }
 
-int RunSelectCommunications(Program& program) {
+void RunSelectCommunications(Program& program) {
   SelectCommunications(program);
   RestartNotice(program);
   RePrompt(program);
-  return 0;
 }
 
-int RunSelectScreenColors(Program& program) {
+void RunSelectScreenColors(Program& program) {
   SelectScreenColors(program);
   DrawMainScreen(program);
   RestartNotice(program);
   RePrompt(program);
-  return 0;
 }
 
-int RunSaveConfiguration(Program& program) {
+void RunSaveConfiguration(Program& program) {
   SaveConfiguration(program);
   RePrompt(program);
-  return 0;
 }
 
-int RunDriveHelp(Program& program) {
-  ViewDriveHelp(program, 1);
-  return 0;
+void RunDriveHelp(Program& program) { ViewDriveHelp(program, 1); }
+
+void RunIntroHelp(Program& program) { ViewIntroHelp(program, 1); }
+
+void RunRecallCommand(Program& program) { RecallCommand(program); }
+
+void RunErrorHistory(Program& program) { ShowErrorHistory(program); }
+
+// The help menu's first entry, padded to the menu's width for the usual
+// short names.
+std::string DriveHelpEntry(const std::string& driveShort) {
+  const int pad = std::max(11 - static_cast<int>(driveShort.size()), 0);
+  return driveShort + " HELP" + std::string(static_cast<std::size_t>(pad), ' ') + "<F1>";
 }
 
-int RunIntroHelp(Program& program) {
-  ViewIntroHelp(program, 1);
-  return 0;
-}
-
-int RunRecallCommand(Program& program) {
-  RecallCommand(program);
-  return 0;
-}
-
-int RunErrorHistory(Program& program) {
-  ShowErrorHistory(program);
-  return 0;
-}
+// Leaving the program from anywhere in the menus (Alt-X), outside any menu.
+const Command kAltXCommand{kAltXCode, {}, RunConfirmExit};
 
 }  // namespace
 
-const std::vector<Command>& CommandTable() {
+std::vector<MainMenuColumn> MainMenuTable(const std::string& driveShort) {
   const Guard capture{GuardKind::Capture, ""};
   const Guard offline{GuardKind::Offline, ""};
-  static const std::vector<Command> table = {
-      {10, {{GuardKind::TypeUnlessEmpty, "2"}, capture}, RunVariablesEdit},
-      {11, {capture}, RunVariablesNew},
-      {12, {capture}, RunVariablesOpen},
-      {13, {offline, capture}, RunVariablesReceive},
-      {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave},
-      {15, {}, ReopenVariablesMenu},
-      {16, {{GuardKind::TypeAlways, "2"}}, PrintBuffer},
-      {17, {}, RunDosShell},
-      {18, {}, ReopenVariablesMenu},
-      {19, {}, RunConfirmExit},
-      {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit},
-      {21, {offline, capture}, RunCaptureStart},
-      {22, {{GuardKind::CaptureNotActive, ""}}, RunCaptureStop},
-      {23, {}, RunCaptureOpen},
-      {24, {{GuardKind::TypeAlways, "3"}}, RunCaptureSave},
-      {25, {}, ReopenCaptureMenu},
-      {26, {{GuardKind::TypeAlways, "3"}}, PrintBuffer},
-      {27, {}, RunDosShell},
-      {28, {}, ReopenCaptureMenu},
-      {29, {}, RunConfirmExit},
-      {30, {{GuardKind::TypeAlways, "6"}}, RunScope<PlotScopeData>},
-      {31, {capture}, RunScope<OpenScopeFile>},
-      {32, {offline, capture}, RunScope<ReceiveScopeData>},
-      {33, {{GuardKind::TypeAlways, "6"}, capture}, RunScope<ViewScopeData>},
-      {34, {{GuardKind::TypeAlways, "6"}}, Run<SaveScopeFile>},
-      {35, {}, RunThenScopeMenu<ShowSpreadsheetHelp>},
-      {36, {}, ReopenScopeMenu},
-      {37, {}, RunThenScopeMenu<ShowPlotPrintingHelp>},
-      {38, {}, RunDosShell},
-      {39, {}, ReopenScopeMenu},
-      {300, {}, RunConfirmExit},
-      {40, {offline}, Run<SetDriveOpmode>},
-      {41, {offline}, RunResolverZero},
-      {42, {offline}, RunDriveTuning},
-      {43, {offline}, RunDriveTestInModeZero},
-      {44, {offline}, RunDriveFeedbackInModeZero},
-      {45, {}, ReopenSetupMenu},
-      {46, {}, RunViewTlFile},
-      {47, {capture}, RunOpenTl},
-      {48, {offline, capture}, RunReceiveTl},
-      {49, {capture}, RunPrintTl},
-      {50, {}, RunSelectAxis},
-      {51, {}, RunSelectCommunications},
-      {52, {}, RunSelectScreenColors},
-      {53, {}, RunSaveConfiguration},
-      {60, {}, RunDriveHelp},
-      {61, {}, RunIntroHelp},
-      {62, {}, RunRecallCommand},
-      {63, {}, RunErrorHistory},
-      {99, {}, RunConfirmExit},
+  const std::string tl = std::string(9, '\xC4') + " TL " + std::string(9, '\xC4');
+  return {
+      {"VARIABLES",
+       {{"EDIT                ",
+         {10, {{GuardKind::TypeUnlessEmpty, "2"}, capture}, RunVariablesEdit}},
+        {"NEW     (Clr Editor)", {11, {capture}, RunVariablesNew}},
+        {"OPEN    (From Disk) ", {12, {capture}, RunVariablesOpen}},
+        {"RECEIVE (From HX)   ", {13, {offline, capture}, RunVariablesReceive}},
+        {"SAVE    (To Disk)   ", {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave}},
+        {"", {15, {}, nullptr, BarMenu::Variables}},
+        {"PRINT               ", {16, {{GuardKind::TypeAlways, "2"}}, PrintBuffer}},
+        {"DOS SHELL           ", {17, {}, RunDosShell}},
+        {"", {18, {}, nullptr, BarMenu::Variables}},
+        {"EXIT                ", {19, {}, RunConfirmExit}}}},
+      {"CAPTURE",
+       {{"EDIT            ", {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit}},
+        {"START           ", {21, {offline, capture}, RunCaptureStart}},
+        {"STOP            ", {22, {{GuardKind::CaptureNotActive, ""}}, RunCaptureStop}},
+        {"OPEN (From Disk)", {23, {}, RunCaptureOpen}},
+        {"SAVE (To Disk)  ", {24, {{GuardKind::TypeAlways, "3"}}, RunCaptureSave}},
+        {"", {25, {}, nullptr, BarMenu::Capture}},
+        {"PRINT           ", {26, {{GuardKind::TypeAlways, "3"}}, PrintBuffer}},
+        {"DOS SHELL       ", {27, {}, RunDosShell}},
+        {"", {28, {}, nullptr, BarMenu::Capture}},
+        {"EXIT            ", {29, {}, RunConfirmExit}}}},
+      {"SCOPE",
+       {{"PLOT     (To Screen)  ", {30, {{GuardKind::TypeAlways, "6"}}, RunScope<PlotScopeData>}},
+        {"OPEN     (From Disk)  ", {31, {capture}, RunScope<OpenScopeFile>}},
+        {"RECEIVE  (From HX)    ", {32, {offline, capture}, RunScope<ReceiveScopeData>}},
+        {"VIEW DATA             ",
+         {33, {{GuardKind::TypeAlways, "6"}, capture}, RunScope<ViewScopeData>}},
+        {"SAVE     (To Disk)    ", {34, {{GuardKind::TypeAlways, "6"}}, Run<SaveScopeFile>}},
+        {"EXPORT   (Spreadsheet)", {35, {}, Run<ShowSpreadsheetHelp>, BarMenu::Scope}},
+        {"", {36, {}, nullptr, BarMenu::Scope}},
+        {"PRINT                 ", {37, {}, Run<ShowPlotPrintingHelp>, BarMenu::Scope}},
+        {"DOS SHELL             ", {38, {}, RunDosShell}},
+        {"", {39, {}, nullptr, BarMenu::Scope}},
+        {"EXIT                  ", {300, {}, RunConfirmExit}}}},
+      {"SETUP",
+       {{"DRIVE OPMODE          ", {40, {offline}, Run<SetDriveOpmode>}},
+        {"RESOLVER ZERO         ", {41, {offline}, RunResolverZero}},
+        {"DRIVE TUNE            ", {42, {offline}, RunDriveTuning}},
+        {"DRIVE TEST            ", {43, {offline}, RunDriveTestInModeZero}},
+        {"DRIVE FEEDBACK        ", {44, {offline}, RunDriveFeedbackInModeZero}},
+        {tl, {45, {}, nullptr, BarMenu::Setup}},
+        {"VIEW TL               ", {46, {}, RunViewTlFile}},
+        {"OPEN TL    (From Disk)", {47, {capture}, RunOpenTl}},
+        {"RECEIVE TL (From HX)  ", {48, {offline, capture}, RunReceiveTl}},
+        {"PRINT TL              ", {49, {capture}, RunPrintTl}}}},
+      {"OPTIONS",
+       {{"SELECT AXIS       ", {50, {}, RunSelectAxis}},
+        {"COMMUNICATIONS    ", {51, {}, RunSelectCommunications}},
+        {"SCREEN COLORS     ", {52, {}, RunSelectScreenColors}},
+        {"SAVE CONFIGURATION", {53, {}, RunSaveConfiguration}}}},
+      {"HELP",
+       {{DriveHelpEntry(driveShort), {kDriveHelpCode, {}, RunDriveHelp}},
+        {"INTRO HELP          ", {61, {}, RunIntroHelp}},
+        {"RECALL COMMANDS <F3>", {62, {}, RunRecallCommand}},
+        {"ERROR HISTORY       ", {63, {}, RunErrorHistory}}}},
   };
-  return table;
 }
 
 const Command* FindCommand(int code) {
-  const std::vector<Command>& table = CommandTable();
-  auto found = std::find_if(table.begin(), table.end(),
-                            [code](const Command& c) { return c.code == code; });
-  return found == table.end() ? nullptr : &*found;
+  if (code == kAltXCommand.code) return &kAltXCommand;
+  // The commands do not depend on the drive's name, only the help entry's
+  // text does.
+  static const std::vector<MainMenuColumn> table = MainMenuTable("");
+  for (const MainMenuColumn& menu : table)
+    for (const MainMenuEntry& entry : menu.entries)
+      if (entry.command.code == code) return &entry.command;
+  return nullptr;
 }
 
-int CheckGuards(Program& program, const std::vector<Guard>& guards) {
+BarMenu CheckGuards(Program& program, const std::vector<Guard>& guards) {
   const EditorBuffer& editor = program.editor;
   for (const Guard& guard : guards) {
     switch (guard.kind) {
@@ -390,7 +355,7 @@ int CheckGuards(Program& program, const std::vector<Guard>& guards) {
             (guard.kind == GuardKind::TypeAlways || !IsEditorEmpty(editor))) {
           ShowMessage(program, "THE EDITOR IS CURRENTLY FILLED WITH: " + editor.TypeDescription,
                            37);
-          return 1;
+          return BarMenu::Variables;
         }
         break;
       case GuardKind::Capture:
@@ -401,13 +366,13 @@ int CheckGuards(Program& program, const std::vector<Guard>& guards) {
                                kQuote + "CAPTURE - STOP CAPTURE" + kQuote + " TO" +
                                " END THE CURRENT CAPTURE SESSION.",
                            41);
-          return 2;
+          return BarMenu::Capture;
         }
         break;
       case GuardKind::CaptureNotActive:
         if (!program.CaptureActive) {
           ShowMessage(program, "ERROR - THE CAPTURE MODE IS NOT ACTIVE", 38);
-          return 2;
+          return BarMenu::Capture;
         }
         break;
       case GuardKind::Offline:
@@ -418,12 +383,12 @@ int CheckGuards(Program& program, const std::vector<Guard>& guards) {
                                "OPTIONS-COMMUNICATIONS" + kQuote + " TO " +
                                "ENABLE COMMUNICATIONS WITH THE " + program.branding.DriveShort + ".",
                            37);
-          return 5;
+          return BarMenu::Options;
         }
         break;
     }
   }
-  return 0;
+  return BarMenu::None;
 }
 
 void RePrompt(Program& program) { SendToDrive(program, "\r"); }

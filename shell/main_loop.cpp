@@ -3,7 +3,6 @@
 #include "drivelink/serial.h"
 #include "drivelink/terminal_mode.h"
 #include "screen/keys.h"
-#include "screen/menus.h"
 #include "screen/runtime_error.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"
@@ -22,49 +21,64 @@ void AbandonCommand(Program& program) {
   program.screen.Locate(program.terminal.Row, program.terminal.Column, true);
 }
 
-int DirectKeyAction(int key) {
+MainAction DirectKeyAction(int key) {
   switch (-key) {
     case scan::F10:
     case scan::Left:
     case scan::Right:
-    case scan::AltV: return 1;
-    case scan::AltC: return 2;
-    case scan::AltS: return 3;
-    case scan::AltE: return 4;
-    case scan::AltO: return 5;
-    case scan::AltH: return 6;
-    case scan::F1: return 60;
-    case scan::AltX: return 99;
-    default: return 0;
+    case scan::AltV:
+      return MainAction::Open(BarMenu::Variables);
+    case scan::AltC:
+      return MainAction::Open(BarMenu::Capture);
+    case scan::AltS:
+      return MainAction::Open(BarMenu::Scope);
+    case scan::AltE:
+      return MainAction::Open(BarMenu::Setup);
+    case scan::AltO:
+      return MainAction::Open(BarMenu::Options);
+    case scan::AltH:
+      return MainAction::Open(BarMenu::Help);
+    case scan::F1:
+      return MainAction::Run(kDriveHelpCode);
+    case scan::AltX:
+      return MainAction::Run(kAltXCode);
+    default:
+      return MainAction::Nothing();
   }
 }
 
-void DispatchAction(Program& program, int action) {
-  while (action != 0 && !program.ExitRequested) {
-    program.PendingAction = action;
-    if (action >= 1 && action <= 9) {
-      action = MainMenu(program, action);
-      continue;
-    }
-    const Command* command = FindCommand(action);
-    if (command == nullptr) break;
-    if (int menu = CheckGuards(program, command->guards); menu != 0) {
-      action = menu;
-      continue;
-    }
-    try {
-      action = command->run(program);
-    } catch (const CommandAbandoned&) {
-      AbandonCommand(program);
-      DrawMainScreen(program);
-      action = 0;
-    }
+namespace {
+
+// Runs a command whose guards let it; returns what follows it.
+MainAction RunCommand(Program& program, const Command& command) {
+  if (BarMenu refused = CheckGuards(program, command.guards); refused != BarMenu::None)
+    return MainAction::Open(refused);
+  try {
+    if (command.run != nullptr) command.run(program);
+  } catch (const CommandAbandoned&) {
+    AbandonCommand(program);
+    DrawMainScreen(program);
+    return MainAction::Nothing();
   }
-  program.PendingAction = 0;
+  if (command.then != BarMenu::None) return MainAction::Open(command.then);
+  return MainAction::Nothing();
+}
+
+}  // namespace
+
+void DispatchAction(Program& program, MainAction action) {
+  while (action.kind != MainAction::Kind::Nothing && !program.ExitRequested) {
+    if (action.kind == MainAction::Kind::OpenMenu) {
+      action = MainMenu(program, action.menu);
+      continue;
+    }
+    const Command* command = FindCommand(action.code);
+    if (command == nullptr) break;
+    action = RunCommand(program, *command);
+  }
 }
 
 void MainLoopPass(Program& program) {
-  program.PendingAction = 0;
   int key = ReadKey(program);
   if (key > 0) {
     HandleTerminalKey(program, key);

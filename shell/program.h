@@ -27,11 +27,6 @@ struct Program : Comms {
   std::string PortCodeOverride;
   std::string BaudCodeOverride;
   std::string AxisOverride;  // addressed before batch mode's first line
-  int PrinterLineWidth = 141;
-  int StackReserve = 6000;
-  // The main loop's action: 0 nothing, 1-9 open a menu, 10-63 and 300 a
-  // command, 99 leave the program.
-  int PendingAction = 0;
   // Set when the user has confirmed leaving; the main loop then ends.
   bool ExitRequested = false;
 };

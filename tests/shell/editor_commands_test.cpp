@@ -105,7 +105,8 @@ TEST_F(EditorCommandsTest, TheVariablesMenusSaveRefusesAnEmptyBuffer) {
     bench.Key(13);  // closes the box, or accepts the name offered
     const int refusedBefore = bench.display.TimesShown(refusal);
     ASSERT_NE(FindCommand(14), nullptr);
-    EXPECT_EQ(FindCommand(14)->run(p), 0);
+    EXPECT_EQ(FindCommand(14)->then, BarMenu::None);
+    FindCommand(14)->run(p);
     EXPECT_EQ(bench.display.TimesShown(refusal) > refusedBefore, empty);
     EXPECT_EQ(fs::exists(dir / "SAMPLE.DVA"), !empty);
   }

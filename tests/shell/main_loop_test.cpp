@@ -35,6 +35,13 @@ class MainLoopTest : public ::testing::Test {
   Program& p = bench.program;
 };
 
+// The action for the old numbering: 1-9 a menu, 0 nothing, else a command.
+MainAction Action(int number) {
+  if (number == 0) return MainAction::Nothing();
+  if (number <= 9) return MainAction::Open(static_cast<BarMenu>(number));
+  return MainAction::Run(number);
+}
+
 TEST(DirectKeyAction, MenusHelpAndExit) {
   struct Case { int key; int action; };
   const Case cases[] = {
@@ -42,7 +49,7 @@ TEST(DirectKeyAction, MenusHelpAndExit) {
       {-scan::AltS, 3}, {-scan::AltE, 4}, {-scan::AltO, 5},  {-scan::AltH, 6}, {-scan::F1, 60},
       {-scan::AltX, 99}, {-scan::F2, 0},  {-scan::F9, 0},    {-scan::Up, 0},   {-scan::AltQ, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(DirectKeyAction(c.key), c.action) << c.key;
+  for (const Case& c : cases) EXPECT_EQ(DirectKeyAction(c.key), Action(c.action)) << c.key;
 }
 
 TEST_F(MainLoopTest, GuardsAreCheckedInOrderAndOpenTheirOwnMenu) {
@@ -81,7 +88,7 @@ TEST_F(MainLoopTest, GuardsAreCheckedInOrderAndOpenTheirOwnMenu) {
     q.CaptureActive = c.capture;
     q.comm.Offline = c.offline;
     if (c.menu != 0) b.Key(kEsc);
-    EXPECT_EQ(CheckGuards(q, c.guards), c.menu) << c.name;
+    EXPECT_EQ(CheckGuards(q, c.guards), static_cast<BarMenu>(c.menu)) << c.name;
     if (c.menu != 0) {
       std::string shown;
       for (int r = 1; r <= 25; ++r) shown += b.Shown(r);
@@ -111,7 +118,7 @@ TEST_F(MainLoopTest, ATypeRefusalFromTheCaptureMenuOpensTheVariablesMenu) {
   bench.display.Watch("THE EDITOR IS CURRENTLY FILLED WITH:");
   bench.display.Watch("NEW     (Clr Editor)");  // an entry of the Variables menu only
   bench.Keys({13, kEsc});  // close the message, leave the menu
-  DispatchAction(p, 20);   // CAPTURE EDIT
+  DispatchAction(p, Action(20));  // CAPTURE EDIT
   EXPECT_GE(bench.display.TimesShown("THE EDITOR IS CURRENTLY FILLED WITH:"), 1);
   EXPECT_GE(bench.display.TimesShown("NEW     (Clr Editor)"), 1);
   EXPECT_EQ(p.editor.DocumentType, "2");
@@ -121,10 +128,9 @@ TEST_F(MainLoopTest, ATypeRefusalFromTheCaptureMenuOpensTheVariablesMenu) {
 TEST_F(MainLoopTest, EscInAMenuDoesNothingAndRestoresTheScreen) {
   CellGrid before = p.screen.Cells();
   bench.Key(kEsc);
-  DispatchAction(p, 3);
+  DispatchAction(p, Action(3));
   EXPECT_EQ(p.screen.Cells(), before);
   EXPECT_FALSE(p.ExitRequested);
-  EXPECT_EQ(p.PendingAction, 0);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
 }
 
@@ -135,9 +141,8 @@ TEST_F(MainLoopTest, ASeparatorOpensItsMenuAgainOnTheFirstEntry) {
   bench.Keys({-scan::Down, -scan::Down, -scan::Down, -scan::Down, -scan::Down, 13});
   bench.Key(kEsc);
   bench.display.Watch(" EDIT ");
-  DispatchAction(p, 1);
+  DispatchAction(p, Action(1));
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
-  EXPECT_EQ(p.PendingAction, 0);
   // The re-opened menu showed its first entry highlighted.
   EXPECT_EQ(bench.ShownAttr(3, 4), p.colors.NormalAttr);
 }
@@ -145,12 +150,12 @@ TEST_F(MainLoopTest, ASeparatorOpensItsMenuAgainOnTheFirstEntry) {
 TEST_F(MainLoopTest, AltXInAMenuAsksToExit) {
   bench.Keys({-scan::AltX, 'N'});
   bench.display.Watch("ARE YOU SURE YOU WANT TO EXIT TO DOS ?");
-  DispatchAction(p, 2);
+  DispatchAction(p, Action(2));
   EXPECT_GE(bench.display.TimesShown("ARE YOU SURE YOU WANT TO EXIT TO DOS ?"), 1);
   EXPECT_FALSE(p.ExitRequested);
 
   bench.Keys({-scan::AltX, 'Y'});
-  DispatchAction(p, 4);
+  DispatchAction(p, Action(4));
   EXPECT_TRUE(p.ExitRequested);
 }
 
@@ -164,7 +169,7 @@ TEST_F(MainLoopTest, EscInAnErrorBoxAbandonsTheCommandStopsCaptureAndClearsTheWi
   p.screen.PutTextAt("OLD TERMINAL TEXT", 10, 1, p.colors.NormalAttr);
   bench.Keys({13, kEsc});  // save the configuration, then Esc in the error box
   bench.display.Watch("ERROR");
-  DispatchAction(p, 53);
+  DispatchAction(p, Action(53));
   fs::current_path(old);
   fs::remove_all(dir);
 
@@ -172,7 +177,6 @@ TEST_F(MainLoopTest, EscInAnErrorBoxAbandonsTheCommandStopsCaptureAndClearsTheWi
   EXPECT_FALSE(p.CaptureActive);
   EXPECT_EQ(bench.Row(10), std::string(80, ' '));
   EXPECT_EQ(bench.Row(1).substr(0, 12), "   Variables");
-  EXPECT_EQ(p.PendingAction, 0);
   EXPECT_FALSE(p.ExitRequested);
 }
 

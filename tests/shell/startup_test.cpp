@@ -111,7 +111,6 @@ TEST(StartupDefaults, SetEveryValueInOrder) {
   EXPECT_EQ(p.comm.BaudCode, "2");
   EXPECT_EQ(p.comm.ComPortCode, "1");
   EXPECT_EQ(p.comm.OfflinePrompt, "Offline>");
-  EXPECT_EQ(p.PrinterLineWidth, 141);
   EXPECT_EQ(bench.mouse.resets, 1);
   EXPECT_EQ(bench.Attr(12, 40), 7);
   EXPECT_EQ(p.branding.ServiceWord, "TARNLEY");
