@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 #include "shell/program.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
-#include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
+#include "screen/file_dialog.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {

@@ -3,8 +3,8 @@
 #include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
-#include "editor/file_dialog.h"
 #include "platform/files.h"
+#include "screen/file_dialog.h"
 
 namespace klvd {
 

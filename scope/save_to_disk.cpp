@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "scope/scope_file.h"
 #include "scope/scope_tools.h"
 #include "screen/dialogs.h"
+#include "screen/file_dialog.h"
 #include "screen/runtime_error.h"
 #include "screen/terminal_window.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/file_dialog_list.h"
+#include "screen/file_dialog_list.h"
 
 namespace klvd {
 

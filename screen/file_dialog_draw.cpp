@@ -1,10 +1,10 @@
-#include "editor/file_dialog_draw.h"
+#include "screen/file_dialog_draw.h"
 
 #include <algorithm>
 
 #include "base/numbers.h"
-#include "editor/file_dialog.h"
-#include "editor/file_spec.h"
+#include "screen/file_dialog.h"
+#include "screen/file_spec.h"
 #include "screen/text_screen.h"
 
 namespace klvd {

@@ -16,7 +16,7 @@
 
 namespace klvd {
 
-struct Editing;
+struct Ui;
 
 // Results of FileDialog.
 namespace file_dialog {
@@ -72,7 +72,7 @@ DirectoryListing ReadDirectoryListing(const std::filesystem::path& directory, st
 //             3 shown / on
 // Names are file-system names (UTF-8); the screen shows them in CP437.
 // The screen is left as the dialog drew it: callers save and restore it.
-void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
+void FileDialog(Ui& ui, std::string& name, std::string& mask, const std::string& allMask,
                 std::string& drive, std::string& directory, std::string& chosenName,
                 std::string& chosenExtension, int& result, int mode, int maskMayChange,
                 int normalAttr, int reverseAttr, int exitMode);

@@ -1,4 +1,4 @@
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

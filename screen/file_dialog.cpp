@@ -1,4 +1,4 @@
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,18 +13,18 @@
 #include <sstream>
 #include <system_error>
 
-#include "editor/editing.h"
-#include "editor/file_dialog_draw.h"
-#include "editor/file_dialog_list.h"
-#include "editor/file_spec.h"
 #include "platform/key_codes.h"
 #include "platform/settings.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
+#include "screen/file_dialog_draw.h"
+#include "screen/file_dialog_list.h"
+#include "screen/file_spec.h"
 #include "screen/key_bindings.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/runtime_error.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -177,10 +177,10 @@ enum class Focus { NameField, Files, Dirs };
 
 class Dialog {
  public:
-  Dialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
-         int mode, bool maskMayChange, int normalAttr, int reverseAttr)
-      : ed_(ed),
-        screen_(ed.screen),
+  Dialog(Ui& ui, std::string& name, std::string& mask, const std::string& allMask, int mode,
+         bool maskMayChange, int normalAttr, int reverseAttr)
+      : ui_(ui),
+        screen_(ui.screen),
         name_(name),
         mask_(mask),
         allMask_(allMask),
@@ -192,7 +192,7 @@ class Dialog {
   int Run(std::string& chosenName, std::string& chosenExtension) {
     chosenName_ = &chosenName;
     chosenExtension_ = &chosenExtension;
-    MouseControl(ed_, 0);
+    MouseControl(ui_, 0);
     DrawDialogLayout(screen_, mode_, colors_);
     ReadLists();
     if (mode_ == file_dialog::Load)
@@ -200,7 +200,7 @@ class Dialog {
     else if (mode_ == file_dialog::ChangeDir)
       name_ = mask_;
     DrawNameField(screen_, name_, colors_);
-    MouseControl(ed_, 1);
+    MouseControl(ui_, 1);
     focus_ = mode_ == file_dialog::Save        ? Focus::NameField
              : mode_ == file_dialog::ChangeDir ? Focus::Dirs
                                                : Focus::Files;
@@ -243,7 +243,7 @@ class Dialog {
 
   void ShowLoading(WhichList which) {
     DrawLoading(screen_, which, colors_);
-    RefreshScreen(ed_);
+    RefreshScreen(ui_);
   }
 
   void ReadLists() {
@@ -263,17 +263,17 @@ class Dialog {
 
   void Message(const std::string& text, int width) {
     std::string key;
-    MessageBox(ed_, text, key, std::min(width, 70), colors_.normal, colors_.reverse, 2);
+    MessageBox(ui_, text, key, std::min(width, 70), colors_.normal, colors_.reverse, 2);
   }
 
   void Refuse(const char* text) {
-    Beep(ed_);
+    Beep(ui_);
     Message(text, 35);
   }
 
   std::string Ask(const std::string& question) {
     std::string answer = "N";
-    AskYesNo(ed_, question, answer, colors_.normal, colors_.reverse, 2);
+    AskYesNo(ui_, question, answer, colors_.normal, colors_.reverse, 2);
     return answer;
   }
 
@@ -314,7 +314,7 @@ class Dialog {
 
   int AcceptSelectedFile() {
     if (lists_.files.empty()) {
-      Beep(ed_);
+      Beep(ui_);
       return kContinue;
     }
     std::string name, extension;
@@ -340,7 +340,7 @@ class Dialog {
     const int index = lists_.dirWindow.selected;
     if (index == 0) {
       const fs::path here = CurrentDirectory();
-      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(ed_);
+      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(ui_);
     } else if (index <= static_cast<int>(lists_.dirs.size())) {
       if (!ChangeDirectory(lists_.dirs[static_cast<std::size_t>(index - 1)])) Refuse(kNotValidPath);
     } else {
@@ -351,7 +351,7 @@ class Dialog {
 
   int AcceptTyped(const std::string& text) {
     std::string drive, directory, name, extension;
-    if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ed_);
+    if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ui_);
     if (!drive.empty()) {
       const std::vector<Place> places = ListPlaces();
       auto place = std::find_if(places.begin(), places.end(),
@@ -402,12 +402,12 @@ class Dialog {
     lines[13] = "Press any key to continue. . .";
     std::string key;
     int width = 66;
-    TextBox(ed_, lines, key, 13, width, colors_.normal, colors_.reverse, 2);
+    TextBox(ui_, lines, key, 13, width, colors_.normal, colors_.reverse, 2);
   }
 
   void DeleteSelectedFile() {
     if (lists_.files.empty()) {
-      Beep(ed_);
+      Beep(ui_);
       return;
     }
     const std::string file = SelectedFile();
@@ -417,7 +417,7 @@ class Dialog {
       return;
     }
     if (Ask("Are you sure you want to Delete <" + ScreenName(file) + "> ?") != "Y") return;
-    if (!fs::remove(file, ec) && ec) RaiseRuntimeError(ed_, RuntimeErrorFromErrno(ec.value()));
+    if (!fs::remove(file, ec) && ec) RaiseRuntimeError(ui_, RuntimeErrorFromErrno(ec.value()));
     ReadLists();
   }
 
@@ -429,7 +429,7 @@ class Dialog {
     const SaveBuffer saved = screen_.SaveAll();
     DrawHelpOverlay(screen_, colors_);
     screen_.ShowCursor(false);
-    WaitKeyOrClick(ed_);
+    WaitKeyOrClick(ui_);
     screen_.RestoreAll(saved);
   }
 
@@ -462,7 +462,7 @@ class Dialog {
     ListWindow& list = WindowOf(lists_, which);
     const Focus own = which == WhichList::Files ? Focus::Files : Focus::Dirs;
     if (index >= list.count) {
-      Beep(ed_);
+      Beep(ui_);
     } else if (index == list.selected && focus_ == own) {
       return Choose(which);
     } else {
@@ -482,7 +482,7 @@ class Dialog {
     else if (col >= 55 && col <= 70)
       Delete(focus_ == Focus::Files ? WhichList::Files : WhichList::Dirs);
     else
-      Beep(ed_);
+      Beep(ui_);
     return kContinue;
   }
 
@@ -504,7 +504,7 @@ class Dialog {
     } else if (row == 21) {
       return ClickButton(col);
     } else {
-      Beep(ed_);
+      Beep(ui_);
     }
     return kContinue;
   }
@@ -514,8 +514,8 @@ class Dialog {
   int NameFieldStep() {
     std::string text = ScreenName(name_);
     int exitCode = 0, clickRow = 0, clickCol = 0;
-    EditField(ed_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol,
-              true, colors_.reverse);
+    EditField(ui_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol, true,
+              colors_.reverse);
     name_ = FileSystemName(text);
     switch (exitCode) {
       case field_exit::Enter:
@@ -598,7 +598,7 @@ class Dialog {
   // next entry beginning with it.
   int ListStep(WhichList which) {
     screen_.ShowCursor(false);
-    DialogInput input = WaitKeyOrClick(ed_);
+    DialogInput input = WaitKeyOrClick(ui_);
     if (input.clicked) return Click(input.row, input.col);
     const int key = KeyCode(input.key);
     if (const ListKey* bound = FindBoundKey(kListKeys, key)) return RunListCommand(which, *bound);
@@ -608,7 +608,7 @@ class Dialog {
     return kContinue;
   }
 
-  Editing& ed_;
+  Ui& ui_;
   TextScreen& screen_;
   std::string& name_;
   std::string& mask_;
@@ -671,13 +671,13 @@ std::vector<Place> ListPlaces() {
   return places;
 }
 
-void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
+void FileDialog(Ui& ui, std::string& name, std::string& mask, const std::string& allMask,
                 std::string& drive, std::string& directory, std::string& chosenName,
                 std::string& chosenExtension, int& result, int mode, int maskMayChange,
                 int normalAttr, int reverseAttr, int exitMode) {
   const fs::path entryDirectory = CurrentDirectory();
   {
-    Dialog dialog(ed, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);
+    Dialog dialog(ui, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);
     result = dialog.Run(chosenName, chosenExtension);
   }
   if (result != file_dialog::Accepted && !entryDirectory.empty()) ChangeDirectory(entryDirectory);
@@ -685,8 +685,8 @@ void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::st
   directory = here.string();
   drive = PlaceLabelOf(here);
   if (exitMode >= 0 && exitMode <= 3) {
-    MouseControl(ed, (exitMode & 1) != 0 ? 1 : 0);
-    ed.screen.ShowCursor(exitMode >= 2);
+    MouseControl(ui, (exitMode & 1) != 0 ? 1 : 0);
+    ui.screen.ShowCursor(exitMode >= 2);
   }
 }
 
