@@ -14,18 +14,20 @@ std::string ChooseFileToLoad(Editing& ed, const std::string& mask, bool anyFile)
   SaveBuffer saved = screen.SaveAll();
   CursorState cursor = screen.Cursor();
 
-  std::string name = ed.editor.CurrentFileName;
-  std::string fileMask = mask;
-  std::string drive, directory, chosenName, chosenExtension;
-  int result = file_dialog::Cancelled;
-  FileDialog(ed, name, fileMask, "*.*", drive, directory, chosenName, chosenExtension, result,
-             file_dialog::Load, anyFile ? 1 : 0, ed.colors.NormalAttr,
-             ed.colors.ReverseAttr, 2);
+  FileDialogRequest request;
+  request.mode = FileDialogMode::Load;
+  request.name = ed.editor.CurrentFileName;
+  request.mask = mask;
+  request.maskMayChange = anyFile;
+  request.normalAttr = ed.colors.NormalAttr;
+  request.reverseAttr = ed.colors.ReverseAttr;
+  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
+  const FileDialogResult chosen = FileDialog(ed, request);
 
   screen.RestoreAll(saved);
   screen.Cursor() = cursor;
-  if (result != file_dialog::Accepted) return "";
-  return chosenName + "." + chosenExtension;
+  if (chosen.status != FileDialogStatus::Accepted) return "";
+  return chosen.chosenName + "." + chosen.chosenExtension;
 }
 
 bool OpenFromDisk(Editing& ed) {

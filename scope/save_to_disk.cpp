@@ -27,18 +27,20 @@ bool ChooseSaveName(ScopeTools& tools, std::string& fileName) {
   int row = screen.CursorRow();
   int col = screen.CursorCol();
 
-  std::string name = editor.CurrentFileName;
-  std::string mask = "*." + editor.FileExtension;
-  std::string drive, directory, chosenName, chosenExtension;
-  int result = file_dialog::Cancelled;
-  FileDialog(tools, name, mask, "*.*", drive, directory, chosenName, chosenExtension, result,
-             file_dialog::Save, editor.FileExtension == "*" ? 1 : 0, tools.colors.NormalAttr,
-             tools.colors.ReverseAttr, 2);
+  FileDialogRequest request;
+  request.mode = FileDialogMode::Save;
+  request.name = editor.CurrentFileName;
+  request.mask = "*." + editor.FileExtension;
+  request.maskMayChange = editor.FileExtension == "*";
+  request.normalAttr = tools.colors.NormalAttr;
+  request.reverseAttr = tools.colors.ReverseAttr;
+  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
+  const FileDialogResult chosen = FileDialog(tools, request);
 
   screen.RestoreAll(saved);
   screen.Locate(row, col, true);
-  if (result != file_dialog::Accepted) return false;
-  fileName = chosenName + "." + chosenExtension;
+  if (chosen.status != FileDialogStatus::Accepted) return false;
+  fileName = chosen.chosenName + "." + chosen.chosenExtension;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -33,7 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSelectedAttr = 7;
-constexpr int kContinue = -1;  // the dialog goes on
+// What one key or click leaves: the dialog goes on (empty) or ends.
+using Step = std::optional<FileDialogStatus>;
+constexpr Step kContinue = std::nullopt;
 
 const char* const kNotValidPath = "SORRY - THIS IS NOT A VALID PATH";
 const char* const kNotValidDrive = "SORRY - THIS IS NOT A VALID DRIVE";
@@ -177,38 +180,42 @@ enum class Focus { NameField, Files, Dirs };
 
 class Dialog {
  public:
-  Dialog(Ui& ui, std::string& name, std::string& mask, const std::string& allMask, int mode,
-         bool maskMayChange, int normalAttr, int reverseAttr)
+  // The dialog works on `result`: its name and mask start as the request's
+  // and change as the user types, its chosen name is set on acceptance.
+  Dialog(Ui& ui, const FileDialogRequest& request, FileDialogResult& result)
       : ui_(ui),
         screen_(ui.screen),
-        name_(name),
-        mask_(mask),
-        allMask_(allMask),
-        mode_(mode),
-        maskMayChange_(maskMayChange),
-        colors_{normalAttr, reverseAttr, kSelectedAttr} {}
+        name_(result.name),
+        mask_(result.mask),
+        allMask_(request.allMask),
+        mode_(request.mode),
+        maskMayChange_(request.maskMayChange),
+        colors_{request.normalAttr, request.reverseAttr, kSelectedAttr},
+        chosenName_(result.chosenName),
+        chosenExtension_(result.chosenExtension) {
+    name_ = request.name;
+    mask_ = request.mask;
+  }
 
-  // Runs until the dialog closes; returns the result code.
-  int Run(std::string& chosenName, std::string& chosenExtension) {
-    chosenName_ = &chosenName;
-    chosenExtension_ = &chosenExtension;
+  // Runs until the dialog closes; returns how it ended.
+  FileDialogStatus Run() {
     MouseControl(ui_, 0);
     DrawDialogLayout(screen_, mode_, colors_);
     ReadLists();
-    if (mode_ == file_dialog::Load)
+    if (mode_ == FileDialogMode::Load)
       SelectOfferedFile();
-    else if (mode_ == file_dialog::ChangeDir)
+    else if (mode_ == FileDialogMode::ChangeDir)
       name_ = mask_;
     DrawNameField(screen_, name_, colors_);
     MouseControl(ui_, 1);
-    focus_ = mode_ == file_dialog::Save        ? Focus::NameField
-             : mode_ == file_dialog::ChangeDir ? Focus::Dirs
-                                               : Focus::Files;
+    focus_ = mode_ == FileDialogMode::Save        ? Focus::NameField
+             : mode_ == FileDialogMode::ChangeDir ? Focus::Dirs
+                                                  : Focus::Files;
     for (;;) {
-      const int outcome = focus_ == Focus::NameField ? NameFieldStep()
-                          : focus_ == Focus::Files   ? ListStep(WhichList::Files)
-                                                     : ListStep(WhichList::Dirs);
-      if (outcome != kContinue) return outcome;
+      const Step outcome = focus_ == Focus::NameField ? NameFieldStep()
+                           : focus_ == Focus::Files   ? ListStep(WhichList::Files)
+                                                      : ListStep(WhichList::Dirs);
+      if (outcome) return *outcome;
     }
   }
 
@@ -281,7 +288,7 @@ class Dialog {
 
   // `fromList`: a name picked in the Files list is a real file's name, so
   // "*" or "?" in it is no mask.
-  int Accept(std::string name, std::string extension, bool fromList) {
+  Step Accept(std::string name, std::string extension, bool fromList) {
     if (!fromList && (HasWildcards(name) || HasWildcards(extension))) {
       if (maskMayChange_) mask_ = name + "." + extension;
       ReadLists();
@@ -298,21 +305,21 @@ class Dialog {
     const std::string onDisk = FindNameIgnoringCase(".", check);
     std::error_code ec;
     const fs::file_status target = onDisk.empty() ? fs::file_status() : fs::status(onDisk, ec);
-    if (mode_ == file_dialog::Load && !fs::is_regular_file(target)) {
+    if (mode_ == FileDialogMode::Load && !fs::is_regular_file(target)) {
       const std::string text = "SORRY - THE FILE <" + ScreenName(check) + "> DOES NOT EXIST";
       Message(text, Length(text));
       return kContinue;
     }
     // A dangling link counts as there: saving would write through it.
-    if (mode_ == file_dialog::Save && !onDisk.empty() && !fs::is_directory(target) &&
+    if (mode_ == FileDialogMode::Save && !onDisk.empty() && !fs::is_directory(target) &&
         Ask("Are you sure you want to OVERWRITE the file <" + ScreenName(check) + "> ?") != "Y")
       return kContinue;
-    *chosenName_ = name;
-    *chosenExtension_ = extension;
-    return file_dialog::Accepted;
+    chosenName_ = name;
+    chosenExtension_ = extension;
+    return FileDialogStatus::Accepted;
   }
 
-  int AcceptSelectedFile() {
+  Step AcceptSelectedFile() {
     if (lists_.files.empty()) {
       Beep(ui_);
       return kContinue;
@@ -349,7 +356,7 @@ class Dialog {
     ReadLists();
   }
 
-  int AcceptTyped(const std::string& text) {
+  Step AcceptTyped(const std::string& text) {
     std::string drive, directory, name, extension;
     if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ui_);
     if (!drive.empty()) {
@@ -458,7 +465,7 @@ class Dialog {
 
   // A click on an entry selects it and focuses its list; a click on the
   // selected entry of the focused list chooses it.
-  int ClickEntry(WhichList which, int index) {
+  Step ClickEntry(WhichList which, int index) {
     ListWindow& list = WindowOf(lists_, which);
     const Focus own = which == WhichList::Files ? Focus::Files : Focus::Dirs;
     if (index >= list.count) {
@@ -473,8 +480,8 @@ class Dialog {
   }
 
   // The buttons on row 21; Info and Delete act only in the Files list.
-  int ClickButton(int col) {
-    if (col >= 10 && col <= 19) return file_dialog::Cancelled;
+  Step ClickButton(int col) {
+    if (col >= 10 && col <= 19) return FileDialogStatus::Cancelled;
     if (col >= 23 && col <= 35)
       ShowHelp();
     else if (col >= 39 && col <= 51)
@@ -487,7 +494,7 @@ class Dialog {
   }
 
   // A click anywhere on the dialog.
-  int Click(int row, int col) {
+  Step Click(int row, int col) {
     const bool listRow = row >= 10 && row <= 18;
     if (row >= 4 && row <= 6 && col >= 19 && col <= 72) {
       focus_ = Focus::NameField;
@@ -511,7 +518,7 @@ class Dialog {
 
   // ----- keys -----
 
-  int NameFieldStep() {
+  Step NameFieldStep() {
     std::string text = ScreenName(name_);
     int exitCode = 0, clickRow = 0, clickCol = 0;
     EditField(ui_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol, true,
@@ -521,7 +528,7 @@ class Dialog {
       case field_exit::Enter:
         return AcceptTyped(name_);
       case field_exit::Esc:
-        return file_dialog::Cancelled;
+        return FileDialogStatus::Cancelled;
       case field_exit::Up:
         focus_ = Focus::Dirs;
         break;
@@ -537,7 +544,7 @@ class Dialog {
         DeleteOutsideFiles();
         break;
       case field_exit::AltX:
-        return file_dialog::LeftWithAltX;
+        return FileDialogStatus::LeftWithAltX;
       default:
         focus_ = Focus::Files;
         break;  // Tab, Down and the rest
@@ -547,7 +554,7 @@ class Dialog {
 
   // Enter in a list: the selected file is taken, the selected directory or
   // place entered.
-  int Choose(WhichList which) {
+  Step Choose(WhichList which) {
     if (which == WhichList::Files) return AcceptSelectedFile();
     ActivateDirEntry();
     return kContinue;
@@ -567,14 +574,14 @@ class Dialog {
       DeleteOutsideFiles();
   }
 
-  int RunListCommand(WhichList which, const ListKey& bound) {
+  Step RunListCommand(WhichList which, const ListKey& bound) {
     switch (bound.command) {
       case ListCommand::Choose:
         return Choose(which);
       case ListCommand::Cancel:
-        return file_dialog::Cancelled;
+        return FileDialogStatus::Cancelled;
       case ListCommand::Leave:
-        return file_dialog::LeftWithAltX;
+        return FileDialogStatus::LeftWithAltX;
       case ListCommand::NextWindow:
         focus_ = which == WhichList::Files ? Focus::Dirs : Focus::NameField;
         break;
@@ -596,7 +603,7 @@ class Dialog {
 
   // One key or click with a list focused; a letter or digit selects the
   // next entry beginning with it.
-  int ListStep(WhichList which) {
+  Step ListStep(WhichList which) {
     screen_.ShowCursor(false);
     DialogInput input = WaitKeyOrClick(ui_);
     if (input.clicked) return Click(input.row, input.col);
@@ -613,11 +620,11 @@ class Dialog {
   std::string& name_;
   std::string& mask_;
   const std::string& allMask_;
-  const int mode_;
+  const FileDialogMode mode_;
   const bool maskMayChange_;
   const DialogColors colors_;
-  std::string* chosenName_ = nullptr;
-  std::string* chosenExtension_ = nullptr;
+  std::string& chosenName_;
+  std::string& chosenExtension_;
 
   DialogLists lists_;
   fs::path path_;
@@ -636,6 +643,16 @@ std::string PlaceLabelOf(const fs::path& directory) {
     }
   }
   return label;
+}
+
+// Puts the pointer and the cursor as the caller asked.
+void LeaveAs(Ui& ui, FileDialogExitMode exitMode) {
+  const bool pointerShown = exitMode == FileDialogExitMode::PointerShownCursorOff ||
+                            exitMode == FileDialogExitMode::PointerShownCursorOn;
+  const bool cursorOn = exitMode == FileDialogExitMode::PointerHiddenCursorOn ||
+                        exitMode == FileDialogExitMode::PointerShownCursorOn;
+  MouseControl(ui, pointerShown ? 1 : 0);
+  ui.screen.ShowCursor(cursorOn);
 }
 
 }  // namespace
@@ -671,23 +688,17 @@ std::vector<Place> ListPlaces() {
   return places;
 }
 
-void FileDialog(Ui& ui, std::string& name, std::string& mask, const std::string& allMask,
-                std::string& drive, std::string& directory, std::string& chosenName,
-                std::string& chosenExtension, int& result, int mode, int maskMayChange,
-                int normalAttr, int reverseAttr, int exitMode) {
+FileDialogResult FileDialog(Ui& ui, const FileDialogRequest& request) {
   const fs::path entryDirectory = CurrentDirectory();
-  {
-    Dialog dialog(ui, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);
-    result = dialog.Run(chosenName, chosenExtension);
-  }
-  if (result != file_dialog::Accepted && !entryDirectory.empty()) ChangeDirectory(entryDirectory);
+  FileDialogResult result;
+  result.status = Dialog(ui, request, result).Run();
+  if (result.status != FileDialogStatus::Accepted && !entryDirectory.empty())
+    ChangeDirectory(entryDirectory);
   const fs::path here = CurrentDirectory();
-  directory = here.string();
-  drive = PlaceLabelOf(here);
-  if (exitMode >= 0 && exitMode <= 3) {
-    MouseControl(ui, (exitMode & 1) != 0 ? 1 : 0);
-    ui.screen.ShowCursor(exitMode >= 2);
-  }
+  result.directory = here.string();
+  result.drive = PlaceLabelOf(here);
+  LeaveAs(ui, request.exitMode);
+  return result;
 }
 
 }  // namespace klvd

@@ -14,16 +14,29 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/colors.h"
+
 namespace klvd {
 
 struct Ui;
 
-// Results of FileDialog.
-namespace file_dialog {
-inline constexpr int Accepted = 0, Cancelled = 2, LeftWithAltX = 45;
-// Modes: the window's title and what acceptance checks.
-inline constexpr int Load = 0, Save = 1, ChangeDir = 2;
-}  // namespace file_dialog
+// What the dialog is for: its title and what acceptance checks. Load wants
+// an existing file, Save asks before an existing file is overwritten,
+// ChangeDir chooses a directory.
+enum class FileDialogMode { Load, Save, ChangeDir };
+
+// How the dialog ended. Cancelled (Esc, the Cancel button) and LeftWithAltX
+// make the entry directory current again.
+enum class FileDialogStatus { Accepted, Cancelled, LeftWithAltX };
+
+// What the dialog leaves behind: the mouse pointer hidden or shown and the
+// text cursor off or on.
+enum class FileDialogExitMode {
+  PointerHiddenCursorOff,
+  PointerShownCursorOff,
+  PointerHiddenCursorOn,
+  PointerShownCursorOn,
+};
 
 // A place standing in for a drive: its label ("/", "~" or the medium's
 // name) and where it is.
@@ -54,27 +67,42 @@ struct DirectoryListing {
 DirectoryListing ReadDirectoryListing(const std::filesystem::path& directory, std::string_view mask,
                                       std::string_view allMask);
 
-// Runs the dialog.
-//  name       in/out: the name offered, and the name field's text at the end
-//  mask       in/out: the Files list's mask ("*.DVA", "*.*"); changed by a
-//             typed wildcard name when maskMayChange is non-zero
-//  allMask    the mask of the subdirectory list
-//  drive, directory  out: the place label and the absolute current
-//             directory after the dialog (the entry ones after Esc or Alt-X)
-//  chosenName, chosenExtension  out: the file chosen; the caller opens
-//             chosenName + "." + chosenExtension (chosenName alone when the
-//             extension is empty)
-//  result     out: 0 accepted, 2 cancelled (the entry directory is current
-//             again), 45 left with Alt-X (likewise)
-//  mode       0 load (the file must exist), 1 save (an existing file needs
-//             the overwrite answer), 2 change directory
-//  exitMode   0 pointer hidden / cursor off, 1 shown / off, 2 hidden / on,
-//             3 shown / on
-// Names are file-system names (UTF-8); the screen shows them in CP437.
-// The screen is left as the dialog drew it: callers save and restore it.
-void FileDialog(Ui& ui, std::string& name, std::string& mask, const std::string& allMask,
-                std::string& drive, std::string& directory, std::string& chosenName,
-                std::string& chosenExtension, int& result, int mode, int maskMayChange,
-                int normalAttr, int reverseAttr, int exitMode);
+// What the dialog is asked.
+struct FileDialogRequest {
+  FileDialogMode mode = FileDialogMode::Load;
+  // The name offered: on loading it selects the first file it begins.
+  std::string name;
+  // The Files list's mask ("*.DVA", "*.*"); a typed wildcard name replaces
+  // it when maskMayChange is set.
+  std::string mask;
+  bool maskMayChange = false;
+  // The subdirectory list's mask.
+  std::string allMask = "*.*";
+  // The window's two colours, the program's NormalAttr and ReverseAttr.
+  int normalAttr = ColorSet{}.NormalAttr;
+  int reverseAttr = ColorSet{}.ReverseAttr;
+  FileDialogExitMode exitMode = FileDialogExitMode::PointerHiddenCursorOn;
+};
+
+// What the dialog gives back.
+struct FileDialogResult {
+  FileDialogStatus status = FileDialogStatus::Cancelled;
+  // The name field's text and the Files list's mask at the end.
+  std::string name;
+  std::string mask;
+  // The place label and the absolute current directory after the dialog
+  // (the entry ones unless accepted).
+  std::string drive;
+  std::string directory;
+  // The file chosen when accepted: the caller opens chosenName + "." +
+  // chosenExtension (chosenName alone when the extension is empty).
+  std::string chosenName;
+  std::string chosenExtension;
+};
+
+// Runs the dialog. Names are file-system names (UTF-8); the screen shows
+// them in CP437. The screen is left as the dialog drew it: callers save and
+// restore it.
+FileDialogResult FileDialog(Ui& ui, const FileDialogRequest& request);
 
 }  // namespace klvd
