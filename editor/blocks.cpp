@@ -10,6 +10,7 @@
 #include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
+#include "editor/open_file.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/file_dialog.h"
@@ -88,16 +89,7 @@ void PrepareFileName(Editing& ed, std::string& name) {
 
 // The file dialog over the editor; false when it was not accepted.
 bool ChooseFile(Editing& ed, const std::string& offered, FileDialogMode mode, std::string& file) {
-  const EditorBuffer& editor = ed.editor;
-  FileDialogRequest request;
-  request.mode = mode;
-  request.name = offered;
-  request.mask = "*." + editor.FileExtension;
-  request.maskMayChange = editor.FileExtension == "*";
-  request.normalAttr = ed.colors.NormalAttr;
-  request.reverseAttr = ed.colors.ReverseAttr;
-  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
-  const FileDialogResult chosen = FileDialog(ed, request);
+  const FileDialogResult chosen = FileDialog(ed, EditorFileRequest(ed, mode, offered));
   if (chosen.status != FileDialogStatus::Accepted) return false;
   file = chosen.chosenExtension.empty() ? chosen.chosenName
                                         : chosen.chosenName + "." + chosen.chosenExtension;

@@ -8,20 +8,30 @@
 
 namespace klvd {
 
+FileDialogRequest EditorFileRequest(const Editing& ed, FileDialogMode mode,
+                                    const std::string& offered) {
+  const EditorBuffer& editor = ed.editor;
+  FileDialogRequest request;
+  request.mode = mode;
+  request.name = offered;
+  request.mask = "*." + editor.FileExtension;
+  request.maskMayChange = editor.FileExtension == "*";
+  request.normalAttr = ed.colors.NormalAttr;
+  request.reverseAttr = ed.colors.ReverseAttr;
+  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
+  return request;
+}
+
 std::string ChooseFileToLoad(Editing& ed, const std::string& mask, bool anyFile) {
   TextScreen& screen = ed.screen;
   screen.SetTextColors(ed.colors.NormalFg, ed.colors.NormalBg);
   SaveBuffer saved = screen.SaveAll();
   CursorState cursor = screen.Cursor();
 
-  FileDialogRequest request;
-  request.mode = FileDialogMode::Load;
-  request.name = ed.editor.CurrentFileName;
+  FileDialogRequest request =
+      EditorFileRequest(ed, FileDialogMode::Load, ed.editor.CurrentFileName);
   request.mask = mask;
   request.maskMayChange = anyFile;
-  request.normalAttr = ed.colors.NormalAttr;
-  request.reverseAttr = ed.colors.ReverseAttr;
-  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
   const FileDialogResult chosen = FileDialog(ed, request);
 
   screen.RestoreAll(saved);

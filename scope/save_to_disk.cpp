@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/open_file.h"
 #include "platform/files.h"
 #include "scope/scope_file.h"
 #include "scope/scope_tools.h"
@@ -27,15 +28,8 @@ bool ChooseSaveName(ScopeTools& tools, std::string& fileName) {
   int row = screen.CursorRow();
   int col = screen.CursorCol();
 
-  FileDialogRequest request;
-  request.mode = FileDialogMode::Save;
-  request.name = editor.CurrentFileName;
-  request.mask = "*." + editor.FileExtension;
-  request.maskMayChange = editor.FileExtension == "*";
-  request.normalAttr = tools.colors.NormalAttr;
-  request.reverseAttr = tools.colors.ReverseAttr;
-  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
-  const FileDialogResult chosen = FileDialog(tools, request);
+  const FileDialogResult chosen =
+      FileDialog(tools, EditorFileRequest(tools, FileDialogMode::Save, editor.CurrentFileName));
 
   screen.RestoreAll(saved);
   screen.Locate(row, col, true);
