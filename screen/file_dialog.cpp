@@ -70,7 +70,8 @@ std::string UnescapeMountField(std::string_view field) {
 }
 
 fs::path HomeDirectory() {
-  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty()) return home;
+  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty())
+    return home;
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
     return entry->pw_dir;
   return {};
@@ -180,8 +181,9 @@ enum class Focus { NameField, Files, Dirs };
 
 class Dialog {
  public:
-  // The dialog works on `result`: its name and mask start as the request's
-  // and change as the user types, its chosen name is set on acceptance.
+  // The dialog works on `result`: its name and mask, which come in as the
+  // request's, change as the user types; its chosen name is set on
+  // acceptance.
   Dialog(Ui& ui, const FileDialogRequest& request, FileDialogResult& result)
       : ui_(ui),
         screen_(ui.screen),
@@ -192,10 +194,7 @@ class Dialog {
         maskMayChange_(request.maskMayChange),
         colors_{request.normalAttr, request.reverseAttr, kSelectedAttr},
         chosenName_(result.chosenName),
-        chosenExtension_(result.chosenExtension) {
-    name_ = request.name;
-    mask_ = request.mask;
-  }
+        chosenExtension_(result.chosenExtension) {}
 
   // Runs until the dialog closes; returns how it ended.
   FileDialogStatus Run() {
@@ -691,6 +690,8 @@ std::vector<Place> ListPlaces() {
 FileDialogResult FileDialog(Ui& ui, const FileDialogRequest& request) {
   const fs::path entryDirectory = CurrentDirectory();
   FileDialogResult result;
+  result.name = request.name;
+  result.mask = request.mask;
   result.status = Dialog(ui, request, result).Run();
   if (result.status != FileDialogStatus::Accepted && !entryDirectory.empty())
     ChangeDirectory(entryDirectory);
