@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 #include "shell/program.h"
 
 namespace {
@@ -99,11 +99,12 @@ void BM_OpenDialogAndLeave(benchmark::State& state) {
   klvd::NoSerialPorts serial;
   klvd::Platform platform{display, keyboard, mouse, clock, serial};
   klvd::Program program(platform);
+  klvd::FileDialogRequest request;
+  request.mode = klvd::FileDialogMode::Load;
+  request.name = "file099999";
+  request.mask = "*.DVA";
   for (auto _ : state) {
-    std::string name = "file099999", mask = "*.DVA", drive, directory, chosenName, chosenExtension;
-    int result = -1;
-    klvd::FileDialog(program, name, mask, "*.*", drive, directory, chosenName, chosenExtension,
-                     result, klvd::file_dialog::Load, 0, 7, 112, 2);
+    klvd::FileDialogResult result = klvd::FileDialog(program, request);
     benchmark::DoNotOptimize(result);
   }
   fs::current_path(entry);

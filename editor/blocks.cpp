@@ -10,9 +10,10 @@
 #include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
-#include "editor/file_dialog.h"
+#include "editor/open_file.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
+#include "screen/file_dialog.h"
 #include "screen/runtime_error.h"
 
 namespace klvd {
@@ -87,17 +88,11 @@ void PrepareFileName(Editing& ed, std::string& name) {
 }
 
 // The file dialog over the editor; false when it was not accepted.
-bool ChooseFile(Editing& ed, const std::string& offered, int mode, std::string& file) {
-  const EditorBuffer& editor = ed.editor;
-  std::string name = offered;
-  std::string mask = "*." + editor.FileExtension;
-  std::string drive, directory, chosenName, chosenExtension;
-  int result = file_dialog::Cancelled;
-  FileDialog(ed, name, mask, "*.*", drive, directory, chosenName, chosenExtension, result,
-             mode, editor.FileExtension == "*" ? 1 : 0, ed.colors.NormalAttr,
-             ed.colors.ReverseAttr, kDialogExitMode);
-  if (result != file_dialog::Accepted) return false;
-  file = chosenExtension.empty() ? chosenName : chosenName + "." + chosenExtension;
+bool ChooseFile(Editing& ed, const std::string& offered, FileDialogMode mode, std::string& file) {
+  const FileDialogResult chosen = FileDialog(ed, EditorFileRequest(ed, mode, offered));
+  if (chosen.status != FileDialogStatus::Accepted) return false;
+  file = chosen.chosenExtension.empty() ? chosen.chosenName
+                                        : chosen.chosenName + "." + chosen.chosenExtension;
   return true;
 }
 
@@ -351,7 +346,7 @@ Redraw LoadFileAtCursor(Editing& ed, EditorView& view) {
 
   ScreenKeeper keeper(screen);
   std::string file;
-  if (!ChooseFile(ed, session.BlockFileName, file_dialog::Load, file)) return Redraw::None;
+  if (!ChooseFile(ed, session.BlockFileName, FileDialogMode::Load, file)) return Redraw::None;
   session.BlockFileName = file;
   StartProgress(ed, "** DETERMING LENGTH OF FILE **");
 
@@ -391,7 +386,7 @@ Redraw SaveAndResume(Editing& ed, EditorView& view) {
 
   ScreenKeeper keeper(ed.screen);
   std::string file;
-  if (!ChooseFile(ed, editor.CurrentFileName, file_dialog::Save, file)) return Redraw::None;
+  if (!ChooseFile(ed, editor.CurrentFileName, FileDialogMode::Save, file)) return Redraw::None;
   editor.CurrentFileName = file;
   StartProgress(ed, "** SAVING EDITOR TO DISK **");
   // A save that failed leaves the text modified, so leaving the editor still
@@ -413,7 +408,7 @@ Redraw SaveMarkedBlock(Editing& ed, EditorView& view) {
 
   ScreenKeeper keeper(ed.screen);
   std::string file;
-  if (!ChooseFile(ed, session.BlockFileName, file_dialog::Save, file)) return Redraw::None;
+  if (!ChooseFile(ed, session.BlockFileName, FileDialogMode::Save, file)) return Redraw::None;
   session.BlockFileName = file;
   StartProgress(ed, "** SAVING MARKED BLOCK TO DISK **");
   const int first = BlockFirstLine(editor, view);
@@ -428,8 +423,8 @@ Redraw DeleteEntireEditor(Editing& ed, EditorView& view) {
   RemoveMark(view);
   editor.EditorModified = true;
   std::string answer = "N";
-  AskYesNo(ed, "ERASE THE ENTIRE EDITOR ?", answer, ed.colors.NormalAttr,
-           ed.colors.ReverseAttr, kDialogExitMode);
+  AskYesNo(ed, "ERASE THE ENTIRE EDITOR ?", answer, ed.colors.NormalAttr, ed.colors.ReverseAttr,
+           kDialogExitMode);
   if (answer != "Y") return Redraw::Full;
   editor.Lines.assign(EditorBuffer::EditorMaxLines + 2, std::string());
   editor.EditorLineCount = 1;

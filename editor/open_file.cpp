@@ -3,10 +3,24 @@
 #include "editor/editing.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
-#include "editor/file_dialog.h"
 #include "platform/files.h"
+#include "screen/file_dialog.h"
 
 namespace klvd {
+
+FileDialogRequest EditorFileRequest(const Editing& ed, FileDialogMode mode,
+                                    const std::string& offered) {
+  const EditorBuffer& editor = ed.editor;
+  FileDialogRequest request;
+  request.mode = mode;
+  request.name = offered;
+  request.mask = "*." + editor.FileExtension;
+  request.maskMayChange = editor.FileExtension == "*";
+  request.normalAttr = ed.colors.NormalAttr;
+  request.reverseAttr = ed.colors.ReverseAttr;
+  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
+  return request;
+}
 
 std::string ChooseFileToLoad(Editing& ed, const std::string& mask, bool anyFile) {
   TextScreen& screen = ed.screen;
@@ -14,18 +28,16 @@ std::string ChooseFileToLoad(Editing& ed, const std::string& mask, bool anyFile)
   SaveBuffer saved = screen.SaveAll();
   CursorState cursor = screen.Cursor();
 
-  std::string name = ed.editor.CurrentFileName;
-  std::string fileMask = mask;
-  std::string drive, directory, chosenName, chosenExtension;
-  int result = file_dialog::Cancelled;
-  FileDialog(ed, name, fileMask, "*.*", drive, directory, chosenName, chosenExtension, result,
-             file_dialog::Load, anyFile ? 1 : 0, ed.colors.NormalAttr,
-             ed.colors.ReverseAttr, 2);
+  FileDialogRequest request =
+      EditorFileRequest(ed, FileDialogMode::Load, ed.editor.CurrentFileName);
+  request.mask = mask;
+  request.maskMayChange = anyFile;
+  const FileDialogResult chosen = FileDialog(ed, request);
 
   screen.RestoreAll(saved);
   screen.Cursor() = cursor;
-  if (result != file_dialog::Accepted) return "";
-  return chosenName + "." + chosenExtension;
+  if (chosen.status != FileDialogStatus::Accepted) return "";
+  return chosen.chosenName + "." + chosen.chosenExtension;
 }
 
 bool OpenFromDisk(Editing& ed) {

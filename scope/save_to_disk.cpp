@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "drivelink/comms.h"
-#include "editor/file_dialog.h"
+#include "editor/open_file.h"
 #include "platform/files.h"
 #include "scope/scope_file.h"
 #include "screen/dialogs.h"
+#include "screen/file_dialog.h"
 #include "screen/runtime_error.h"
 #include "screen/terminal_window.h"
 
@@ -27,18 +28,13 @@ bool ChooseSaveName(Comms& tools, std::string& fileName) {
   int row = screen.CursorRow();
   int col = screen.CursorCol();
 
-  std::string name = editor.CurrentFileName;
-  std::string mask = "*." + editor.FileExtension;
-  std::string drive, directory, chosenName, chosenExtension;
-  int result = file_dialog::Cancelled;
-  FileDialog(tools, name, mask, "*.*", drive, directory, chosenName, chosenExtension, result,
-             file_dialog::Save, editor.FileExtension == "*" ? 1 : 0, tools.colors.NormalAttr,
-             tools.colors.ReverseAttr, 2);
+  const FileDialogResult chosen =
+      FileDialog(tools, EditorFileRequest(tools, FileDialogMode::Save, editor.CurrentFileName));
 
   screen.RestoreAll(saved);
   screen.Locate(row, col, true);
-  if (result != file_dialog::Accepted) return false;
-  fileName = chosenName + "." + chosenExtension;
+  if (chosen.status != FileDialogStatus::Accepted) return false;
+  fileName = chosen.chosenName + "." + chosen.chosenExtension;
   return true;
 }
 

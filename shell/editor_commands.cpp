@@ -5,7 +5,6 @@
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "editor/editor_view.h"
-#include "editor/file_dialog.h"
 #include "platform/files.h"
 #include "scope/save_to_disk.h"
 #include "screen/dialogs.h"

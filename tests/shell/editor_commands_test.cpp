@@ -93,6 +93,28 @@ TEST_F(EditorCommandsTest, YesSavesThroughTheFileDialogWithTheTypesExtension) {
   EXPECT_NE(window.find("ALL VARIABLES SAVED TO DISK FILENAME -> SAMPLE.DVA"), std::string::npos);
 }
 
+// Only a document type that takes any file ("*") lets a wildcard name typed
+// into the save dialog become its mask.
+TEST_F(EditorCommandsTest, ATypedWildcardBecomesTheSaveDialogsMaskOnlyForAnyFile) {
+  std::ofstream("one.bak", std::ios::binary) << "x";
+  const std::string newMask = " 1 *.BAK Files found";
+  bench.display.Watch(newMask);
+  struct Case {
+    const char* type;
+    bool maskChanges;
+  };
+  for (const Case& c : {Case{"5", true}, Case{"1", false}}) {
+    SCOPED_TRACE(c.type);
+    SetDocumentType(p, c.type);
+    SetText({"VKP 1"});
+    const int before = bench.display.TimesShown(newMask);
+    bench.Type("*.BAK\r");
+    bench.Key(kEsc);
+    EXPECT_FALSE(SaveToDisk(p));
+    EXPECT_EQ(bench.display.TimesShown(newMask) > before, c.maskChanges);
+  }
+}
+
 // The menus' Save of variables: an empty buffer is refused with a box and
 // nothing is written; a buffer with text goes to disk by the file dialog.
 TEST_F(EditorCommandsTest, TheVariablesMenusSaveRefusesAnEmptyBuffer) {

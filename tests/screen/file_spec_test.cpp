@@ -1,4 +1,4 @@
-#include "editor/file_spec.h"
+#include "screen/file_spec.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 
 namespace klvd {
 namespace {

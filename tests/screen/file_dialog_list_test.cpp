@@ -1,4 +1,4 @@
-#include "editor/file_dialog_list.h"
+#include "screen/file_dialog_list.h"
 
 #include <gtest/gtest.h>
 

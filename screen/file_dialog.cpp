@@ -1,4 +1,4 @@
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,21 +10,22 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
-#include "editor/editing.h"
-#include "editor/file_dialog_draw.h"
-#include "editor/file_dialog_list.h"
-#include "editor/file_spec.h"
 #include "platform/key_codes.h"
 #include "platform/settings.h"
 #include "screen/dialogs.h"
 #include "screen/edit_field.h"
+#include "screen/file_dialog_draw.h"
+#include "screen/file_dialog_list.h"
+#include "screen/file_spec.h"
 #include "screen/key_bindings.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
 #include "screen/runtime_error.h"
+#include "screen/ui.h"
 
 namespace klvd {
 
@@ -33,7 +34,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSelectedAttr = 7;
-constexpr int kContinue = -1;  // the dialog goes on
+// What one key or click leaves: the dialog goes on (empty) or ends.
+using Step = std::optional<FileDialogStatus>;
+constexpr Step kContinue = std::nullopt;
 
 const char* const kNotValidPath = "SORRY - THIS IS NOT A VALID PATH";
 const char* const kNotValidDrive = "SORRY - THIS IS NOT A VALID DRIVE";
@@ -67,7 +70,8 @@ std::string UnescapeMountField(std::string_view field) {
 }
 
 fs::path HomeDirectory() {
-  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty()) return home;
+  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty())
+    return home;
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
     return entry->pw_dir;
   return {};
@@ -177,38 +181,40 @@ enum class Focus { NameField, Files, Dirs };
 
 class Dialog {
  public:
-  Dialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
-         int mode, bool maskMayChange, int normalAttr, int reverseAttr)
-      : ed_(ed),
-        screen_(ed.screen),
-        name_(name),
-        mask_(mask),
-        allMask_(allMask),
-        mode_(mode),
-        maskMayChange_(maskMayChange),
-        colors_{normalAttr, reverseAttr, kSelectedAttr} {}
+  // The dialog works on `result`: its name and mask, which come in as the
+  // request's, change as the user types; its chosen name is set on
+  // acceptance.
+  Dialog(Ui& ui, const FileDialogRequest& request, FileDialogResult& result)
+      : ui_(ui),
+        screen_(ui.screen),
+        name_(result.name),
+        mask_(result.mask),
+        allMask_(request.allMask),
+        mode_(request.mode),
+        maskMayChange_(request.maskMayChange),
+        colors_{request.normalAttr, request.reverseAttr, kSelectedAttr},
+        chosenName_(result.chosenName),
+        chosenExtension_(result.chosenExtension) {}
 
-  // Runs until the dialog closes; returns the result code.
-  int Run(std::string& chosenName, std::string& chosenExtension) {
-    chosenName_ = &chosenName;
-    chosenExtension_ = &chosenExtension;
-    MouseControl(ed_, 0);
+  // Runs until the dialog closes; returns how it ended.
+  FileDialogStatus Run() {
+    MouseControl(ui_, 0);
     DrawDialogLayout(screen_, mode_, colors_);
     ReadLists();
-    if (mode_ == file_dialog::Load)
+    if (mode_ == FileDialogMode::Load)
       SelectOfferedFile();
-    else if (mode_ == file_dialog::ChangeDir)
+    else if (mode_ == FileDialogMode::ChangeDir)
       name_ = mask_;
     DrawNameField(screen_, name_, colors_);
-    MouseControl(ed_, 1);
-    focus_ = mode_ == file_dialog::Save        ? Focus::NameField
-             : mode_ == file_dialog::ChangeDir ? Focus::Dirs
-                                               : Focus::Files;
+    MouseControl(ui_, 1);
+    focus_ = mode_ == FileDialogMode::Save        ? Focus::NameField
+             : mode_ == FileDialogMode::ChangeDir ? Focus::Dirs
+                                                  : Focus::Files;
     for (;;) {
-      const int outcome = focus_ == Focus::NameField ? NameFieldStep()
-                          : focus_ == Focus::Files   ? ListStep(WhichList::Files)
-                                                     : ListStep(WhichList::Dirs);
-      if (outcome != kContinue) return outcome;
+      const Step outcome = focus_ == Focus::NameField ? NameFieldStep()
+                           : focus_ == Focus::Files   ? ListStep(WhichList::Files)
+                                                      : ListStep(WhichList::Dirs);
+      if (outcome) return *outcome;
     }
   }
 
@@ -243,7 +249,7 @@ class Dialog {
 
   void ShowLoading(WhichList which) {
     DrawLoading(screen_, which, colors_);
-    RefreshScreen(ed_);
+    RefreshScreen(ui_);
   }
 
   void ReadLists() {
@@ -263,17 +269,17 @@ class Dialog {
 
   void Message(const std::string& text, int width) {
     std::string key;
-    MessageBox(ed_, text, key, std::min(width, 70), colors_.normal, colors_.reverse, 2);
+    MessageBox(ui_, text, key, std::min(width, 70), colors_.normal, colors_.reverse, 2);
   }
 
   void Refuse(const char* text) {
-    Beep(ed_);
+    Beep(ui_);
     Message(text, 35);
   }
 
   std::string Ask(const std::string& question) {
     std::string answer = "N";
-    AskYesNo(ed_, question, answer, colors_.normal, colors_.reverse, 2);
+    AskYesNo(ui_, question, answer, colors_.normal, colors_.reverse, 2);
     return answer;
   }
 
@@ -281,7 +287,7 @@ class Dialog {
 
   // `fromList`: a name picked in the Files list is a real file's name, so
   // "*" or "?" in it is no mask.
-  int Accept(std::string name, std::string extension, bool fromList) {
+  Step Accept(std::string name, std::string extension, bool fromList) {
     if (!fromList && (HasWildcards(name) || HasWildcards(extension))) {
       if (maskMayChange_) mask_ = name + "." + extension;
       ReadLists();
@@ -298,23 +304,23 @@ class Dialog {
     const std::string onDisk = FindNameIgnoringCase(".", check);
     std::error_code ec;
     const fs::file_status target = onDisk.empty() ? fs::file_status() : fs::status(onDisk, ec);
-    if (mode_ == file_dialog::Load && !fs::is_regular_file(target)) {
+    if (mode_ == FileDialogMode::Load && !fs::is_regular_file(target)) {
       const std::string text = "SORRY - THE FILE <" + ScreenName(check) + "> DOES NOT EXIST";
       Message(text, Length(text));
       return kContinue;
     }
     // A dangling link counts as there: saving would write through it.
-    if (mode_ == file_dialog::Save && !onDisk.empty() && !fs::is_directory(target) &&
+    if (mode_ == FileDialogMode::Save && !onDisk.empty() && !fs::is_directory(target) &&
         Ask("Are you sure you want to OVERWRITE the file <" + ScreenName(check) + "> ?") != "Y")
       return kContinue;
-    *chosenName_ = name;
-    *chosenExtension_ = extension;
-    return file_dialog::Accepted;
+    chosenName_ = name;
+    chosenExtension_ = extension;
+    return FileDialogStatus::Accepted;
   }
 
-  int AcceptSelectedFile() {
+  Step AcceptSelectedFile() {
     if (lists_.files.empty()) {
-      Beep(ed_);
+      Beep(ui_);
       return kContinue;
     }
     std::string name, extension;
@@ -340,7 +346,7 @@ class Dialog {
     const int index = lists_.dirWindow.selected;
     if (index == 0) {
       const fs::path here = CurrentDirectory();
-      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(ed_);
+      if ((!here.empty() && here == here.root_path()) || !ChangeDirectory("..")) Beep(ui_);
     } else if (index <= static_cast<int>(lists_.dirs.size())) {
       if (!ChangeDirectory(lists_.dirs[static_cast<std::size_t>(index - 1)])) Refuse(kNotValidPath);
     } else {
@@ -349,9 +355,9 @@ class Dialog {
     ReadLists();
   }
 
-  int AcceptTyped(const std::string& text) {
+  Step AcceptTyped(const std::string& text) {
     std::string drive, directory, name, extension;
-    if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ed_);
+    if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ui_);
     if (!drive.empty()) {
       const std::vector<Place> places = ListPlaces();
       auto place = std::find_if(places.begin(), places.end(),
@@ -402,12 +408,12 @@ class Dialog {
     lines[13] = "Press any key to continue. . .";
     std::string key;
     int width = 66;
-    TextBox(ed_, lines, key, 13, width, colors_.normal, colors_.reverse, 2);
+    TextBox(ui_, lines, key, 13, width, colors_.normal, colors_.reverse, 2);
   }
 
   void DeleteSelectedFile() {
     if (lists_.files.empty()) {
-      Beep(ed_);
+      Beep(ui_);
       return;
     }
     const std::string file = SelectedFile();
@@ -417,7 +423,7 @@ class Dialog {
       return;
     }
     if (Ask("Are you sure you want to Delete <" + ScreenName(file) + "> ?") != "Y") return;
-    if (!fs::remove(file, ec) && ec) RaiseRuntimeError(ed_, RuntimeErrorFromErrno(ec.value()));
+    if (!fs::remove(file, ec) && ec) RaiseRuntimeError(ui_, RuntimeErrorFromErrno(ec.value()));
     ReadLists();
   }
 
@@ -429,7 +435,7 @@ class Dialog {
     const SaveBuffer saved = screen_.SaveAll();
     DrawHelpOverlay(screen_, colors_);
     screen_.ShowCursor(false);
-    WaitKeyOrClick(ed_);
+    WaitKeyOrClick(ui_);
     screen_.RestoreAll(saved);
   }
 
@@ -458,11 +464,11 @@ class Dialog {
 
   // A click on an entry selects it and focuses its list; a click on the
   // selected entry of the focused list chooses it.
-  int ClickEntry(WhichList which, int index) {
+  Step ClickEntry(WhichList which, int index) {
     ListWindow& list = WindowOf(lists_, which);
     const Focus own = which == WhichList::Files ? Focus::Files : Focus::Dirs;
     if (index >= list.count) {
-      Beep(ed_);
+      Beep(ui_);
     } else if (index == list.selected && focus_ == own) {
       return Choose(which);
     } else {
@@ -473,8 +479,8 @@ class Dialog {
   }
 
   // The buttons on row 21; Info and Delete act only in the Files list.
-  int ClickButton(int col) {
-    if (col >= 10 && col <= 19) return file_dialog::Cancelled;
+  Step ClickButton(int col) {
+    if (col >= 10 && col <= 19) return FileDialogStatus::Cancelled;
     if (col >= 23 && col <= 35)
       ShowHelp();
     else if (col >= 39 && col <= 51)
@@ -482,12 +488,12 @@ class Dialog {
     else if (col >= 55 && col <= 70)
       Delete(focus_ == Focus::Files ? WhichList::Files : WhichList::Dirs);
     else
-      Beep(ed_);
+      Beep(ui_);
     return kContinue;
   }
 
   // A click anywhere on the dialog.
-  int Click(int row, int col) {
+  Step Click(int row, int col) {
     const bool listRow = row >= 10 && row <= 18;
     if (row >= 4 && row <= 6 && col >= 19 && col <= 72) {
       focus_ = Focus::NameField;
@@ -504,24 +510,24 @@ class Dialog {
     } else if (row == 21) {
       return ClickButton(col);
     } else {
-      Beep(ed_);
+      Beep(ui_);
     }
     return kContinue;
   }
 
   // ----- keys -----
 
-  int NameFieldStep() {
+  Step NameFieldStep() {
     std::string text = ScreenName(name_);
     int exitCode = 0, clickRow = 0, clickCol = 0;
-    EditField(ed_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol,
-              true, colors_.reverse);
+    EditField(ui_, text, exitCode, kFieldRow, kFieldCol, kFieldLength, clickRow, clickCol, true,
+              colors_.reverse);
     name_ = FileSystemName(text);
     switch (exitCode) {
       case field_exit::Enter:
         return AcceptTyped(name_);
       case field_exit::Esc:
-        return file_dialog::Cancelled;
+        return FileDialogStatus::Cancelled;
       case field_exit::Up:
         focus_ = Focus::Dirs;
         break;
@@ -537,7 +543,7 @@ class Dialog {
         DeleteOutsideFiles();
         break;
       case field_exit::AltX:
-        return file_dialog::LeftWithAltX;
+        return FileDialogStatus::LeftWithAltX;
       default:
         focus_ = Focus::Files;
         break;  // Tab, Down and the rest
@@ -547,7 +553,7 @@ class Dialog {
 
   // Enter in a list: the selected file is taken, the selected directory or
   // place entered.
-  int Choose(WhichList which) {
+  Step Choose(WhichList which) {
     if (which == WhichList::Files) return AcceptSelectedFile();
     ActivateDirEntry();
     return kContinue;
@@ -567,14 +573,14 @@ class Dialog {
       DeleteOutsideFiles();
   }
 
-  int RunListCommand(WhichList which, const ListKey& bound) {
+  Step RunListCommand(WhichList which, const ListKey& bound) {
     switch (bound.command) {
       case ListCommand::Choose:
         return Choose(which);
       case ListCommand::Cancel:
-        return file_dialog::Cancelled;
+        return FileDialogStatus::Cancelled;
       case ListCommand::Leave:
-        return file_dialog::LeftWithAltX;
+        return FileDialogStatus::LeftWithAltX;
       case ListCommand::NextWindow:
         focus_ = which == WhichList::Files ? Focus::Dirs : Focus::NameField;
         break;
@@ -596,9 +602,9 @@ class Dialog {
 
   // One key or click with a list focused; a letter or digit selects the
   // next entry beginning with it.
-  int ListStep(WhichList which) {
+  Step ListStep(WhichList which) {
     screen_.ShowCursor(false);
-    DialogInput input = WaitKeyOrClick(ed_);
+    DialogInput input = WaitKeyOrClick(ui_);
     if (input.clicked) return Click(input.row, input.col);
     const int key = KeyCode(input.key);
     if (const ListKey* bound = FindBoundKey(kListKeys, key)) return RunListCommand(which, *bound);
@@ -608,16 +614,16 @@ class Dialog {
     return kContinue;
   }
 
-  Editing& ed_;
+  Ui& ui_;
   TextScreen& screen_;
   std::string& name_;
   std::string& mask_;
   const std::string& allMask_;
-  const int mode_;
+  const FileDialogMode mode_;
   const bool maskMayChange_;
   const DialogColors colors_;
-  std::string* chosenName_ = nullptr;
-  std::string* chosenExtension_ = nullptr;
+  std::string& chosenName_;
+  std::string& chosenExtension_;
 
   DialogLists lists_;
   fs::path path_;
@@ -636,6 +642,16 @@ std::string PlaceLabelOf(const fs::path& directory) {
     }
   }
   return label;
+}
+
+// Puts the pointer and the cursor as the caller asked.
+void LeaveAs(Ui& ui, FileDialogExitMode exitMode) {
+  const bool pointerShown = exitMode == FileDialogExitMode::PointerShownCursorOff ||
+                            exitMode == FileDialogExitMode::PointerShownCursorOn;
+  const bool cursorOn = exitMode == FileDialogExitMode::PointerHiddenCursorOn ||
+                        exitMode == FileDialogExitMode::PointerShownCursorOn;
+  MouseControl(ui, pointerShown ? 1 : 0);
+  ui.screen.ShowCursor(cursorOn);
 }
 
 }  // namespace
@@ -671,23 +687,19 @@ std::vector<Place> ListPlaces() {
   return places;
 }
 
-void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::string& allMask,
-                std::string& drive, std::string& directory, std::string& chosenName,
-                std::string& chosenExtension, int& result, int mode, int maskMayChange,
-                int normalAttr, int reverseAttr, int exitMode) {
+FileDialogResult FileDialog(Ui& ui, const FileDialogRequest& request) {
   const fs::path entryDirectory = CurrentDirectory();
-  {
-    Dialog dialog(ed, name, mask, allMask, mode, maskMayChange != 0, normalAttr, reverseAttr);
-    result = dialog.Run(chosenName, chosenExtension);
-  }
-  if (result != file_dialog::Accepted && !entryDirectory.empty()) ChangeDirectory(entryDirectory);
+  FileDialogResult result;
+  result.name = request.name;
+  result.mask = request.mask;
+  result.status = Dialog(ui, request, result).Run();
+  if (result.status != FileDialogStatus::Accepted && !entryDirectory.empty())
+    ChangeDirectory(entryDirectory);
   const fs::path here = CurrentDirectory();
-  directory = here.string();
-  drive = PlaceLabelOf(here);
-  if (exitMode >= 0 && exitMode <= 3) {
-    MouseControl(ed, (exitMode & 1) != 0 ? 1 : 0);
-    ed.screen.ShowCursor(exitMode >= 2);
-  }
+  result.directory = here.string();
+  result.drive = PlaceLabelOf(here);
+  LeaveAs(ui, request.exitMode);
+  return result;
 }
 
 }  // namespace klvd

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 
 namespace klvd {
 

@@ -1,10 +1,10 @@
-#include "editor/file_dialog_draw.h"
+#include "screen/file_dialog_draw.h"
 
 #include <algorithm>
 
 #include "base/numbers.h"
-#include "editor/file_dialog.h"
-#include "editor/file_spec.h"
+#include "screen/file_dialog.h"
+#include "screen/file_spec.h"
 #include "screen/text_screen.h"
 
 namespace klvd {
@@ -35,7 +35,7 @@ int ListColumn(WhichList which) { return which == WhichList::Files ? kFilesCol :
 
 }  // namespace
 
-void DrawDialogLayout(TextScreen& screen, int mode, const DialogColors& colors) {
+void DrawDialogLayout(TextScreen& screen, FileDialogMode mode, const DialogColors& colors) {
   const int normal = colors.normal, reverse = colors.reverse;
   screen.Clear();
   screen.FillRect(1, 1, 24, 80, normal, 176);
@@ -43,9 +43,9 @@ void DrawDialogLayout(TextScreen& screen, int mode, const DialogColors& colors) 
   screen.PutTextAt("<Enter> to Accept Selection - <Esc> to EXIT - <Tab> to Move between Windows",
                    25, 2, normal);
   screen.DrawWindow(3, 7, 22, 73, normal, reverse);
-  const char* title = mode == file_dialog::Save        ? " Save File "
-                      : mode == file_dialog::ChangeDir ? " Change Dir "
-                                                       : " Load File ";
+  const char* title = mode == FileDialogMode::Save        ? " Save File "
+                      : mode == FileDialogMode::ChangeDir ? " Change Dir "
+                                                          : " Load File ";
   screen.PutTextAt(title, 3, 35, reverse);
   screen.PutTextAt("FileName:", 5, 9, reverse);
   screen.DrawBox(4, 19, 6, 71, kSingleBox, reverse);

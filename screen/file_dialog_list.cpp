@@ -1,4 +1,4 @@
-#include "editor/file_dialog_list.h"
+#include "screen/file_dialog_list.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <span>
 #include <utility>
 
-#include "editor/file_spec.h"
+#include "screen/file_spec.h"
 
 namespace klvd {
 

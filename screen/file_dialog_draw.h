@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/file_dialog_list.h"
+#include "screen/file_dialog_list.h"
 
 namespace klvd {
 
@@ -20,7 +20,7 @@ struct DialogColors {
 inline constexpr int kFieldRow = 5, kFieldCol = 20, kFieldLength = 50;
 
 // The whole window with its frames, labels and buttons; the title by mode.
-void DrawDialogLayout(TextScreen& screen, int mode, const DialogColors& colors);
+void DrawDialogLayout(TextScreen& screen, FileDialogMode mode, const DialogColors& colors);
 
 void DrawNameField(TextScreen& screen, const std::string& name, const DialogColors& colors);
 

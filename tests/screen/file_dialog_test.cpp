@@ -1,4 +1,4 @@
-#include "editor/file_dialog.h"
+#include "screen/file_dialog.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,6 +27,20 @@ std::string Repeat(char ch, int n) { return std::string(static_cast<std::size_t>
 // An entry as a list shows it: 12 columns.
 std::string Cell(const std::string& text) {
   return text + Repeat(' ', 12 - static_cast<int>(text.size()));
+}
+
+// The request the tests make: the name offered, the mask "*.DVA" unless
+// given, the test colours and the exit mode the program uses.
+FileDialogRequest Request(FileDialogMode mode, const std::string& name = "",
+                          const std::string& mask = "*.DVA") {
+  FileDialogRequest request;
+  request.mode = mode;
+  request.name = name;
+  request.mask = mask;
+  request.normalAttr = kNormal;
+  request.reverseAttr = kReverse;
+  request.exitMode = FileDialogExitMode::PointerHiddenCursorOn;
+  return request;
 }
 
 // Each test runs in a fresh directory of its own, with the process's current
@@ -63,10 +77,7 @@ class FileDialogTest : public ::testing::Test {
     std::ofstream(root_ / file, std::ios::binary) << content;
   }
 
-  void Run(int mode, int maskMayChange = 0) {
-    FileDialog(bench.program, name, mask, allMask, drive, directory, chosenName, chosenExtension,
-               result, mode, maskMayChange, kNormal, kReverse, 2);
-  }
+  void Run(FileDialogMode mode) { result = FileDialog(bench.program, Request(mode, name)); }
 
   // From the Files list (where mode 0 starts) to the name field.
   void ToNameField() { bench.Keys({9, 9}); }
@@ -75,8 +86,8 @@ class FileDialogTest : public ::testing::Test {
   fs::path entry_;
   fs::path root_;
   std::optional<std::string> savedHome_;
-  std::string name, mask = "*.DVA", allMask = "*.*", drive, directory, chosenName, chosenExtension;
-  int result = -1;
+  std::string name;
+  FileDialogResult result;
 };
 
 TEST_F(FileDialogTest, LayoutAndListsOnOpening) {
@@ -86,7 +97,7 @@ TEST_F(FileDialogTest, LayoutAndListsOnOpening) {
   fs::create_directory(root_ / "sub");
   fs::create_directory(root_ / ".hidden");
   bench.Key(27);
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_EQ(bench.Row(1, 7, 22), " 2 *.DVA Files f");
   EXPECT_NE(bench.Row(1).find(" Bytes Free"), std::string::npos);
   EXPECT_EQ(bench.Row(1, 62, 72), " Bytes Free");
@@ -109,38 +120,51 @@ TEST_F(FileDialogTest, LayoutAndListsOnOpening) {
   EXPECT_EQ(bench.Attr(11, 11), kReverse);
   EXPECT_EQ(bench.Attr(10, 58), kSelected);
   // No mode 0 file begins with the offered name: the field shows the mask.
-  EXPECT_EQ(name, "*.DVA");
+  EXPECT_EQ(result.name, "*.DVA");
   EXPECT_EQ(bench.Row(5, 20, 24), "*.DVA");
 }
 
 TEST_F(FileDialogTest, AcceptanceOfTypedNames) {
+  constexpr FileDialogMode kLoad = FileDialogMode::Load, kSave = FileDialogMode::Save;
+  constexpr FileDialogStatus kAccepted = FileDialogStatus::Accepted,
+                             kCancelled = FileDialogStatus::Cancelled;
   struct Case {
     std::vector<std::string> files;
     std::string mask;
     std::string keys;  // typed into the name field
-    int mode;
-    int result;
+    FileDialogMode mode;
+    FileDialogStatus result;
     std::string chosenName, chosenExtension, message;
   };
   const Case cases[] = {
-      {{"TEST.DVA"}, "*.DVA", "TEST\r", 0, 0, "TEST", "DVA", ""},
-      {{"test.dva"}, "*.DVA", "TEST\r", 0, 0, "TEST", "DVA", ""},  // look-ups ignore case
+      {{"TEST.DVA"}, "*.DVA", "TEST\r", kLoad, kAccepted, "TEST", "DVA", ""},
+      // Look-ups ignore case.
+      {{"test.dva"}, "*.DVA", "TEST\r", kLoad, kAccepted, "TEST", "DVA", ""},
       // The default extension is checked, the typed one returned.
-      {{"TEST.DVA"}, "*.DVA", "TEST.TXT\r", 0, 0, "TEST", "TXT", ""},
+      {{"TEST.DVA"}, "*.DVA", "TEST.TXT\r", kLoad, kAccepted, "TEST", "TXT", ""},
       {{"TEST.TXT"},
        "*.DVA",
        "TEST.TXT\rx\x1b",
-       0,
-       2,
+       kLoad,
+       kCancelled,
        "",
        "",
        "SORRY - THE FILE <TEST.DVA> DOES NOT EXIST"},
-      {{"README"}, "*.*", "README\r", 0, 0, "README", "", ""},
-      {{}, "*.*", "NOTHERE\rx\x1b", 0, 2, "", "", "SORRY - THE FILE <NOTHERE> DOES NOT EXIST"},
-      {{}, "*.DVA", "LONGERNAME.LONGEXT\r", 1, 0, "LONGERNAME", "LONGEXT", ""},  // not cut to 8.3
-      {{}, "*.DVA", "new\r", 1, 0, "new", "DVA", ""},
-      {{"sub/IN.DVA"}, "*.DVA", "sub/IN\r", 0, 0, "IN", "DVA", ""},
-      {{}, "*.DVA", "sub/\x1b", 0, 2, "", "", ""},  // a directory alone only moves there
+      {{"README"}, "*.*", "README\r", kLoad, kAccepted, "README", "", ""},
+      {{},
+       "*.*",
+       "NOTHERE\rx\x1b",
+       kLoad,
+       kCancelled,
+       "",
+       "",
+       "SORRY - THE FILE <NOTHERE> DOES NOT EXIST"},
+      // Names are not cut to 8.3.
+      {{}, "*.DVA", "LONGERNAME.LONGEXT\r", kSave, kAccepted, "LONGERNAME", "LONGEXT", ""},
+      {{}, "*.DVA", "new\r", kSave, kAccepted, "new", "DVA", ""},
+      {{"sub/IN.DVA"}, "*.DVA", "sub/IN\r", kLoad, kAccepted, "IN", "DVA", ""},
+      // A directory alone only moves there.
+      {{}, "*.DVA", "sub/\x1b", kLoad, kCancelled, "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -150,14 +174,12 @@ TEST_F(FileDialogTest, AcceptanceOfTypedNames) {
     for (const std::string& file : c.files) Touch(file);
     test::TestBench local;
     if (!c.message.empty()) local.display.Watch(c.message);
-    if (c.mode == 0) local.Keys({9, 9});
+    if (c.mode == kLoad) local.Keys({9, 9});
     local.Type(c.keys);
-    std::string n = "OFFERED", m = c.mask, d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, c.mode, 0, kNormal, kReverse, 2);
-    EXPECT_EQ(r, c.result);
-    EXPECT_EQ(cn, c.chosenName);
-    EXPECT_EQ(ce, c.chosenExtension);
+    const FileDialogResult r = FileDialog(local.program, Request(c.mode, "OFFERED", c.mask));
+    EXPECT_EQ(r.status, c.result);
+    EXPECT_EQ(r.chosenName, c.chosenName);
+    EXPECT_EQ(r.chosenExtension, c.chosenExtension);
     if (!c.message.empty()) {
       EXPECT_GT(local.display.TimesShown(c.message), 0) << local.ScreenText();
     }
@@ -168,22 +190,22 @@ TEST_F(FileDialogTest, WildcardNameBecomesTheMaskOnlyWhenAllowed) {
   Touch("one.bak");
   Touch("two.BAK");
   Touch("three.dva");
-  for (int allowed : {1, 0}) {
+  for (bool allowed : {true, false}) {
     SCOPED_TRACE(allowed);
     test::TestBench local;
     local.Keys({9, 9});
     local.Type("*.BAK\r\x1b");
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, 0, allowed, kNormal, kReverse, 2);
-    EXPECT_EQ(r, 2);
+    FileDialogRequest request = Request(FileDialogMode::Load);
+    request.maskMayChange = allowed;
+    const FileDialogResult r = FileDialog(local.program, request);
+    EXPECT_EQ(r.status, FileDialogStatus::Cancelled);
     if (allowed) {
-      EXPECT_EQ(m, "*.BAK");
+      EXPECT_EQ(r.mask, "*.BAK");
       EXPECT_EQ(local.Row(10, 11, 22), Cell("one.bak"));
       EXPECT_EQ(local.Row(11, 11, 22), Cell("two.BAK"));
       EXPECT_EQ(local.Row(1, 7, 22), " 2 *.BAK Files f");
     } else {
-      EXPECT_EQ(m, "*.DVA");
+      EXPECT_EQ(r.mask, "*.DVA");
       EXPECT_EQ(local.Row(10, 11, 22), Cell("three.dva"));
     }
   }
@@ -205,16 +227,16 @@ class FilesPagingTest : public FileDialogTest {
 TEST_F(FilesPagingTest, DownPastTheThirdColumnMovesThePageByOneColumn) {
   for (int i = 0; i < 27; ++i) bench.Key(-scan::Down);
   bench.Key(13);
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   ExpectPage("F10.DVA", 10, 39);
   EXPECT_EQ(bench.Row(10, 39, 50), Cell("F28.DVA"));
   EXPECT_EQ(bench.Row(11, 39, 50), Cell(""));
-  EXPECT_EQ(chosenName, "F28");
+  EXPECT_EQ(result.chosenName, "F28");
 }
 
 TEST_F(FilesPagingTest, EndShowsTheLastColumnAsTheThird) {
   bench.Keys({-scan::End, 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   ExpectPage("F10.DVA", 10, 39);
   EXPECT_EQ(bench.Row(18, 25, 36), Cell("F27.DVA"));
 }
@@ -238,10 +260,8 @@ TEST_F(FilesPagingTest, HomeUpLeftAndRight) {
     test::TestBench local;
     for (int key : c.keys) local.Key(key);
     local.Key(13);
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, 0, 0, kNormal, kReverse, 2);
-    EXPECT_EQ(cn, c.chosen) << c.keys.size();
+    const FileDialogResult r = FileDialog(local.program, Request(FileDialogMode::Load));
+    EXPECT_EQ(r.chosenName, c.chosen) << c.keys.size();
     EXPECT_EQ(local.Row(10, 11, 22), Cell(c.firstShown)) << c.chosen;
   }
 }
@@ -249,10 +269,10 @@ TEST_F(FilesPagingTest, HomeUpLeftAndRight) {
 TEST_F(FilesPagingTest, OfferedNameIsSelectedAndScrolledIntoView) {
   name = "F28";
   bench.Key(13);
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   ExpectPage("F10.DVA", 10, 39);
-  EXPECT_EQ(name, "F28");
-  EXPECT_EQ(chosenName, "F28");
+  EXPECT_EQ(result.name, "F28");
+  EXPECT_EQ(result.chosenName, "F28");
 }
 
 TEST_F(FileDialogTest, LettersJumpToTheNextNameBeginningWithThem) {
@@ -269,10 +289,8 @@ TEST_F(FileDialogTest, LettersJumpToTheNextNameBeginningWithThem) {
   for (const Case& c : cases) {
     test::TestBench local;
     local.Type(c.keys + "\r");
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, 0, 0, kNormal, kReverse, 2);
-    EXPECT_EQ(cn, c.chosen) << c.keys;
+    const FileDialogResult r = FileDialog(local.program, Request(FileDialogMode::Load));
+    EXPECT_EQ(r.chosenName, c.chosen) << c.keys;
   }
 }
 
@@ -283,14 +301,11 @@ TEST_F(FileDialogTest, EscAndAltXReturnToTheEntryDirectory) {
     test::TestBench local;
     local.Keys({-scan::Down, 13, -scan::Down, 13, last});  // into sub, then deeper
     local.display.Watch((root_ / "sub" / "deeper").string());
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal,
-               kReverse, 2);
-    EXPECT_EQ(r, last == 27 ? 2 : 45);
+    const FileDialogResult r = FileDialog(local.program, Request(FileDialogMode::ChangeDir));
+    EXPECT_EQ(r.status, last == 27 ? FileDialogStatus::Cancelled : FileDialogStatus::LeftWithAltX);
     EXPECT_GT(local.display.TimesShown((root_ / "sub" / "deeper").string()), 0);
     EXPECT_EQ(fs::current_path(), root_);
-    EXPECT_EQ(dir, root_.string());
+    EXPECT_EQ(r.directory, root_.string());
   }
 }
 
@@ -299,18 +314,18 @@ TEST_F(FileDialogTest, AcceptanceKeepsTheDirectoryNavigatedTo) {
   Touch("sub/x.dva");
   // Files -> Dirs, onto "sub", enter it, Tab to the name field, Tab to Files.
   bench.Keys({9, -scan::Down, 13, 9, 9, 13});
-  Run(file_dialog::Load);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(chosenName, "x");
-  EXPECT_EQ(chosenExtension, "dva");
+  Run(FileDialogMode::Load);
+  EXPECT_EQ(result.status, FileDialogStatus::Accepted);
+  EXPECT_EQ(result.chosenName, "x");
+  EXPECT_EQ(result.chosenExtension, "dva");
   EXPECT_EQ(fs::current_path(), root_ / "sub");
-  EXPECT_EQ(directory, (root_ / "sub").string());
+  EXPECT_EQ(result.directory, (root_ / "sub").string());
 }
 
 TEST_F(FileDialogTest, ParentOfTheRootOnlyBeeps) {
   fs::current_path("/");
   bench.Keys({13, 27});
-  Run(file_dialog::ChangeDir);
+  Run(FileDialogMode::ChangeDir);
   EXPECT_EQ(bench.display.bells, 1);
   EXPECT_EQ(bench.Row(7, 9, 10), "/ ");
   EXPECT_EQ(fs::current_path(), fs::path("/"));
@@ -322,11 +337,11 @@ TEST_F(FileDialogTest, OverwriteQuestionDecidesASave) {
   bench.display.Watch(question);
   name = "TEST";
   bench.Type("\rN\rY");  // Enter keeps the offered name; "N" stays, "Y" accepts
-  Run(file_dialog::Save);
+  Run(FileDialogMode::Save);
   EXPECT_EQ(bench.display.TimesShown(question), 2);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(chosenName, "TEST");
-  EXPECT_EQ(chosenExtension, "DVA");
+  EXPECT_EQ(result.status, FileDialogStatus::Accepted);
+  EXPECT_EQ(result.chosenName, "TEST");
+  EXPECT_EQ(result.chosenExtension, "DVA");
   EXPECT_EQ(bench.Row(3, 35, 45), " Save File ");
 }
 
@@ -335,19 +350,17 @@ TEST_F(FileDialogTest, OverwriteQuestionEscStaysAndNewNamesAskNothing) {
   bench.display.Watch("OVERWRITE");
   name = "TEST";
   bench.Type("\r\x1b\x1b");  // Esc answers the question, the next Esc leaves
-  Run(file_dialog::Save);
-  EXPECT_EQ(result, 2);
+  Run(FileDialogMode::Save);
+  EXPECT_EQ(result.status, FileDialogStatus::Cancelled);
   EXPECT_EQ(bench.display.TimesShown("OVERWRITE"), 1);
 
   test::TestBench fresh;
   fresh.display.Watch("OVERWRITE");
   fresh.Type("OTHER\r");
-  std::string n = "TEST", m = "*.DVA", d, dir, cn, ce;
-  int r = -1;
-  FileDialog(fresh.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::Save, 0, kNormal,
-             kReverse, 2);
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(cn, "OTHER");
+  const FileDialogResult r =
+      FileDialog(fresh.program, Request(FileDialogMode::Save, "TEST", "*.DVA"));
+  EXPECT_EQ(r.status, FileDialogStatus::Accepted);
+  EXPECT_EQ(r.chosenName, "OTHER");
   EXPECT_EQ(fresh.display.TimesShown("OVERWRITE"), 0);
 }
 
@@ -357,7 +370,7 @@ TEST_F(FileDialogTest, DeleteAsksAndRereadsTheList) {
   const std::string question = "Are you sure you want to Delete <a.dva> ?";
   bench.display.Watch(question);
   bench.Keys({-scan::F10, 'N', -scan::F10, 'Y', 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_EQ(bench.display.TimesShown(question), 2);
   EXPECT_FALSE(fs::exists(root_ / "a.dva"));
   EXPECT_TRUE(fs::exists(root_ / "b.dva"));
@@ -378,14 +391,12 @@ TEST_F(FileDialogTest, DeleteOfAFileThatWentAwayAndOfNothing) {
   });
   bench.Key(-scan::F10, bench.clock.now + 1);
   bench.Keys({'x', 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_GT(bench.display.TimesShown(gone), 0);
 
   test::TestBench empty;
   empty.Keys({-scan::F10, -scan::F2, 27});
-  std::string n, m = "*.DVA", d, dir, cn, ce;
-  int r = -1;
-  FileDialog(empty.program, n, m, allMask, d, dir, cn, ce, r, 0, 0, kNormal, kReverse, 2);
+  FileDialog(empty.program, Request(FileDialogMode::Load));
   EXPECT_EQ(empty.display.bells, 1);  // Delete beeps, Info does nothing
   EXPECT_EQ(empty.Row(10, 11, 22), "< No Files >");
   EXPECT_EQ(empty.Row(1, 7, 22), " 0 *.DVA Files f");
@@ -400,7 +411,7 @@ TEST_F(FileDialogTest, InfoAndDeleteOnlyInTheFilesList) {
   bench.display.Watch(del);
   // In the Dirs list, then in the name field (F2 and F10 as its first key).
   bench.Keys({9, -scan::F2, 'x', -scan::F10, 'x', 9, -scan::F2, 'x', -scan::F10, 'x', 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_EQ(bench.display.TimesShown(info), 2);
   EXPECT_EQ(bench.display.TimesShown(del), 2);
   EXPECT_TRUE(fs::exists(root_ / "a.dva"));
@@ -428,7 +439,7 @@ TEST_F(FileDialogTest, FileInformationShowsTheFirstSevenLinesDateTimeAndSize) {
         std::string("Press any key to continue. . ."), Repeat('\xCD', 66)})
     bench.display.Watch(text);
   bench.Keys({-scan::F2, 'x', 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_GT(bench.display.TimesShown("Date = 03/04/21    Time = 05:06:07"), 0);
   EXPECT_GT(bench.display.TimesShown(size), 0);
   EXPECT_GT(bench.display.TimesShown("LINE7"), 0);
@@ -437,7 +448,7 @@ TEST_F(FileDialogTest, FileInformationShowsTheFirstSevenLinesDateTimeAndSize) {
   EXPECT_EQ(bench.display.TimesShown(Repeat('X', 67)), 0);
   EXPECT_GT(bench.display.TimesShown(Repeat('\xCD', 66)), 0);
   EXPECT_GT(bench.display.TimesShown("Press any key to continue. . ."), 0);
-  EXPECT_EQ(result, 2);
+  EXPECT_EQ(result.status, FileDialogStatus::Cancelled);
 }
 
 TEST_F(FileDialogTest, DanglingLinksAreListedNotLoadedAndCanBeDeleted) {
@@ -447,7 +458,7 @@ TEST_F(FileDialogTest, DanglingLinksAreListedNotLoadedAndCanBeDeleted) {
   bench.display.Watch(missing);
   bench.display.Watch("Date = ");
   bench.Keys({13, 'x', -scan::F2, 'x', -scan::F10, 'Y', 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_GT(bench.display.TimesShown(missing), 0);
   EXPECT_GT(bench.display.TimesShown("Date = "), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "gone.dva")));
@@ -460,22 +471,20 @@ TEST_F(FileDialogTest, NamesWithBlanksAndNonAsciiCharacters) {
   Touch("\xE6\x97\xA5\xE6\x9C\xAC.dva");
   Touch("a rather long file name.dva");
   bench.Keys({-scan::Down, 13});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   // Sorted by bytes: "a rather...", "caf\xC3\xA9", "my file", then the UTF-8 one.
   EXPECT_EQ(bench.Row(10, 11, 22), "a rather lo\xAF");
   EXPECT_EQ(bench.Row(11, 11, 22), Cell("caf\x82.dva"));
   EXPECT_EQ(bench.Row(12, 11, 22), Cell("my file.dva"));
   EXPECT_EQ(bench.Row(13, 11, 22), Cell("??.dva"));
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(chosenName, "caf\xC3\xA9");
-  EXPECT_EQ(chosenExtension, "dva");
+  EXPECT_EQ(result.status, FileDialogStatus::Accepted);
+  EXPECT_EQ(result.chosenName, "caf\xC3\xA9");
+  EXPECT_EQ(result.chosenExtension, "dva");
 
   test::TestBench blanks;
   blanks.Keys({-scan::Down, -scan::Down, 13});
-  std::string n, m = "*.DVA", d, dir, cn, ce;
-  int r = -1;
-  FileDialog(blanks.program, n, m, allMask, d, dir, cn, ce, r, 0, 0, kNormal, kReverse, 2);
-  EXPECT_EQ(cn, "my file");
+  const FileDialogResult r = FileDialog(blanks.program, Request(FileDialogMode::Load));
+  EXPECT_EQ(r.chosenName, "my file");
 }
 
 TEST_F(FileDialogTest, PathsThatCannotBeEnteredAreRefused) {
@@ -485,7 +494,7 @@ TEST_F(FileDialogTest, PathsThatCannotBeEnteredAreRefused) {
   bench.Keys({9, 9});
   bench.Type("nosuch/\rx");
   bench.Type("afile/\rx\x1b");
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_EQ(bench.display.TimesShown(invalid), 2);
   EXPECT_EQ(fs::current_path(), root_);
 }
@@ -500,7 +509,7 @@ TEST_F(FileDialogTest, ADirectoryThatCannotBeListedShowsEmptyLists) {
   const std::string invalid = "SORRY - THIS IS NOT A VALID PATH";
   bench.display.Watch(invalid);
   bench.Keys({-scan::Down, 13, 27});  // into blind, then leave
-  Run(file_dialog::ChangeDir);
+  Run(FileDialogMode::ChangeDir);
   EXPECT_EQ(bench.Row(10, 11, 22), "< No Files >");
   EXPECT_EQ(bench.Row(7, 9, 8 + static_cast<int>((root_ / "blind").string().size())),
             (root_ / "blind").string());
@@ -508,10 +517,7 @@ TEST_F(FileDialogTest, ADirectoryThatCannotBeListedShowsEmptyLists) {
   test::TestBench locked;
   locked.display.Watch(invalid);
   locked.Keys({-scan::Down, -scan::Down, 13, 'x', 27});
-  std::string n, m = "*.DVA", d, dir, cn, ce;
-  int r = -1;
-  FileDialog(locked.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal,
-             kReverse, 2);
+  FileDialog(locked.program, Request(FileDialogMode::ChangeDir));
   EXPECT_GT(locked.display.TimesShown(invalid), 0);
 }
 
@@ -520,8 +526,8 @@ TEST_F(FileDialogTest, CurrentDirectoryRemovedUnderneath) {
   fs::current_path(root_ / "doomed");
   fs::remove(root_ / "doomed");
   bench.Key(27);
-  Run(file_dialog::ChangeDir);
-  EXPECT_EQ(result, 2);
+  Run(FileDialogMode::ChangeDir);
+  EXPECT_EQ(result.status, FileDialogStatus::Cancelled);
   EXPECT_EQ(bench.Row(10, 11, 22), "< No Files >");
   EXPECT_EQ(bench.Row(10, 58, 69), Cell(".."));
   EXPECT_EQ(bench.Row(11, 58, 69), Cell("[-/-]"));
@@ -535,12 +541,12 @@ TEST_F(FileDialogTest, PlacesStandInForDrives) {
   // "..", "h", "[-/-]", "[-~-]": enter home, then go on to the name field.
   bench.Keys({-scan::Down, -scan::Down, -scan::Down, 13, 9});
   bench.Type("TARGET\r");
-  Run(file_dialog::ChangeDir);
+  Run(FileDialogMode::ChangeDir);
   EXPECT_GT(bench.display.TimesShown(home.string()), 0);
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result.status, FileDialogStatus::Accepted);
   EXPECT_EQ(fs::current_path(), home);
-  EXPECT_EQ(drive, "~");
-  EXPECT_EQ(directory, home.string());
+  EXPECT_EQ(result.drive, "~");
+  EXPECT_EQ(result.directory, home.string());
 }
 
 TEST_F(FileDialogTest, TypedPlaces) {
@@ -550,7 +556,7 @@ TEST_F(FileDialogTest, TypedPlaces) {
   const std::string invalid = "SORRY - THIS IS NOT A VALID DRIVE";
   bench.display.Watch(invalid);
   bench.Type("Q:\rx~:\r\x1b");
-  Run(file_dialog::Save);
+  Run(FileDialogMode::Save);
   EXPECT_GT(bench.display.TimesShown(invalid), 0);
   EXPECT_EQ(bench.Row(7, 9, 8 + static_cast<int>(home.string().size())), home.string());
   EXPECT_EQ(fs::current_path(), root_);  // Esc went back
@@ -580,10 +586,7 @@ TEST_F(FileDialogTest, DirsListKeys) {
     local.Keys({13, 27});
     const fs::path target = c.entered == ".." ? root_.parent_path() : root_ / c.entered;
     local.display.Watch(target.string() + " ");
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::ChangeDir, 0, kNormal,
-               kReverse, 2);
+    FileDialog(local.program, Request(FileDialogMode::ChangeDir));
     EXPECT_GT(local.display.TimesShown(target.string() + " "), 0) << c.entered;
   }
 }
@@ -592,16 +595,14 @@ TEST_F(FileDialogTest, MouseSelectsAcceptsAndCancels) {
   Touch("a.dva");
   Touch("b.dva");
   bench.ClickWhenWaiting({{11, 15}, {11, 15}});
-  Run(file_dialog::Load);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(chosenName, "b");
+  Run(FileDialogMode::Load);
+  EXPECT_EQ(result.status, FileDialogStatus::Accepted);
+  EXPECT_EQ(result.chosenName, "b");
 
   test::TestBench cancel;
   cancel.ClickWhenWaiting({{2, 2}, {10, 71}, {21, 12}});  // the shade beeps; the scroll bar; Cancel
-  std::string n, m = "*.DVA", d, dir, cn, ce;
-  int r = -1;
-  FileDialog(cancel.program, n, m, allMask, d, dir, cn, ce, r, 0, 0, kNormal, kReverse, 2);
-  EXPECT_EQ(r, 2);
+  const FileDialogResult r = FileDialog(cancel.program, Request(FileDialogMode::Load));
+  EXPECT_EQ(r.status, FileDialogStatus::Cancelled);
   EXPECT_EQ(cancel.display.bells, 1);
 }
 
@@ -630,12 +631,9 @@ TEST_F(FileDialogTest, MouseOnTheFilesScrollBarMovesTheSelection) {
     test::TestBench local;
     local.ClickWhenWaiting(c.clicks);
     local.Key(13, local.clock.now + 1);
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, file_dialog::Load, 0, kNormal,
-               kReverse, 2);
-    EXPECT_EQ(r, 0);
-    EXPECT_EQ(cn, c.chosen);
+    const FileDialogResult r = FileDialog(local.program, Request(FileDialogMode::Load));
+    EXPECT_EQ(r.status, FileDialogStatus::Accepted);
+    EXPECT_EQ(r.chosenName, c.chosen);
   }
 }
 
@@ -646,8 +644,8 @@ TEST_F(FileDialogTest, MouseOnTheNameFieldAndTheDirsList) {
   bench.ClickWhenWaiting({{11, 60}, {11, 60}, {5, 30}});
   bench.Key(13, bench.clock.now + 1);  // Enter in the field: mask text, stays
   bench.Key(27, bench.clock.now + 2);
-  Run(file_dialog::Load);
-  EXPECT_EQ(result, 2);
+  Run(FileDialogMode::Load);
+  EXPECT_EQ(result.status, FileDialogStatus::Cancelled);
   EXPECT_EQ(bench.Row(10, 11, 22), Cell("in.dva"));
 }
 
@@ -658,7 +656,7 @@ TEST_F(FileDialogTest, HelpOverlayComesAndGoes) {
   bench.display.Watch("   SELECT AN EXISTING FILENAME FROM HERE   ");
   bench.display.Watch(" .. =<move up>");
   bench.Keys({-scan::F1, 'x', 27});
-  Run(file_dialog::Load);
+  Run(FileDialogMode::Load);
   EXPECT_GT(bench.display.TimesShown(label), 0);
   EXPECT_GT(bench.display.TimesShown("   SELECT AN EXISTING FILENAME FROM HERE   "), 0);
   EXPECT_GT(bench.display.TimesShown(" .. =<move up>"), 0);
@@ -667,14 +665,25 @@ TEST_F(FileDialogTest, HelpOverlayComesAndGoes) {
 }
 
 TEST_F(FileDialogTest, ExitModeSetsPointerAndCursor) {
-  for (int exitMode = 0; exitMode <= 3; ++exitMode) {
+  struct Case {
+    FileDialogExitMode exitMode;
+    bool pointerShown, cursorOn;
+  };
+  const Case cases[] = {
+      {FileDialogExitMode::PointerHiddenCursorOff, false, false},
+      {FileDialogExitMode::PointerShownCursorOff, true, false},
+      {FileDialogExitMode::PointerHiddenCursorOn, false, true},
+      {FileDialogExitMode::PointerShownCursorOn, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.exitMode));
     test::TestBench local;
     local.Key(27);
-    std::string n, m = "*.DVA", d, dir, cn, ce;
-    int r = -1;
-    FileDialog(local.program, n, m, allMask, d, dir, cn, ce, r, 0, 0, kNormal, kReverse, exitMode);
-    EXPECT_EQ(local.mouse.pointerShown, (exitMode & 1) != 0) << exitMode;
-    EXPECT_EQ(local.program.screen.Cursor().visible, exitMode >= 2) << exitMode;
+    FileDialogRequest request = Request(FileDialogMode::Load);
+    request.exitMode = c.exitMode;
+    FileDialog(local.program, request);
+    EXPECT_EQ(local.mouse.pointerShown, c.pointerShown);
+    EXPECT_EQ(local.program.screen.Cursor().visible, c.cursorOn);
   }
 }
 

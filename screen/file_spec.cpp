@@ -1,4 +1,4 @@
-#include "editor/file_spec.h"
+#include "screen/file_spec.h"
 
 #include <system_error>
 
