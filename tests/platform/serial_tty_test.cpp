@@ -34,6 +34,7 @@
 
 #include "kit/device_holder.h"
 #include "kit/fake_device_tree.h"
+#include "kit/file_bytes.h"
 #include "kit/pty_pair.h"
 #include "platform/real_clock.h"
 
@@ -54,12 +55,7 @@ bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
 }
 
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadBytes;
 
 std::string LockText(long pid) {
   char text[16];
@@ -69,7 +65,7 @@ std::string LockText(long pid) {
 
 // This process's command name, as /proc gives it.
 std::string OwnName() {
-  std::string name = FileText("/proc/self/comm");
+  std::string name = ReadBytes("/proc/self/comm");
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
@@ -275,7 +271,7 @@ TEST(TtyOpenFailure, MapsTheSystemsReasons) {
 TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
   Opened();
   std::string lockFile = LockFileOf(pty_.slavePath);
-  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+  EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
 
   // Another path to the same device is the same port; the refusal names
   // the holder its lock file gives.
@@ -285,7 +281,7 @@ TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
     EXPECT_EQ(second.error, 52) << path;
     EXPECT_EQ(second.detail, path + " IS IN USE BY PROCESS " + self);
   }
-  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+  EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
 
   link_.reset();
   EXPECT_FALSE(fs::exists(lockFile));
@@ -313,7 +309,7 @@ TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
     SerialOpenResult opened = OpenPort();
     ASSERT_EQ(opened.error, 0) << c.holder << ": " << opened.detail;
     link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
-    EXPECT_EQ(FileText(lockFile), LockText(getpid())) << c.holder;
+    EXPECT_EQ(ReadBytes(lockFile), LockText(getpid())) << c.holder;
     EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{c.notice}) << c.holder;
     link_.reset();
     EXPECT_FALSE(fs::exists(lockFile)) << c.holder;
@@ -351,14 +347,14 @@ TEST_F(TtyLinkTest, WhereTheHoldersDescriptorsCannotBeReadOnlyItsStateTells) {
     if (c.taken) {
       ASSERT_EQ(opened.error, 0) << opened.detail;
       link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
-      EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+      EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
       EXPECT_EQ(link_->TakeNotices(),
                 std::vector<std::string>{"STALE LOCK OF PROCESS " + pid + " REMOVED"});
       link_.reset();
     } else {
       EXPECT_EQ(opened.error, 52);
       EXPECT_EQ(opened.detail, port_ + " IS LOCKED BY PROCESS " + pid + " (holder)");
-      EXPECT_EQ(FileText(lockFile), LockText(other.Pid()));
+      EXPECT_EQ(ReadBytes(lockFile), LockText(other.Pid()));
     }
     fs::remove(lockFile);
   }
@@ -372,7 +368,7 @@ TEST_F(TtyLinkTest, ALockOfAProcessWithTheDeviceOpenRefusesWithItsName) {
   EXPECT_EQ(refused.error, 52);
   EXPECT_EQ(refused.detail,
             port_ + " IS LOCKED BY PROCESS " + std::to_string(holder.Pid()) + " (sleep)");
-  EXPECT_EQ(FileText(lockFile), LockText(holder.Pid()));
+  EXPECT_EQ(ReadBytes(lockFile), LockText(holder.Pid()));
   EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()), holder.Pid());
 }
 
@@ -436,7 +432,7 @@ TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
       EXPECT_EQ(opened.detail, c.refusal);
       EXPECT_EQ(fs::symlink_status(lockFile).type(), before.type()) << "the lock was replaced";
       if (c.make == Make::kText) {
-        EXPECT_EQ(FileText(lockFile), c.content);
+        EXPECT_EQ(ReadBytes(lockFile), c.content);
       }
       EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()),
                 c.make == Make::kText ? holder.Pid() : 0);
@@ -445,7 +441,7 @@ TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
     }
     ASSERT_EQ(opened.error, 0) << opened.detail;
     link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
-    EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+    EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
     EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{stale});
     link_.reset();
   }
@@ -764,7 +760,7 @@ TEST_F(UsbLinkTest, UnpluggedAdapterGivesOneNoticeActsSilentAndComesBack) {
   EXPECT_EQ(notices, (std::vector<std::string>{path + " DISCONNECTED", path + " RECONNECTED"}));
   EXPECT_TRUE(link.Connected());
   EXPECT_EQ(back.Speed(), B4800);
-  EXPECT_EQ(FileText(LockFileOf(back.slavePath)), LockText(getpid()));
+  EXPECT_EQ(ReadBytes(LockFileOf(back.slavePath)), LockText(getpid()));
 
   back.Send("hello");
   ASSERT_TRUE(Eventually([&] { return link.Waiting() == 5; }));

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 #include "shell/program.h"
@@ -28,17 +29,9 @@ fs::path SourceDir() {
   return fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using test::ReadBytes;
 
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::WriteBytes;
 
 // Text of the screen as the display last showed it (while a dialog waited).
 std::string ShownText(const test::TestBench& bench) {
