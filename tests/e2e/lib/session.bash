@@ -120,6 +120,52 @@ type_command() {
   done
 }
 
+# wait_line SECONDS TEXT: waits until a line of the pane is TEXT exactly.
+wait_line() {
+  local end=$((SECONDS + $1))
+  until screen_text | grep -qxF -- "$2"; do
+    [ "$SECONDS" -le "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# scope_menu DOWNS: Alt-S, then that many Down keys and Enter.
+scope_menu() {
+  tm send-keys M-s
+  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
+  local i
+  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
+  tm send-keys Enter
+}
+
+# record_on_drive ARGS: types RECORD ARGS at the terminal and waits for the
+# drive's prompt after it; fails when the drive refuses it.
+record_on_drive() {
+  local line="RECORD $1"
+  tm send-keys -l "$line"
+  tm send-keys Enter
+  wait_line 30 "-->$line" || fail "the RECORD command did not show"
+  # The drive's prompt after the command, or its refusal.
+  recorded() { screen_text | grep -A1 -xF -- "-->$line" | tail -n 1 | grep -qx -e "-->" -e "ERR.*"; }
+  wait_until 30 recorded || fail "no prompt after the RECORD command"
+  screen_text | grep -qF "ERR" && fail "the drive refused RECORD"
+}
+
+# scope_receive_and_save NAME: SCOPE > RECEIVE without the plot, the editor
+# not saved, then SCOPE > SAVE as NAME.CSV.
+scope_receive_and_save() {
+  scope_menu 2
+  wait_for 20 "PLOT TO THE SCREEN ?" > /dev/null || fail "no plot question after the upload"
+  tm send-keys n
+  wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question"
+  tm send-keys n
+  wait_for 30 "-->" > /dev/null || fail "no prompt after the upload"
+  scope_menu 4
+  wait_for 30 "Save File" > /dev/null || fail "no save dialog"
+  tm send-keys -l "$1"
+  tm send-keys Enter
+  wait_for 20 "** SCOPE DATA SAVED TO DISK FILENAME -> $1.CSV **" > /dev/null || fail "no saved notice"
+}
 
 # start_sim ARGS...: the simulator at 9600 baud behind the link $link, as a
 # USB adapter in $sysfs, with its log in $log; further arguments go to it.
