@@ -167,6 +167,20 @@ scope_receive_and_save() {
   wait_for 20 "** SCOPE DATA SAVED TO DISK FILENAME -> $1.CSV **" > /dev/null || fail "no saved notice"
 }
 
+# escape_back_to PANE: Escape, then waits until the pane is PANE (a capture
+# of the main screen taken before) again; fails showing how it differs.
+escape_back_to() {
+  tm send-keys Escape
+  local end=$((SECONDS + 30))
+  until [ "$(tm capture-pane -p)" = "$1" ]; do
+    [ "$SECONDS" -le "$end" ] || {
+      diff <(echo "$1") <(tm capture-pane -p)
+      fail "the main screen did not come back as it was"
+    }
+    sleep 0.1
+  done
+}
+
 # start_sim ARGS...: the simulator at 9600 baud behind the link $link, as a
 # USB adapter in $sysfs, with its log in $log; further arguments go to it.
 start_sim() {
