@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/clock_wait.h"
 #include "kit/device_holder.h"
 #include "kit/fake_device_tree.h"
 #include "kit/file_bytes.h"
@@ -42,18 +43,6 @@ namespace klvd {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Polls a condition for up to `seconds` (generous: the reader is a thread on
-// a possibly loaded machine).
-bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
-  double giveUp = MonotonicSeconds() + seconds;
-  while (!condition()) {
-    if (MonotonicSeconds() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 
 using test::ReadBytes;
 
@@ -546,12 +535,11 @@ TEST_F(TtyLinkTest, ClockWaitEndsWhenDataArrives) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty_.Send("prompt");
   });
-  double start = clock.Now();
-  while (link.Waiting() == 0 && clock.Now() < start + 30) clock.WaitUntil(start + 30);
+  const double took = WaitForData(clock, link, 30);
   far.join();
   clock.RemoveWakeSource(&link);
   EXPECT_GT(link.Waiting(), 0u);
-  EXPECT_LT(clock.Now() - start, 20) << "the wait ran to its deadline";
+  EXPECT_LT(took, 20) << "the wait ran to its deadline";
 }
 
 // While the program waits on the clock, the main thread reads the device
