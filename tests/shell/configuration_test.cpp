@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kit/file_bytes.h"
+#include "kit/source_tree.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 #include "shell/program.h"
@@ -24,10 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("KLVD_SOURCE_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
+using test::SourceDir;
 
 using test::ReadBytes;
 
