@@ -25,10 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::SourceDir;
-
 using test::ReadBytes;
-
+using test::SourceDir;
 using test::WriteBytes;
 
 // Text of the screen as the display last showed it (while a dialog waited).
