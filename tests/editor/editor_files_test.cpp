@@ -24,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::ReadBytes;
-
 using test::WriteBytes;
 
 std::string NumberedLines(int count, const char* ending = "\r\n") {

@@ -31,9 +31,8 @@ std::string ShownScreen(const test::TestBench& bench) {
   return text;
 }
 
-using test::WriteBytes;
-
 using test::ReadBytes;
+using test::WriteBytes;
 
 // A fresh directory, removed with everything in it at the end.
 struct TempDir {
