@@ -181,6 +181,12 @@ escape_back_to() {
   done
 }
 
+# free_port: a TCP port of the loopback that nothing listens on just now, for
+# a server of the script's own (needs python3).
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
 # start_sim ARGS...: the simulator at 9600 baud behind the link $link, as a
 # USB adapter in $sysfs, with its log in $log; further arguments go to it.
 start_sim() {
