@@ -83,6 +83,9 @@ expect other-ending 1 'platform/extra/x.hpp:2: #include "shell/program.h" opens 
   platform/extra/x.hpp '#pragma once\n#include "shell/program.h"\n'
 expect no-ending 1 'platform/sneak:1: #include "shell/program.h" opens shell/program.h: shell/ is not below platform/' \
   platform/sneak '#include "shell/program.h"\n' platform/q.cpp '#include "platform/sneak"\n'
+expect after-nested 1 'platform/a.cpp:3: #include "shell/program.h" opens shell/program.h: shell/ is not below platform/' \
+  platform/b.h '#pragma once\n#include "../base/text.h"\n#include <string>\nint b;\n' \
+  platform/a.cpp '#include "../platform/b.h"\nint a;\n#include "shell/program.h"\n'
 expect new-folder 1 'gadgets/y.cpp: gadgets/ is neither a layer nor a top folder' \
   gadgets/y.cpp '#include "base/text.h"\n'
 expect loose-file 1 'y.cpp: only main.cpp stands at the top of the tree' y.cpp 'int y;\n'
