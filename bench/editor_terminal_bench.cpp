@@ -3,19 +3,13 @@
 // character costs, the bytes of a full redraw of the 21 text rows, and the
 // time of a keystroke on a 100 000-character line, shown.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "bench/drained_pty.h"
 #include "bench/headless_program.h"
 #include "editor/editor_keys.h"
 #include "editor/editor_view.h"
@@ -25,65 +19,12 @@
 
 namespace {
 
-class DrainedPty {
- public:
-  DrainedPty() {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    winsize size{};
-    size.ws_row = klvd::kScreenRows;
-    size.ws_col = klvd::kScreenCols;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-    drainer_ = std::thread([this] { Drain(); });
-  }
-  ~DrainedPty() {
-    stop_ = true;
-    drainer_.join();
-    close(slave_);
-    close(master_);
-  }
-  int slave() const { return slave_; }
-
-  // Bytes read from the far end so far, once it is quiet.
-  long long SettledBytes() {
-    long long last = -1;
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      int waiting = 0;
-      ioctl(master_, FIONREAD, &waiting);
-      const long long now = bytes_.load();
-      if (waiting == 0 && now == last) return now;
-      last = now;
-    }
-  }
-
- private:
-  void Drain() {
-    char buffer[65536];
-    while (!stop_) {
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, 20) <= 0) continue;
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) bytes_ += n;
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<long long> bytes_{0};
-  std::thread drainer_;
-};
+using klvd::bench::DrainedPty;
 
 // A Program whose display is the terminal on the pty.
 struct TerminalProgram {
   TerminalProgram() {
-    std::string error;
-    terminal = klvd::Terminal::OpenOn(pty.slave(), false, &error);
-    if (terminal == nullptr) {
-      std::fprintf(stderr, "cannot open the terminal: %s\n", error.c_str());
-      std::abort();
-    }
+    terminal = pty.OpenTerminal();
     platform = std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial);
     program = std::make_unique<klvd::Program>(*platform);
   }

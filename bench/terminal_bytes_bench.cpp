@@ -2,18 +2,12 @@
 // change and for a full-screen change, on a pseudo-terminal whose other end
 // is drained by a thread (as a terminal emulator would read it).
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "bench/drained_pty.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -22,62 +16,17 @@ using klvd::Cell;
 using klvd::CellGrid;
 using klvd::CursorState;
 
+// The terminal back end on a drained pseudo-terminal; the terminal goes first,
+// so what it writes as it restores is read.
 class PtyTerminal {
  public:
-  explicit PtyTerminal(const char* term) {
-    setenv("TERM", term, 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    winsize size{};
-    size.ws_row = klvd::kScreenRows;
-    size.ws_col = klvd::kScreenCols;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-    drainer_ = std::thread([this] { Drain(); });
-    std::string error;
-    terminal_ = klvd::Terminal::OpenOn(slave_, false, &error);
-    if (terminal_ == nullptr) {
-      fprintf(stderr, "cannot open the terminal: %s\n", error.c_str());
-      std::abort();
-    }
-  }
-  ~PtyTerminal() {
-    terminal_.reset();
-    stop_ = true;
-    drainer_.join();
-    close(slave_);
-    close(master_);
-  }
+  explicit PtyTerminal(const char* term) : pty_(term), terminal_(pty_.OpenTerminal()) {}
 
   klvd::Terminal& terminal() { return *terminal_; }
-
-  // Bytes read from the terminal's far end so far, once it is quiet.
-  long long SettledBytes() {
-    long long last = -1;
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      int waiting = 0;
-      ioctl(master_, FIONREAD, &waiting);
-      long long now = bytes_.load();
-      if (waiting == 0 && now == last) return now;
-      last = now;
-    }
-  }
+  long long SettledBytes() { return pty_.SettledBytes(); }
 
  private:
-  void Drain() {
-    char buffer[65536];
-    while (!stop_) {
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, 20) <= 0) continue;
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) bytes_ += n;
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<long long> bytes_{0};
-  std::thread drainer_;
+  klvd::bench::DrainedPty pty_;
   std::unique_ptr<klvd::Terminal> terminal_;
 };
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/termination.h"
 
 namespace klvd {
@@ -343,9 +343,7 @@ SerialOpenResult TtyOpenFailure(int errnum, const std::string& path) {
     case ENOTDIR:
       return {54, path + " NOT FOUND", nullptr};
     default: {
-      std::string reason = std::strerror(errnum);
-      for (char& c : reason) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      return {54, "CANNOT OPEN " + path + ": " + reason, nullptr};
+      return {54, "CANNOT OPEN " + path + ": " + UpperCase(std::strerror(errnum)), nullptr};
     }
   }
 }

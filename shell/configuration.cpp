@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "base/text.h"
 #include "platform/files.h"
 #include "screen/dialogs.h"
 #include "screen/keys.h"
@@ -246,11 +246,10 @@ std::string ConfigurationProblemText(const ConfigState& config) {
 void AnnounceConfigurationProblem(Program& program) {
   const ConfigState& config = program.config;
   if (config.UnreadableFile.empty()) return;
-  std::string reason;
-  for (char c : config.UnreadableReason)
-    reason += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string second = "THE DEFAULT SETTINGS ARE USED";
-  TerminalAnnounce(program, config.UnreadableFile + " COULD NOT BE READ: " + reason, second);
+  TerminalAnnounce(
+      program, config.UnreadableFile + " COULD NOT BE READ: " + UpperCase(config.UnreadableReason),
+      second);
 }
 
 std::string ConfigurationFileText(const Program& program) {

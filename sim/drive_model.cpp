@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "base/text.h"
+
 namespace klvd {
 namespace {
 
@@ -61,12 +63,6 @@ std::string ErrorText(int code) {
       break;
   }
   return "ERR " + std::to_string(code) + " " + text + "\r\n";
-}
-
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -282,11 +278,11 @@ std::string DriveModel::Execute(std::string_view line) {
 
 std::string DriveModel::Dispatch(std::string_view line) {
   if (line.empty()) return {};
-  const std::string upper = Upper(line);
+  const std::string upper = UpperCase(line);
   if (upper[0] == '\\') {
     return upper.size() == 2 && AxisValue(upper[1]) >= 0 ? std::string() : ErrorText(13);
   }
-  const std::string word = Upper(config_.serviceWord);
+  const std::string word = UpperCase(config_.serviceWord);
   if (upper == word) {
     unlocked_ = true;
     return {};
@@ -461,7 +457,7 @@ std::string DriveModel::DoVersion(std::string_view args) {
 char DriveModel::Axis() const { return "0123456789ABCDEF"[static_cast<int>(Value("ADDR")) & 15]; }
 
 DriveModel::Var* DriveModel::Find(std::string_view name) {
-  const std::string upper = Upper(name);
+  const std::string upper = UpperCase(name);
   for (Var& var : vars_) {
     if (var.name == upper) return &var;
   }

@@ -8,30 +8,16 @@
 # written give their exit statuses; --log writes its line format.
 set -u
 . "$(dirname "$0")/lib/headless.bash"
+. "$(dirname "$0")/lib/talk.bash"
 source_dir="${KLVD_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 example="$source_dir/scripts/program-drives-example"
 [ -x "$example" ] || { echo "FAIL: no $example"; exit 1; }
 command -v python3 > /dev/null || { echo "SKIP: no python3"; exit 77; }
 fail_files=(out err example.out '*.sim.err')
 
-# talk DEVICE TEXT...: types each text at the drive and waits for its prompt.
-talk() {
-  python3 - "$@" << 'PY' > "$work/talk.out" || fail "no prompt from $1 after: $(cat "$work/talk.out")"
-import os, select, sys, time, tty
-fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
-tty.setraw(fd)
-for text in sys.argv[2:]:
-    os.write(fd, text.encode('latin-1').decode('unicode_escape').encode('latin-1'))
-    got = b''
-    end = time.time() + 30
-    while time.time() < end and not got.endswith(b'-->'):
-        if select.select([fd], [], [], 0.05)[0]:
-            got += os.read(fd, 4096)
-    if not got.endswith(b'-->'):
-        print(repr(text), repr(got))
-        sys.exit(1)
-os.close(fd)
-PY
+# talk_to DEVICE TEXT...: types each text at the drive and waits for its prompt.
+talk_to() {
+  talk "$@" > "$work/talk.out" || fail "no prompt from $1, the answers: $(cat "$work/talk.out")"
 }
 
 # count TEXT FILE: how often TEXT occurs in FILE.
@@ -42,8 +28,8 @@ printf 'KP = 33 ; gain\r\n; tuned by hand\r\nKV=200\r\nVLIM=3000\r\n' > "$work/h
 
 # Three drives; the second already holds KP=33, the third is enabled.
 for n in 1 2 3; do start_drive "hx$n"; done
-talk "$work/hx2" 'KP=33\r'
-talk "$work/hx3" 'EN\r'
+talk_to "$work/hx2" 'KP=33\r'
+talk_to "$work/hx3" 'EN\r'
 
 (cd "$work/home" && env -u TERM KELVADROME="$bin" LOG_DIR="$work/logs" \
   "$example" motor.dva "$work/hx1" "$work/hx2" "$work/hx3" > "$work/example.out" 2>&1)
@@ -75,7 +61,7 @@ grep -qE ' <- KV=150\\r\\n$' "$log" || fail "the log does not show the listing r
 run_on "$work/hx1" --dump saved.dva || fail "--dump ended with status $?"
 grep -q $'^KP=33\r$' "$work/home/saved.dva" || fail "the dump does not hold KP=33"
 run_on "$work/hx1" --diff saved.dva || fail "--diff of the dump ended with status $?"
-talk "$work/hx1" 'KV=250\r'
+talk_to "$work/hx1" 'KV=250\r'
 run_on "$work/hx1" --diff saved.dva
 status=$?
 [ "$status" = 1 ] || fail "--diff after a change ended with status $status, not 1"
@@ -87,7 +73,7 @@ run_on "$work/hx1" --send-changed saved.dva || fail "--send-changed ended with s
 [ "$(count 'KV=200' "$work/hx1.received")" = 2 ] || fail "KV=200 was not sent back"
 
 # An enabled drive without --disable-ok: nothing sent, status 7.
-talk "$work/hx1" 'KV=250\r' 'EN\r'
+talk_to "$work/hx1" 'KV=250\r' 'EN\r'
 before=$(count '=' "$work/hx1.received")
 run_on "$work/hx1" --send-changed saved.dva
 status=$?

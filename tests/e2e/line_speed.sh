@@ -6,24 +6,15 @@
 # listing on its first try; so do --diff and batch mode after a change.
 set -u
 . "$(dirname "$0")/lib/headless.bash"
-fail_more() {
-  echo "--- drive received:"
-  cat -v "$work/received" 2> /dev/null
-  echo
-}
+fail_files=(out err tty.received tty.sim.out tty.sim.err)
 
-"$sim" --baud 9600 --follow-line-speed --link "$work/tty" --log "$work/received" \
-  > "$work/sim.out" 2> "$work/sim.err" &
-sim_pid=$!
-wait_until 30 linked "$work/tty" "$work/sim.out" || fail "the simulator made no link"
+start_drive tty --follow-line-speed
 
 # run RATE ARGS...: the program at RATE on COM1 = the simulator, no terminal.
 run() {
   local rate=$1
   shift
-  (cd "$work/home" &&
-    env -u TERM -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 KLVD_COM1="$work/tty" \
-      timeout 60 "$bin" --port COM1 --baud "$rate" "$@" < /dev/null > "$work/out" 2> "$work/err")
+  run_baud=$rate run_on "$work/tty" "$@"
 }
 
 for rate in 9600 19200 4800 9600; do

@@ -9,46 +9,14 @@ command -v python3 > /dev/null || { echo "SKIP: python3 is not installed"; exit 
 E2E_NAME=scope_spreadsheet
 . "$(dirname "$0")/lib/session.bash"
 
-wait_line() {
-  local end=$((SECONDS + $1))
-  until screen_text | grep -qxF -- "$2"; do
-    [ "$SECONDS" -le "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
-scope_menu() {
-  tm send-keys M-s
-  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
-  local i
-  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
-  tm send-keys Enter
-}
-
 start_sim
 start_program
 open_communications
 
-tm send-keys -l 'RECORD 100,3,"PFB","VFB","IMON"'
-tm send-keys Enter
-wait_line 30 '-->RECORD 100,3,"PFB","VFB","IMON"' || fail "the RECORD command did not show"
-# The drive's prompt after the command, or its refusal.
-recorded() { screen_text | grep -A1 -xF -- '-->RECORD 100,3,"PFB","VFB","IMON"' | tail -n 1 | grep -qx -e "-->" -e "ERR.*"; }
-wait_until 30 recorded || fail "no prompt after the RECORD command"
-screen_text | grep -qF "ERR" && fail "the drive refused RECORD"
+record_on_drive '100,3,"PFB","VFB","IMON"'
 
-# SCOPE > RECEIVE without the plot; the save question saves it as SHEET.CSV.
-scope_menu 2
-wait_for 20 "PLOT TO THE SCREEN ?" > /dev/null || fail "no plot question after the upload"
-tm send-keys n
-wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question"
-tm send-keys n
-wait_for 30 "-->" > /dev/null || fail "no prompt after the upload"
-scope_menu 4
-wait_for 30 "Save File" > /dev/null || fail "no save dialog"
-tm send-keys -l SHEET
-tm send-keys Enter
-wait_for 20 "** SCOPE DATA SAVED TO DISK FILENAME -> SHEET.CSV **" > /dev/null || fail "no saved notice"
+# SCOPE > RECEIVE without the plot, then SCOPE > SAVE as SHEET.CSV.
+scope_receive_and_save SHEET
 exit_program
 
 csv="$home/SHEET.CSV"

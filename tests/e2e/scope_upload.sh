@@ -32,35 +32,11 @@ wait_text() {
   done
 }
 
-# wait_line SECONDS TEXT: waits until a line of the pane is TEXT exactly.
-wait_line() {
-  local end=$((SECONDS + $1))
-  until screen_text | grep -qxF -- "$2"; do
-    [ "$SECONDS" -le "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
-# scope_menu DOWNS: Alt-S, then that many Down keys and Enter.
-scope_menu() {
-  tm send-keys M-s
-  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
-  local i
-  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
-  tm send-keys Enter
-}
-
 start_sim
 start_program
 open_communications
 
-tm send-keys -l 'RECORD 50,2,"PFB","VFB"'
-tm send-keys Enter
-wait_line 30 '-->RECORD 50,2,"PFB","VFB"' || fail "the RECORD command did not show"
-# The drive's prompt after the command, or its refusal.
-recorded() { screen_text | grep -A1 -xF -- '-->RECORD 50,2,"PFB","VFB"' | tail -n 1 | grep -qx -e "-->" -e "ERR.*"; }
-wait_until 30 recorded || fail "no prompt after the RECORD command"
-screen_text | grep -qF "ERR" && fail "the drive refused RECORD"
+record_on_drive '50,2,"PFB","VFB"'
 
 # SCOPE > RECEIVE, plot it, grid off, leave the plot, do not save yet.
 scope_menu 2

@@ -130,26 +130,9 @@ PY
 # A recording made by a command, then the full screen's SCOPE > RECEIVE and
 # SAVE of it as FS.CSV, the port listed while the full screen holds it.
 run --command 'RECORD 100,3,"PFB","VFB","IMON"' || fail "RECORD: status $?"
-scope_menu() {
-  tm send-keys M-s
-  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
-  local i
-  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
-  tm send-keys Enter
-}
 start_program
 open_communications
-scope_menu 2
-wait_for 20 "PLOT TO THE SCREEN ?" > /dev/null || fail "no plot question after the upload"
-tm send-keys n
-wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question"
-tm send-keys n
-wait_for 30 "-->" > /dev/null || fail "no prompt after the upload"
-scope_menu 4
-wait_for 30 "Save File" > /dev/null || fail "no save dialog"
-tm send-keys -l FS
-tm send-keys Enter
-wait_for 20 "** SCOPE DATA SAVED TO DISK FILENAME -> FS.CSV **" > /dev/null || fail "no saved notice"
+scope_receive_and_save FS
 
 run --list-ports || fail "--list-ports: status $?"
 cp "$work/out" "$work/ports.plain"

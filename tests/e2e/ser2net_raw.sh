@@ -13,10 +13,6 @@ ser2net_pid=""
 fail_files=("$work/ser2net.log")
 trap '[ -n "$ser2net_pid" ] && kill -TERM "$ser2net_pid" 2> /dev/null; cleanup' EXIT
 
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
 # start_ser2net PORT: raw accepter on PORT for the simulator's pty $pty.
 start_ser2net() {
   cat > "$work/ser2net.yaml" << YAML

@@ -14,7 +14,7 @@ ser2net_pid=""
 fail_files=("$work/ser2net.log")
 trap '[ -n "$ser2net_pid" ] && kill -TERM "$ser2net_pid" 2> /dev/null; cleanup' EXIT
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_port)
 start_sim --follow-line-speed
 pty=$(readlink "$link")
 # The server's own setting for the port is 2400: what the pty shows at 9600

@@ -75,15 +75,7 @@ stopped=$(values)
 after_polls 3
 [ "$(values)" = "$stopped" ] || fail "the values kept changing after F6 ($stopped / $(values))"
 
-tm send-keys Escape
-end=$((SECONDS + 30))
-until [ "$(tm capture-pane -p)" = "$before" ]; do
-  [ "$SECONDS" -le "$end" ] || {
-    diff <(echo "$before") <(tm capture-pane -p)
-    fail "the main screen did not come back as it was"
-  }
-  sleep 0.1
-done
+escape_back_to "$before"
 
 received=$(tr '\0' ' ' < "$log")
 [[ "$received" == *$'\rJ 30000\r'* ]] || fail "the drive did not receive J 30000"

@@ -44,15 +44,7 @@ moved_thrice() {
 }
 wait_until 30 moved_thrice || fail "PRD hardly moved while the motor jogged ($changes changes)"
 
-tm send-keys Escape
-end=$((SECONDS + 30))
-until [ "$(tm capture-pane -p)" = "$before" ]; do
-  [ "$SECONDS" -le "$end" ] || {
-    diff <(echo "$before") <(tm capture-pane -p)
-    fail "the main screen did not come back as it was"
-  }
-  sleep 0.1
-done
+escape_back_to "$before"
 
 received=$(tr '\0' ' ' < "$log")
 [[ "$received" == *$'\rP PRD\rZERO 0\r' ]] || fail "leaving did not end with ZERO 0 after a poll"

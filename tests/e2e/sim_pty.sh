@@ -7,6 +7,7 @@
 # SIGTERM.
 set -u
 . "$(dirname "$0")/lib/wait.bash"
+. "$(dirname "$0")/lib/talk.bash"
 bin="${KLVD_BUILD_DIR:-build}/kelvadrome-sim"
 out=""
 fail() {
@@ -36,26 +37,6 @@ start_sim() {
   sim_pid=$!
   wait_until 30 test -s "$out" || fail "no path printed by $bin $*"
   path=$(head -n 1 "$out")
-}
-
-# talk PATH TEXT...: writes each text to the pty, collects the answer until it
-# ends in the prompt (or 30 s pass), prints the answers as Python reprs.
-talk() {
-  python3 - "$@" << 'EOF'
-import os, select, sys, termios, time, tty
-fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
-tty.setraw(fd)
-for text in sys.argv[2:]:
-    os.write(fd, text.encode('latin-1').decode('unicode_escape').encode('latin-1'))
-    got = b''
-    end = time.time() + 30
-    while time.time() < end and not got.endswith(b'-->'):
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            got += os.read(fd, 4096)
-    print(repr(got))
-os.close(fd)
-EOF
 }
 
 # Echo, answer, prompt.

@@ -7,15 +7,6 @@ set -u
 E2E_NAME=transfers
 . "$(dirname "$0")/lib/session.bash"
 
-# wait_line SECONDS TEXT: waits until a line of the pane is TEXT exactly.
-wait_line() {
-  local end=$((SECONDS + $1))
-  until screen_text | grep -qxF -- "$2"; do
-    [ "$SECONDS" -le "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
 start_sim --variables 500
 start_program
 open_communications

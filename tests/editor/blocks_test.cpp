@@ -12,6 +12,7 @@
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "editor/editor_view.h"
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 
@@ -94,14 +95,9 @@ class Blocks : public ::testing::Test {
     view.CursorLine = cursor;
   }
   int Times(const char* text) const { return bench.display.TimesShown(text); }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return test::ReadBytes(path); }
   static void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::WriteBytes(path, bytes);
   }
 
   test::TestBench bench;

@@ -15,6 +15,7 @@
 
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "scope/save_to_disk.h"
 #include "screen/runtime_error.h"
@@ -26,12 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::ReadBytes;
 
 class DiskFullTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 
 #include "editor/editor_buffer.h"
 #include "kit/failing_sync.h"
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "screen/runtime_error.h"
 
@@ -22,17 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::string NumberedLines(int count, const char* ending = "\r\n") {
   std::string text;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "editor/editor_buffer.h"
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "platform/printer.h"
 #include "screen/keys.h"
@@ -428,12 +429,7 @@ class SystemChannel : public Listing {
     chmod(path.c_str(), 0755);
     return path;
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& name) { return test::ReadBytes(dir_ + "/" + name); }
 
   std::string dir_;
   std::string oldDir_;

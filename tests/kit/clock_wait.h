@@ -1,8 +1,11 @@
 // Waiting on the real clock for a link's data, for the tests of the links
-// the serial ports hand out.
+// the serial ports hand out, and for a condition a reader thread makes true.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <thread>
 
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
@@ -16,6 +19,17 @@ inline double WaitForData(RealClock& clock, SerialLink& link, double seconds,
   double start = clock.Now();
   while (link.Waiting() < count && clock.Now() < start + seconds) clock.WaitUntil(start + seconds);
   return clock.Now() - start;
+}
+
+// Polls `condition` for up to `seconds` (generous: the reader is a thread on
+// a possibly loaded machine); whether it came true.
+inline bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
+  const double giveUp = MonotonicSeconds() + seconds;
+  while (!condition()) {
+    if (MonotonicSeconds() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 }  // namespace klvd

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "kit/failing_sync.h"
+#include "kit/file_bytes.h"
 
 namespace klvd {
 namespace {
@@ -26,14 +27,9 @@ class FilesTest : public ::testing::Test {
   }
   ~FilesTest() override { fs::remove_all(dir); }
 
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return test::ReadBytes(path); }
   static void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    test::WriteBytes(path, bytes);
   }
   int EntryCount() const {
     return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));

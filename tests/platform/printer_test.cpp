@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kit/file_bytes.h"
+
 namespace klvd {
 namespace {
 
@@ -49,12 +51,7 @@ class PrinterChannel : public ::testing::Test {
     chmod(path.c_str(), 0755);
     return path;
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Read(const std::string& name) { return test::ReadBytes(dir_ + "/" + name); }
 
   struct Saved {
     std::string name;

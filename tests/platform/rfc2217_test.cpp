@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/clock_wait.h"
 #include "kit/loopback_server.h"
 #include "platform/real_clock.h"
 
@@ -159,15 +160,6 @@ TEST(TelnetComPort, RenegotiationOfAnAgreedOptionIsAcknowledged) {
   reply.clear();
   telnet.Decode(Bytes({IAC, DO, 0, IAC, WILL, 0}), &reply);
   EXPECT_EQ(reply, Bytes({IAC, WILL, 0, IAC, DO, 0}));
-}
-
-bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
-  double giveUp = MonotonicSeconds() + seconds;
-  while (!condition()) {
-    if (MonotonicSeconds() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 using Server = test::LoopbackServer;

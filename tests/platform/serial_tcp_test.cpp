@@ -12,20 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "kit/clock_wait.h"
 #include "kit/loopback_server.h"
 #include "platform/real_clock.h"
 
 namespace klvd {
 namespace {
-
-bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
-  double giveUp = MonotonicSeconds() + seconds;
-  while (!condition()) {
-    if (MonotonicSeconds() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 using Server = test::LoopbackServer;
 
@@ -157,12 +149,11 @@ TEST_F(TcpLinkTest, ClockWaitEndsWhenDataArrives) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server_.Send("x");
   });
-  double start = clock.Now();
-  while (link.Waiting() == 0 && clock.Now() < start + 30) clock.WaitUntil(start + 30);
+  const double took = WaitForData(clock, link, 30);
   far.join();
   clock.RemoveWakeSource(&link);
   EXPECT_EQ(link.Waiting(), 1u);
-  EXPECT_LT(clock.Now() - start, 20) << "the wait ran to its deadline";
+  EXPECT_LT(took, 20) << "the wait ran to its deadline";
 }
 
 TEST_F(TcpLinkTest, ClosesCleanlyWhileReconnecting) {

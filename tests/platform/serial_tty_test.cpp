@@ -32,8 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include "kit/clock_wait.h"
 #include "kit/device_holder.h"
 #include "kit/fake_device_tree.h"
+#include "kit/file_bytes.h"
 #include "kit/pty_pair.h"
 #include "platform/real_clock.h"
 
@@ -42,24 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Polls a condition for up to `seconds` (generous: the reader is a thread on
-// a possibly loaded machine).
-bool Eventually(const std::function<bool()>& condition, double seconds = 10) {
-  double giveUp = MonotonicSeconds() + seconds;
-  while (!condition()) {
-    if (MonotonicSeconds() > giveUp) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadBytes;
 
 std::string LockText(long pid) {
   char text[16];
@@ -69,7 +54,7 @@ std::string LockText(long pid) {
 
 // This process's command name, as /proc gives it.
 std::string OwnName() {
-  std::string name = FileText("/proc/self/comm");
+  std::string name = ReadBytes("/proc/self/comm");
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
@@ -275,7 +260,7 @@ TEST(TtyOpenFailure, MapsTheSystemsReasons) {
 TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
   Opened();
   std::string lockFile = LockFileOf(pty_.slavePath);
-  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+  EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
 
   // Another path to the same device is the same port; the refusal names
   // the holder its lock file gives.
@@ -285,7 +270,7 @@ TEST_F(TtyLinkTest, SecondOpenOfAnOpenPortIsError52UntilItIsClosed) {
     EXPECT_EQ(second.error, 52) << path;
     EXPECT_EQ(second.detail, path + " IS IN USE BY PROCESS " + self);
   }
-  EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+  EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
 
   link_.reset();
   EXPECT_FALSE(fs::exists(lockFile));
@@ -313,7 +298,7 @@ TEST_F(TtyLinkTest, AStaleLockIsTakenOverWithANotice) {
     SerialOpenResult opened = OpenPort();
     ASSERT_EQ(opened.error, 0) << c.holder << ": " << opened.detail;
     link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
-    EXPECT_EQ(FileText(lockFile), LockText(getpid())) << c.holder;
+    EXPECT_EQ(ReadBytes(lockFile), LockText(getpid())) << c.holder;
     EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{c.notice}) << c.holder;
     link_.reset();
     EXPECT_FALSE(fs::exists(lockFile)) << c.holder;
@@ -351,14 +336,14 @@ TEST_F(TtyLinkTest, WhereTheHoldersDescriptorsCannotBeReadOnlyItsStateTells) {
     if (c.taken) {
       ASSERT_EQ(opened.error, 0) << opened.detail;
       link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
-      EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+      EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
       EXPECT_EQ(link_->TakeNotices(),
                 std::vector<std::string>{"STALE LOCK OF PROCESS " + pid + " REMOVED"});
       link_.reset();
     } else {
       EXPECT_EQ(opened.error, 52);
       EXPECT_EQ(opened.detail, port_ + " IS LOCKED BY PROCESS " + pid + " (holder)");
-      EXPECT_EQ(FileText(lockFile), LockText(other.Pid()));
+      EXPECT_EQ(ReadBytes(lockFile), LockText(other.Pid()));
     }
     fs::remove(lockFile);
   }
@@ -372,7 +357,7 @@ TEST_F(TtyLinkTest, ALockOfAProcessWithTheDeviceOpenRefusesWithItsName) {
   EXPECT_EQ(refused.error, 52);
   EXPECT_EQ(refused.detail,
             port_ + " IS LOCKED BY PROCESS " + std::to_string(holder.Pid()) + " (sleep)");
-  EXPECT_EQ(FileText(lockFile), LockText(holder.Pid()));
+  EXPECT_EQ(ReadBytes(lockFile), LockText(holder.Pid()));
   EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()), holder.Pid());
 }
 
@@ -436,7 +421,7 @@ TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
       EXPECT_EQ(opened.detail, c.refusal);
       EXPECT_EQ(fs::symlink_status(lockFile).type(), before.type()) << "the lock was replaced";
       if (c.make == Make::kText) {
-        EXPECT_EQ(FileText(lockFile), c.content);
+        EXPECT_EQ(ReadBytes(lockFile), c.content);
       }
       EXPECT_EQ(LockFileHolder(locks_, port_, DeviceTree()),
                 c.make == Make::kText ? holder.Pid() : 0);
@@ -445,7 +430,7 @@ TEST_F(TtyLinkTest, EveryFormOfLockFileIsReadWithoutWaiting) {
     }
     ASSERT_EQ(opened.error, 0) << opened.detail;
     link_.reset(static_cast<TtySerialLink*>(opened.link.release()));
-    EXPECT_EQ(FileText(lockFile), LockText(getpid()));
+    EXPECT_EQ(ReadBytes(lockFile), LockText(getpid()));
     EXPECT_EQ(link_->TakeNotices(), std::vector<std::string>{stale});
     link_.reset();
   }
@@ -550,12 +535,11 @@ TEST_F(TtyLinkTest, ClockWaitEndsWhenDataArrives) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty_.Send("prompt");
   });
-  double start = clock.Now();
-  while (link.Waiting() == 0 && clock.Now() < start + 30) clock.WaitUntil(start + 30);
+  const double took = WaitForData(clock, link, 30);
   far.join();
   clock.RemoveWakeSource(&link);
   EXPECT_GT(link.Waiting(), 0u);
-  EXPECT_LT(clock.Now() - start, 20) << "the wait ran to its deadline";
+  EXPECT_LT(took, 20) << "the wait ran to its deadline";
 }
 
 // While the program waits on the clock, the main thread reads the device
@@ -764,7 +748,7 @@ TEST_F(UsbLinkTest, UnpluggedAdapterGivesOneNoticeActsSilentAndComesBack) {
   EXPECT_EQ(notices, (std::vector<std::string>{path + " DISCONNECTED", path + " RECONNECTED"}));
   EXPECT_TRUE(link.Connected());
   EXPECT_EQ(back.Speed(), B4800);
-  EXPECT_EQ(FileText(LockFileOf(back.slavePath)), LockText(getpid()));
+  EXPECT_EQ(ReadBytes(LockFileOf(back.slavePath)), LockText(getpid()));
 
   back.Send("hello");
   ASSERT_TRUE(Eventually([&] { return link.Waiting() == 5; }));

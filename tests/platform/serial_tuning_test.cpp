@@ -27,6 +27,7 @@
 #include "platform/real_clock.h"
 #include "platform/serial_tty.h"
 #include "kit/fake_device_tree.h"
+#include "kit/file_bytes.h"
 #include "kit/pty_pair.h"
 
 namespace klvd {
@@ -245,12 +246,7 @@ class TemporaryFolder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string FileText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string FileText(const fs::path& path) { return test::ReadBytes(path); }
 
   fs::path dir_;
 };

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "kit/source_tree.h"
 #include "platform/frame_buffer.h"
 #include "platform/png_file.h"
 #include "shell/plot_export.h"
@@ -15,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("KLVD_SOURCE_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
+using test::SourceDir;
 
 class PlotPng : public ::testing::Test {
  protected:

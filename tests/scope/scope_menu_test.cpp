@@ -12,6 +12,7 @@
 #include "drivelink/exchange.h"
 #include "drivelink/link_fixture.h"
 #include "editor/editor_buffer.h"
+#include "kit/file_bytes.h"
 #include "scope/scope_data.h"
 #include "screen/terminal_window.h"
 
@@ -80,12 +81,7 @@ class ScopeMenuTest : public LinkTest {
     program.editor.EditorLineCount = static_cast<int>(lines.size());
   }
 
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return test::ReadBytes(path); }
 
   // Keys answered one after another, each a minute after the last, so that
   // the upload's own key poll cannot take them.

@@ -15,6 +15,7 @@
 #include "drivelink/comm_setup.h"
 #include "drivelink/link_fixture.h"
 #include "drivelink/variable_poll.h"
+#include "kit/file_bytes.h"
 #include "kit/frame_text.h"
 #include "kit/work_folder.h"
 #include "platform/key_codes.h"
@@ -41,12 +42,7 @@ std::vector<std::string> FileLines(const std::string& path) {
   return lines;
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadBytes;
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;
@@ -322,7 +318,7 @@ TEST_F(WatchRunTest, SSavesTheLastFreeNameThenOverwritesNothing) {
   const WatchResult result = RunWatch(program, program.scope.plotFont, Request({"PFB"}, 3, true),
                                       nullptr, [&](const std::string& text) {
                                         notices.push_back(text);
-                                        if (notices.size() == 1) saved = FileText("WATCH999.PNG");
+                                        if (notices.size() == 1) saved = ReadBytes("WATCH999.PNG");
                                       });
   EXPECT_EQ(result.end, WatchEnd::Time);
   EXPECT_EQ(notices,
@@ -330,12 +326,12 @@ TEST_F(WatchRunTest, SSavesTheLastFreeNameThenOverwritesNothing) {
                 "CHART SAVED TO WATCH999.PNG",
                 "ERROR - THE CHART WAS NOT SAVED: WATCH001.PNG TO WATCH999.PNG ARE TAKEN"}));
   EXPECT_EQ(saved.substr(0, 4), "\x89PNG");
-  EXPECT_TRUE(FileText("WATCH999.PNG") == saved) << "the second S wrote over WATCH999.PNG";
+  EXPECT_TRUE(ReadBytes("WATCH999.PNG") == saved) << "the second S wrote over WATCH999.PNG";
   EXPECT_EQ(NextWatchPictureName(), "");
   int untouched = 0;
   for (int n = 1; n <= 998; ++n) {
     std::snprintf(name, sizeof name, "WATCH%03d.PNG", n);
-    untouched += FileText(name) == "taken";
+    untouched += ReadBytes(name) == "taken";
   }
   EXPECT_EQ(untouched, 998);
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 999);

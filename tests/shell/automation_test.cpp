@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "platform/logging_serial.h"
 #include "shell/batch.h"
@@ -120,14 +121,9 @@ class AutomationRun {
   }
 
   static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
+    test::WriteBytes(name, text);
   }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const std::string& name) { return test::ReadBytes(name); }
 
   // Runs with the given options; out and err are kept.
   int Run(ModernOptions options) {

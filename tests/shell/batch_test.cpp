@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor_files.h"
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "shell/app.h"
 #include "shell/startup.h"
@@ -38,7 +39,7 @@ class BatchRun {
   }
 
   static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
+    test::WriteBytes(name, text);
   }
 
   // The start-up as the program runs it, then batch mode with nobody there.

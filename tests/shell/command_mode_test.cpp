@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "kit/work_folder.h"
 #include "shell/exit_status.h"
@@ -111,12 +112,7 @@ class ScriptRun {
 
   DriveModel& Drive() { return bench.serial.drive.Drive(); }
   double Var(const char* name) { return Drive().Variable(name).value_or(-1); }
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const std::string& name) { return test::ReadBytes(name); }
 
   test::WorkFolder folder{"klvd-script-"};
   test::TestBench bench;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "kit/file_bytes.h"
+#include "kit/source_tree.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 #include "shell/program.h"
@@ -23,22 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("KLVD_SOURCE_DIR")) return dir;
-  return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::SourceDir;
+using test::WriteBytes;
 
 // Text of the screen as the display last showed it (while a dialog waited).
 std::string ShownText(const test::TestBench& bench) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "scope/save_to_disk.h"
 #include "screen/keys.h"
@@ -37,12 +38,7 @@ class EditorCommandsTest : public ::testing::Test {
     fs::current_path(old);
     fs::remove_all(dir);
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const fs::path& path) { return test::ReadBytes(path); }
   void SetText(std::initializer_list<const char*> lines) {
     int i = 0;
     for (const char* line : lines) p.editor.Lines[i++] = line;

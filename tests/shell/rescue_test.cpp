@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 
 namespace klvd {
@@ -14,12 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test::ReadBytes;
 
 class RescueTest : public ::testing::Test {
  protected:

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "drivelink/port_map.h"
+#include "kit/file_bytes.h"
+#include "kit/source_tree.h"
 #include "kit/test_platform.h"
 #include "kit/work_folder.h"
 #include "screen/video.h"
@@ -203,17 +205,7 @@ TEST(ModernOptions, ShortOptionsAnywhereAndUnknownOnesRefused) {
 // README and the manual page.
 TEST(ModernOptions, HelpReadmeAndManualPageNameEverySetting) {
   const std::string help = ModernOptionsHelp("kelvadrome");
-  auto read = [](const char* name) {
-    const char* dir = std::getenv("KLVD_SOURCE_DIR");
-    const std::string root =
-        dir != nullptr
-            ? std::string(dir)
-            : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-    std::ifstream in(root + "/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
+  auto read = [](const char* name) { return test::ReadBytes(test::SourceDir() / name); };
   const std::string readme = read("README.md");
   const std::string manual = read("docs/kelvadrome.1");
   ASSERT_FALSE(readme.empty());

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "kit/work_folder.h"
 #include "screen/terminal_window.h"
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadBytes;
 
 // The local time zone is UTC while a test runs, so the stamps are known.
 class TranscriptTest : public ::testing::Test {
@@ -95,7 +91,7 @@ TEST_F(TranscriptTest, HoldsTheWindowsLinesAsPlainText) {
     auto transcript = Open(false);
     transcript->Feed(c.shown);
     EXPECT_EQ(transcript->Close(), 0);
-    EXPECT_EQ(Contents(path), c.file);
+    EXPECT_EQ(ReadBytes(path), c.file);
   }
 }
 
@@ -104,16 +100,16 @@ TEST_F(TranscriptTest, HoldsTheWindowsLinesAsPlainText) {
 TEST_F(TranscriptTest, ALineIsWrittenWhenItIsComplete) {
   auto transcript = Open(false);
   transcript->Feed("-->READ");
-  EXPECT_EQ(Contents(path), "");
+  EXPECT_EQ(ReadBytes(path), "");
   transcript->Feed("Y\r");
-  EXPECT_EQ(Contents(path), "");
+  EXPECT_EQ(ReadBytes(path), "");
   transcript->Feed("\n0\r\n-->");
-  EXPECT_EQ(Contents(path), "-->READY\n0\n");
+  EXPECT_EQ(ReadBytes(path), "-->READY\n0\n");
   transcript->Close();
-  EXPECT_EQ(Contents(path), "-->READY\n0\n-->\n");
+  EXPECT_EQ(ReadBytes(path), "-->READY\n0\n-->\n");
   // Nothing after the close.
   transcript->Feed("late\r\n");
-  EXPECT_EQ(Contents(path), "-->READY\n0\n-->\n");
+  EXPECT_EQ(ReadBytes(path), "-->READY\n0\n-->\n");
 }
 
 // A line carries the time its first character was shown, to the
@@ -127,7 +123,7 @@ TEST_F(TranscriptTest, TimestampsAreTheLocalTimeEachLineBegan) {
   transcript->Feed("0\r\n\r\n-->");
   now += milliseconds(5);
   transcript->Close();
-  EXPECT_EQ(Contents(path),
+  EXPECT_EQ(ReadBytes(path),
             "2027-01-04 12:34:56.789 -->READY\n"
             "2027-01-04 12:34:58.040 0\n"
             "2027-01-04 12:34:58.040\n"
@@ -143,7 +139,7 @@ TEST_F(TranscriptTest, AppendsToARegularFileAndRefusesAnythingElse) {
   auto transcript = Open(false);
   transcript->Feed("later\r\n");
   transcript->Close();
-  EXPECT_EQ(Contents(path), "earlier\nlater\n");
+  EXPECT_EQ(ReadBytes(path), "earlier\nlater\n");
 
   const fs::path fifo = folder.Path() / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -173,7 +169,7 @@ TEST_F(TranscriptTest, AttachedItFollowsTheTerminalWindow) {
   TerminalAnnounce(p, "DONE");
   transcript->Close();
   EXPECT_EQ(before, "-->P VNUM\r\n\n\r** DONE **\n\r");
-  EXPECT_EQ(Contents(path), "-->P VNUM\n\n** DONE **\n");
+  EXPECT_EQ(ReadBytes(path), "-->P VNUM\n\n** DONE **\n");
 }
 
 }  // namespace

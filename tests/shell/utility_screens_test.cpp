@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "kit/file_bytes.h"
 #include "kit/test_platform.h"
 #include "screen/keys.h"
 #include "screen/runtime_error.h"
@@ -30,17 +31,8 @@ std::string ShownScreen(const test::TestBench& bench) {
   return text;
 }
 
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 // A fresh directory, removed with everything in it at the end.
 struct TempDir {

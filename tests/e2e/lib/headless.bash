@@ -50,15 +50,15 @@ start_drive() {
   wait_until 30 linked "$work/$name" "$work/$name.sim.out" || fail "the simulator made no link $name"
 }
 
-# run_on DEVICE ARGS...: the program on COM1 = DEVICE in $work/home, no
-# terminal at all, its output in $work/out and $work/err; its status in
-# $status and as the function's own.
+# run_on DEVICE ARGS...: the program on COM1 = DEVICE at $run_baud (9600
+# unless set) in $work/home, no terminal at all, its output in $work/out and
+# $work/err; its status in $status and as the function's own.
 run_on() {
   local device=$1
   shift
   (cd "$work/home" &&
     env -u TERM -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 KLVD_COM1="$device" \
-      timeout 60 "$bin" --port COM1 --baud 9600 "$@" < /dev/null > "$work/out" 2> "$work/err")
+      timeout 60 "$bin" --port COM1 --baud "${run_baud:-9600}" "$@" < /dev/null > "$work/out" 2> "$work/err")
   status=$?
   return $status
 }

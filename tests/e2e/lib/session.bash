@@ -120,6 +120,72 @@ type_command() {
   done
 }
 
+# wait_line SECONDS TEXT: waits until a line of the pane is TEXT exactly.
+wait_line() {
+  local end=$((SECONDS + $1))
+  until screen_text | grep -qxF -- "$2"; do
+    [ "$SECONDS" -le "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# scope_menu DOWNS: Alt-S, then that many Down keys and Enter.
+scope_menu() {
+  tm send-keys M-s
+  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
+  local i
+  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
+  tm send-keys Enter
+}
+
+# record_on_drive ARGS: types RECORD ARGS at the terminal and waits for the
+# drive's prompt after it; fails when the drive refuses it.
+record_on_drive() {
+  local line="RECORD $1"
+  tm send-keys -l "$line"
+  tm send-keys Enter
+  wait_line 30 "-->$line" || fail "the RECORD command did not show"
+  # The drive's prompt after the command, or its refusal.
+  recorded() { screen_text | grep -A1 -xF -- "-->$line" | tail -n 1 | grep -qx -e "-->" -e "ERR.*"; }
+  wait_until 30 recorded || fail "no prompt after the RECORD command"
+  screen_text | grep -qF "ERR" && fail "the drive refused RECORD"
+}
+
+# scope_receive_and_save NAME: SCOPE > RECEIVE without the plot, the editor
+# not saved, then SCOPE > SAVE as NAME.CSV.
+scope_receive_and_save() {
+  scope_menu 2
+  wait_for 20 "PLOT TO THE SCREEN ?" > /dev/null || fail "no plot question after the upload"
+  tm send-keys n
+  wait_for 30 "THE EDITOR HAS BEEN MODIFIED" > /dev/null || fail "no save question"
+  tm send-keys n
+  wait_for 30 "-->" > /dev/null || fail "no prompt after the upload"
+  scope_menu 4
+  wait_for 30 "Save File" > /dev/null || fail "no save dialog"
+  tm send-keys -l "$1"
+  tm send-keys Enter
+  wait_for 20 "** SCOPE DATA SAVED TO DISK FILENAME -> $1.CSV **" > /dev/null || fail "no saved notice"
+}
+
+# escape_back_to PANE: Escape, then waits until the pane is PANE (a capture
+# of the main screen taken before) again; fails showing how it differs.
+escape_back_to() {
+  tm send-keys Escape
+  local end=$((SECONDS + 30))
+  until [ "$(tm capture-pane -p)" = "$1" ]; do
+    [ "$SECONDS" -le "$end" ] || {
+      diff <(echo "$1") <(tm capture-pane -p)
+      fail "the main screen did not come back as it was"
+    }
+    sleep 0.1
+  done
+}
+
+# free_port: a TCP port of the loopback that nothing listens on just now, for
+# a server of the script's own (needs python3).
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
 
 # start_sim ARGS...: the simulator at 9600 baud behind the link $link, as a
 # USB adapter in $sysfs, with its log in $log; further arguments go to it.
