@@ -17,11 +17,6 @@ struct Program : ScopeTools, SetupTools {
 
   bool batchMode = false;
   std::string batchFileName;
-  // --port and --baud: the port and rate codes that replace the configured
-  // ones at start ("" keeps the configured one); --axis.
-  std::string PortCodeOverride;
-  std::string BaudCodeOverride;
-  std::string AxisOverride;  // addressed before batch mode's first line
   int PrinterLineWidth = 141;
   int StackReserve = 6000;
   // The main loop's action: 0 nothing, 1-9 open a menu, 10-63 and 300 a

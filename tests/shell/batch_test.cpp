@@ -1,4 +1,4 @@
-#include "shell/batch.h"
+#include "shell/batch_load.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,10 @@
 
 #include "editor/editor_files.h"
 #include "kit/test_platform.h"
-#include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/exit_status.h"
 #include "shell/startup.h"
+#include "shell/terminal_lines.h"
 
 namespace klvd {
 namespace {

@@ -13,6 +13,7 @@
 #include "kit/test_platform.h"
 #include "kit/work_folder.h"
 #include "shell/configuration.h"
+#include "shell/session.h"
 #include "shell/startup.h"
 
 namespace klvd {
@@ -49,11 +50,10 @@ TEST(BaudOption, OpensThePortAtTheRateGiven) {
     Program& p = bench.program;
     const ModernOptions options = TakeModernOptions({"--baud", rate.text});
     ASSERT_TRUE(options.errors.empty()) << rate.text;
-    TakePortOptions(p, options);
     p.batchMode = true;  // no start-up menu
     SetStartupDefaults(p, CurrentHomeDir());
     p.config.ComPorts.devices[0] = "sim";
-    RunStartupSequence(p);
+    RunStartupSequence(p, options.line);
     EXPECT_EQ(p.comm.BaudCode, rate.code) << rate.text;
     EXPECT_EQ(p.comm.BaudText, rate.text) << rate.text;
     ASSERT_EQ(bench.serial.opened.size(), 1u) << rate.text;
@@ -204,8 +204,8 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   ModernOptions options = TakeModernOptions({"-b", "19200", "/dev/ttyUSB1"});
   Settings settings;
   settings.comDevices[0] = "/dev/pts/7";  // KLVD_COM1: another drive
-  TakeDeviceOption(options, settings);
-  EXPECT_EQ(options.port, "COM1");
+  UseDeviceAsCom1(options.line, settings);
+  EXPECT_EQ(options.line.portCode, "1");
   const ComPortMap map = BuildComPortMap(
       false,
       [&](const char* name) -> const char* {
@@ -221,15 +221,14 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   // (the test ports open nothing but "sim").
   ModernOptions simOptions = TakeModernOptions({"-b", "19200", "sim"});
   Settings simSettings = settings;
-  TakeDeviceOption(simOptions, simSettings);
+  UseDeviceAsCom1(simOptions.line, simSettings);
   test::TestBench bench;
   Program& p = bench.program;
-  TakePortOptions(p, simOptions);
   p.batchMode = true;  // no start-up menu
   SetStartupDefaults(p, CurrentHomeDir());
   p.comm.ComPortCode = "3";
   p.config.ComPorts = MapComPorts(simSettings, false, p.config.Devices);
-  RunStartupSequence(p);
+  RunStartupSequence(p, simOptions.line);
   ASSERT_EQ(bench.serial.opened.size(), 1u);
   EXPECT_EQ(bench.serial.opened[0], std::make_pair(std::string("sim"), 19200));
   EXPECT_EQ(ComDeviceNotice(p), "COM1 IS THE SIMULATED DRIVE");
@@ -237,8 +236,8 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   // Without a device nothing changes.
   ModernOptions none = TakeModernOptions({"--port", "COM2"});
   Settings untouched;
-  TakeDeviceOption(none, untouched);
-  EXPECT_EQ(none.port, "COM2");
+  UseDeviceAsCom1(none.line, untouched);
+  EXPECT_EQ(none.line.portCode, "2");
   EXPECT_FALSE(untouched.comDevices[0].has_value());
 }
 
