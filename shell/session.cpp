@@ -9,7 +9,9 @@
 
 #include "base/text.h"
 #include "drivelink/serial.h"
+#include "platform/logging_serial.h"
 #include "platform/null_devices.h"
+#include "platform/serial_ports.h"
 #include "screen/colors.h"
 #include "screen/video.h"
 #include "shell/command_line.h"
@@ -18,6 +20,7 @@
 #include "shell/startup.h"
 #include "shell/terminal_lines.h"
 #include "shell/transcript.h"
+#include "sim/sim_ports.h"
 
 namespace klvd {
 
@@ -76,14 +79,25 @@ ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceR
   return BuildComPortMap(simulateAll, lookup, ListSerialDevices(roots));
 }
 
+struct MadeProgram::Ports {
+  Ports(RealClock& clock, const Settings& settings, SerialLog* log)
+      : machine(clock, LockDirectorySetting(settings.lockDirectory),
+                SystemDeviceRoots(settings.sysfs)),
+        simulated(clock, machine, SimulatedDriveConfig(settings.serviceWord)),
+        logged(simulated, log) {}
+
+  RealSerialPorts machine;
+  SimSerialPorts simulated;
+  LoggingSerialPorts logged;
+};
+
 MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
                          const Settings& settings, SerialLog* log)
-    : machinePorts_(clock, LockDirectorySetting(settings.lockDirectory),
-                    SystemDeviceRoots(settings.sysfs)),
-      ports_(clock, machinePorts_, SimulatedDriveConfig(settings.serviceWord)),
-      loggedPorts_(ports_, log),
-      platform_{display, keyboard, mouse, clock, loggedPorts_},
+    : ports_(std::make_unique<Ports>(clock, settings, log)),
+      platform_{display, keyboard, mouse, clock, ports_->logged},
       program_(platform_) {}
+
+MadeProgram::~MadeProgram() = default;
 
 void PrepareProgram(Program& program, const Settings& settings, bool simulateAll,
                     const std::string& commandLine) {

@@ -14,12 +14,10 @@
 #include "platform/logging_serial.h"
 #include "platform/platform.h"
 #include "platform/real_clock.h"
-#include "platform/serial_ports.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
 #include "shell/options.h"
 #include "shell/program.h"
-#include "sim/sim_ports.h"
 
 namespace klvd {
 
@@ -41,15 +39,15 @@ class MadeProgram {
  public:
   MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
               const Settings& settings, SerialLog* log);
+  ~MadeProgram();
   MadeProgram(const MadeProgram&) = delete;
   MadeProgram& operator=(const MadeProgram&) = delete;
 
   Program& program() { return program_; }
 
  private:
-  RealSerialPorts machinePorts_;
-  SimSerialPorts ports_;
-  LoggingSerialPorts loggedPorts_;
+  struct Ports;  // the machine's, the simulated drive's over them, the log's over both
+  std::unique_ptr<Ports> ports_;
   Platform platform_;
   Program program_;
 };

@@ -1,15 +1,10 @@
 #include "shell/startup.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 #include <iostream>
 
-#include "base/text.h"
 #include "drivelink/comm_setup.h"
 #include "screen/mouse.h"
-#include "screen/runtime_error.h"
 #include "screen/terminal_window.h"
 #include "shell/configuration.h"
 #include "shell/main_screen.h"

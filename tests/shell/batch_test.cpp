@@ -1,5 +1,3 @@
-#include "shell/batch_load.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "editor/editor_files.h"
 #include "kit/test_platform.h"
+#include "shell/batch_load.h"
 #include "shell/command_line.h"
 #include "shell/exit_status.h"
 #include "shell/startup.h"
