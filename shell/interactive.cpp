@@ -75,8 +75,9 @@ int RunInteractive(const ModernOptions& options, const Settings& settings) {
     ComClose(program);
     return kExitOk;
   }
-  // Batch mode on the main screen.
-  BatchResult batch = RunBatchMode(program, false, false, options.line.axis);
+  // Batch mode on the main screen, with the user there to answer its questions.
+  BatchResult batch =
+      RunBatchMode(program, /*unattended=*/false, /*disableOk=*/false, options.line.axis);
   ComClose(program);
   // The screen goes with the terminal, so the result is repeated below the
   // shell's prompt.

@@ -100,6 +100,32 @@ TEST(AxisOption, OnlyOneOfTheSixteenAxesIsTaken) {
   }
 }
 
+// The line record is what every mode reads: the codes the drive link takes,
+// the axis as it is sent, and COM1 for a device whatever --port said.
+TEST(LineOptions, TheCheckedOptionsBecomeTheCodesOfTheLine) {
+  struct Case {
+    std::vector<std::string> args;
+    LineOptions line;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"--port", "com3", "-b4800", "--axis", "b"}, {"3", "3", "B", ""}},
+      {{"--port", "2", "--baud=300"}, {"2", "7", "", ""}},
+      {{"--port", "COM2", "/dev/ttyUSB0"}, {"1", "", "", "/dev/ttyUSB0"}},
+      {{"--port", "sim", "--axis", "0"}, {"1", "", "0", "sim"}},
+      // Refused values stay out of the line (the run ends on the error).
+      {{"--port", "COM5", "--baud", "110", "--axis", "G"}, {}},
+  };
+  for (const Case& c : cases) {
+    const LineOptions line = TakeModernOptions(c.args).line;
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(line.portCode, c.line.portCode);
+    EXPECT_EQ(line.baudCode, c.line.baudCode);
+    EXPECT_EQ(line.axis, c.line.axis);
+    EXPECT_EQ(line.device, c.line.device);
+  }
+}
+
 // Which arguments name the device of the run and which stay on the DOS-style
 // line: a folder of its own holds a link to a character device (/dev/null
 // stands in for a serial adapter, as a by-id name would link to one) and a
