@@ -23,22 +23,20 @@ bool WantsHeadlessBatch(const ModernOptions& options) {
 
 int RunHeadlessBatch(const ModernOptions& options, const Settings& settings) {
   const std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
-  std::unique_ptr<SerialLog> log;
-  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
-  std::unique_ptr<Transcript> transcript;
-  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
-    return kExitFileProblem;
+  RunRecords records;
+  if (!OpenRunRecords(options, records)) return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   bool stuck = false;
   int boxesClosed = 0;
   {
-    HeadlessSession session(options, settings, commandLine, log.get(), [](const std::string& line) {
-      std::cout << line << '\n';
-      std::cout.flush();
-    });
+    HeadlessSession session(options, settings, commandLine, records.log.get(),
+                            [](const std::string& line) {
+                              std::cout << line << '\n';
+                              std::cout.flush();
+                            });
     Program& program = session.program();
-    if (transcript != nullptr) transcript->Attach(program);
+    if (records.transcript != nullptr) records.transcript->Attach(program);
     program.drive.CheckPromptAfterAutobaud = true;
     try {
       RunStartupSequence(program, options.line);
@@ -62,8 +60,7 @@ int RunHeadlessBatch(const ModernOptions& options, const Settings& settings) {
   if (status == kExitDriveEnabled)
     std::cerr << "kelvadrome: the drive is enabled and was left enabled; nothing was sent "
                  "(--disable-ok lets batch mode disable it)\n";
-  status = CloseTranscriptOption(transcript.get(), status);
-  return CloseSerialLogOption(options, log.get(), status);
+  return CloseRunRecords(options, records, status);
 }
 
 }  // namespace klvd

@@ -136,6 +136,16 @@ int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int statu
   return status;
 }
 
+bool OpenRunRecords(const ModernOptions& options, RunRecords& records) {
+  return OpenSerialLogOption(options, records.log) &&
+         OpenTranscriptOption(options.transcriptFile, options.timestamps, records.transcript);
+}
+
+int CloseRunRecords(const ModernOptions& options, RunRecords& records, int status) {
+  status = CloseTranscriptOption(records.transcript.get(), status);
+  return CloseSerialLogOption(options, records.log.get(), status);
+}
+
 bool OptionsTaken(const ModernOptions& options, std::ostream& err) {
   for (const std::string& error : options.errors) err << "kelvadrome: " << error << '\n';
   return options.errors.empty();
@@ -214,18 +224,15 @@ void HeadlessSession::FinishLines() {
 
 int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
                     const HeadlessWork& work) {
-  std::unique_ptr<SerialLog> log;
-  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
-  std::unique_ptr<Transcript> transcript;
-  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
-    return kExitFileProblem;
+  RunRecords records;
+  if (!OpenRunRecords(options, records)) return kExitFileProblem;
 
   int status = kExitStoppedEarly;
   {
-    HeadlessSession session(options, settings, "", log.get(), [](const std::string& line) {
+    HeadlessSession session(options, settings, "", records.log.get(), [](const std::string& line) {
       if (!DotsOrBlank(line)) std::cerr << line << '\n';
     });
-    if (transcript != nullptr) transcript->Attach(session.program());
+    if (records.transcript != nullptr) records.transcript->Attach(session.program());
     try {
       status = work(session.program());
     } catch (const NoPersonPresent&) {
@@ -237,8 +244,7 @@ int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
     session.FinishLines();
   }
   if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
-  status = CloseTranscriptOption(transcript.get(), status);
-  return CloseSerialLogOption(options, log.get(), status);
+  return CloseRunRecords(options, records, status);
 }
 
 }  // namespace klvd

@@ -18,6 +18,7 @@
 #include "platform/terminal.h"
 #include "shell/options.h"
 #include "shell/program.h"
+#include "shell/transcript.h"
 
 namespace klvd {
 
@@ -98,6 +99,21 @@ bool OpenSerialLogOption(const ModernOptions& options, std::unique_ptr<SerialLog
 // is said on standard error and turns `status` kExitOk into
 // kExitFileProblem; returns the status.
 int CloseSerialLogOption(const ModernOptions& options, SerialLog* log, int status);
+
+// The files a run keeps beside its work: the serial log of --log and the
+// transcript of --transcript (each null when not asked for).
+struct RunRecords {
+  std::unique_ptr<SerialLog> log;
+  std::unique_ptr<Transcript> transcript;
+};
+
+// Opens what the options ask for, the log first; false, with the reason on
+// standard error, when one cannot be opened.
+bool OpenRunRecords(const ModernOptions& options, RunRecords& records);
+
+// Closes the transcript, then the log; returns `status` as
+// CloseTranscriptOption and CloseSerialLogOption leave it.
+int CloseRunRecords(const ModernOptions& options, RunRecords& records, int status);
 
 // The most lines the editor holds (lines 0 to EditorMaxLines): a file with
 // more is not transmitted by batch mode or --send-changed.
