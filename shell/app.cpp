@@ -89,10 +89,12 @@ constexpr Mode kModes[] = {
 };
 
 int RunMode(const ModernOptions& options, const Settings& environment) {
+  // Options that could not be taken end the run before anything is opened.
   if (!OptionsTaken(options, std::cerr)) {
     std::cerr << "Try 'kelvadrome --help'.\n";
     return kExitUsage;
   }
+  // The device of the command line stands as COM1 of this run only.
   Settings settings = environment;
   UseDeviceAsCom1(options.line, settings);
   for (const Mode& mode : kModes)

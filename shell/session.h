@@ -1,7 +1,7 @@
 // What the program's modes share: the COM port map, the Program as every
 // mode makes it, the terminal of a full-screen mode, the headless session
-// of the modes without one, the --log option and the checks every mode
-// makes of its options and of standard output.
+// of the modes without one, the --log and --transcript files, and the
+// checks every mode makes of its options and of standard output.
 #pragma once
 
 #include <functional>
