@@ -1,7 +1,5 @@
-// Kelvadrome: start-up and the modern options; everything else lives in the
-// core library.
-#include <cstdio>
-#include <cstdlib>
+// Kelvadrome: the command line and the environment, read once, handed to
+// the program; everything else lives in the core library.
 #include <string>
 #include <vector>
 
@@ -10,7 +8,8 @@
 #include "shell/options.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  klvd::ModernOptions options = klvd::TakeModernOptions(args);
+  // The options as given, then the environment's settings, read once.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const klvd::ModernOptions options = klvd::TakeModernOptions(args);
   return klvd::RunApplication(options, klvd::SettingsFromEnvironment());
 }

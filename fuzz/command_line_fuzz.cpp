@@ -18,10 +18,9 @@
 #include "platform/settings.h"
 #include "scope/watch_chart.h"
 #include "screen/video.h"
-#include "shell/drive_connection.h"
+#include "shell/command_line.h"
 #include "shell/exit_status.h"
 #include "shell/options.h"
-#include "shell/startup.h"
 #include "shell/watch.h"
 
 using klvd::fuzz::Require;
@@ -52,18 +51,15 @@ void CheckWatchPlan(const klvd::ModernOptions& options, bool terminal) {
   Require(plan.request.draw == terminal);
 }
 
-void CheckLine(const klvd::ModernOptions& options, klvd::Program& program) {
-  klvd::LineRequest line;
-  std::ostringstream err;
-  if (!klvd::ReadLineRequest(options, line, err)) {
-    Require(!err.str().empty());
-    return;
-  }
+void CheckLine(const klvd::LineOptions& line) {
   Require(line.portCode.empty() ||
           (line.portCode.size() == 1 && line.portCode[0] >= '1' && line.portCode[0] <= '4'));
   Require(line.baudCode.empty() ||
           (line.baudCode.size() == 1 && line.baudCode[0] >= '1' && line.baudCode[0] <= '7'));
-  klvd::TakePortOptions(program, options);
+  Require(line.axis.empty() ||
+          (line.axis.size() == 1 &&
+           std::string("0123456789ABCDEF").find(line.axis[0]) != std::string::npos));
+  Require(line.device.empty() || line.portCode == "1");
 }
 
 void CheckDosLine(const std::string& raw, klvd::Program& program) {
@@ -117,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   klvd::fuzz::Rig rig;
   CheckWatchPlan(options, size % 2 == 0);
-  CheckLine(options, rig.program);
+  CheckLine(options.line);
   CheckDosLine(options.dosCommandLine, rig.program);
   CheckEnvironment(args, options.sim);
   for (const std::string& arg : args) CheckAddress(arg);

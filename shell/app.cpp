@@ -1,31 +1,39 @@
 #include "shell/app.h"
 
-#include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "base/branding.h"
 #include "drivelink/port_map.h"
 #include "platform/serial_ports.h"
 #include "platform/terminal_probe.h"
 #include "platform/termination.h"
+#include "screen/video.h"
 #include "shell/automation.h"
 #include "shell/batch.h"
+#include "shell/command_line.h"
 #include "shell/command_mode.h"
+#include "shell/exit_status.h"
+#include "shell/interactive.h"
 #include "shell/json_report.h"
 #include "shell/plot_export.h"
 #include "shell/scope_mode.h"
-#include "shell/startup.h"
+#include "shell/session.h"
 #include "shell/watch.h"
 
 namespace klvd {
 
 namespace {
 
-int PrintUsageScreen(const Settings& settings) {
+int PrintHelp(const ModernOptions&, const Settings&) {
+  std::cout << ModernOptionsHelp("kelvadrome");
+  return kExitOk;
+}
+
+int PrintVersion(const ModernOptions&, const Settings&) {
   Branding branding;
-  VideoState video = QueryDisplay(TerminalSupportsColor(ValueOr(settings.term, "")), settings.noColor);
-  for (const std::string& line : UsageLines(branding, video)) std::cout << line << '\n';
-  std::cout.flush();
+  std::cout << branding.ProductTitle << " " << branding.VersionText << '\n';
   return kExitOk;
 }
 
@@ -43,35 +51,55 @@ int ListComPorts(const ModernOptions& options, const Settings& settings) {
   return kExitOk;
 }
 
-int RunMode(const ModernOptions& given, const Settings& environment) {
-  if (!given.errors.empty()) {
-    for (const std::string& error : given.errors) std::cerr << "kelvadrome: " << error << '\n';
+int ExportPlot(const ModernOptions& options, const Settings&) {
+  return RenderScopeFileToPng(options.plotFile, options.pngFile);
+}
+
+bool WantsUsageScreen(const ModernOptions& options) {
+  return WantsUsage(NormalizeCommandLine(options.dosCommandLine));
+}
+
+int PrintUsageScreen(const ModernOptions&, const Settings& settings) {
+  Branding branding;
+  VideoState video =
+      QueryDisplay(TerminalSupportsColor(ValueOr(settings.term, "")), settings.noColor);
+  for (const std::string& line : UsageLines(branding, video)) std::cout << line << '\n';
+  std::cout.flush();
+  return kExitOk;
+}
+
+struct Mode {
+  bool (*wanted)(const ModernOptions& options);
+  int (*run)(const ModernOptions& options, const Settings& settings);
+};
+
+// The modes in the order they are chosen: the first one the options ask for
+// is the run's; the full screen when none is.
+constexpr Mode kModes[] = {
+    {[](const ModernOptions& o) { return o.help; }, PrintHelp},
+    {[](const ModernOptions& o) { return o.version; }, PrintVersion},
+    {WantsCommands, RunCommandMode},
+    {WantsScope, RunScopeMode},
+    {[](const ModernOptions& o) { return o.listPorts; }, ListComPorts},
+    {WantsWatch, RunWatchMode},
+    {[](const ModernOptions& o) { return !o.plotFile.empty(); }, ExportPlot},
+    {WantsAutomation, RunAutomation},
+    {WantsUsageScreen, PrintUsageScreen},
+    {WantsHeadlessBatch, RunHeadlessBatch},
+};
+
+int RunMode(const ModernOptions& options, const Settings& environment) {
+  // Options that could not be taken end the run before anything is opened.
+  if (!OptionsTaken(options, std::cerr)) {
     std::cerr << "Try 'kelvadrome --help'.\n";
     return kExitUsage;
   }
-  ModernOptions options = given;
+  // The device of the command line stands as COM1 of this run only.
   Settings settings = environment;
-  TakeDeviceOption(options, settings);
-  if (options.help) {
-    std::cout << ModernOptionsHelp("kelvadrome");
-    return kExitOk;
-  }
-  if (options.version) {
-    Branding branding;
-    std::cout << branding.ProductTitle << " " << branding.VersionText << '\n';
-    return kExitOk;
-  }
-  if (WantsCommands(options)) return RunCommandMode(options, settings);
-  if (WantsScope(options)) return RunScopeMode(options, settings);
-  if (options.listPorts) return ListComPorts(options, settings);
-  if (WantsWatch(options)) return RunWatchMode(options, settings);
-  if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);
-  if (WantsAutomation(options)) return RunAutomation(options, settings);
-  std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
-  if (WantsUsage(commandLine)) return PrintUsageScreen(settings);
-  if (commandLine.find("/L") != std::string::npos && !HaveTerminal())
-    return RunHeadlessBatch(options, settings, commandLine);
-  return RunInteractive(options, settings, commandLine);
+  UseDeviceAsCom1(options.line, settings);
+  for (const Mode& mode : kModes)
+    if (mode.wanted(options)) return mode.run(options, settings);
+  return RunInteractive(options, settings);
 }
 
 }  // namespace
@@ -80,6 +108,7 @@ int RunApplication(const ModernOptions& options, const Settings& settings) {
   // Every mode, before any thread starts: a terminate signal then gives
   // back the port and the terminal wherever the program is.
   InstallTermination();
+  // The one mode the options ask for.
   const int status = RunMode(options, settings);
   // An output closed after the last wait (the listing written into a
   // `head` that has gone) ends the run as the signal says, not as done.

@@ -11,32 +11,17 @@
 #include <vector>
 
 #include "base/text.h"
-#include "drivelink/comm_setup.h"
-#include "drivelink/exchange.h"
-#include "drivelink/port_map.h"
-#include "drivelink/receive.h"
-#include "drivelink/serial.h"
 #include "drivelink/transmit.h"
 #include "drivelink/variable_diff.h"
 #include "editor/editor_buffer.h"
 #include "editor/editor_files.h"
 #include "platform/files.h"
-#include "platform/logging_serial.h"
-#include "platform/null_devices.h"
-#include "platform/real_clock.h"
-#include "platform/serial_ports.h"
-#include "screen/colors.h"
 #include "screen/runtime_error.h"
-#include "screen/terminal_window.h"
-#include "screen/video.h"
-#include "shell/batch.h"
-#include "shell/configuration.h"
 #include "shell/drive_connection.h"
+#include "shell/drive_listing.h"
 #include "shell/json_report.h"
 #include "shell/program.h"
-#include "shell/rescue.h"
-#include "shell/startup.h"
-#include "shell/transcript.h"
+#include "shell/session.h"
 
 namespace klvd {
 
@@ -49,18 +34,18 @@ enum class Mode { Dump, DumpTl, Diff, SendChanged };
 struct Request {
   Mode mode = Mode::Diff;
   std::string file;
-  LineRequest line;
+  LineOptions line;
 };
 
 // The request the options make, or kExitUsage with the reasons written.
 int ReadRequest(const ModernOptions& options, Request& request, std::ostream& err) {
+  bool ok = OptionsTaken(options, err);
   std::vector<std::pair<Mode, const std::string*>> modes;
   if (!options.dumpFile.empty()) modes.push_back({Mode::Dump, &options.dumpFile});
   if (!options.dumpTlFile.empty()) modes.push_back({Mode::DumpTl, &options.dumpTlFile});
   if (!options.diffFile.empty()) modes.push_back({Mode::Diff, &options.diffFile});
   if (!options.sendChangedFile.empty())
     modes.push_back({Mode::SendChanged, &options.sendChangedFile});
-  bool ok = true;
   if (modes.size() != 1) {
     err << "kelvadrome: give one of --dump, --dump-tl, --diff and --send-changed\n";
     ok = false;
@@ -68,7 +53,7 @@ int ReadRequest(const ModernOptions& options, Request& request, std::ostream& er
     request.mode = modes.front().first;
     request.file = *modes.front().second;
   }
-  if (!ReadLineRequest(options, request.line, err)) ok = false;
+  request.line = options.line;
   return ok ? kExitOk : kExitUsage;
 }
 
@@ -85,10 +70,6 @@ std::string DocumentTypeFor(const Request& request) {
       break;
   }
   return UpperCase(request.file).find(".DTL") != std::string::npos ? "4" : "2";
-}
-
-std::vector<std::string> EditorLines(const EditorBuffer& editor) {
-  return {editor.Lines.begin(), editor.Lines.begin() + editor.EditorLineCount};
 }
 
 // The file as the transfer would get it from the editor (tabs expanded,
@@ -130,14 +111,6 @@ int LoadFile(Program& program, const Request& request, std::vector<std::string>&
   lines = EditorLines(program.editor);
   ClearEditor(program.editor);
   return kExitOk;
-}
-
-// The drive's answer, one line for a message: outside text, filtered.
-std::string AnswerForMessage(const EditorBuffer& editor, bool bell) {
-  std::string first = editor.EditorLineCount > 0 ? OutsideText(editor.Lines[0]) : std::string();
-  if (first.size() > 60) first = first.substr(0, 60) + "...";
-  if (bell) first = first.empty() ? "a bell" : "a bell and " + first;
-  return first.empty() ? "an empty line" : first;
 }
 
 // The listing to standard output ("-") or to the file.
@@ -222,89 +195,7 @@ int SendChanged(Program& program, const ModernOptions& options,
   return status;
 }
 
-bool DotsOrBlank(const std::string& line) {
-  return line.find_first_not_of(". ") == std::string::npos;
-}
-
-// The keyboard of a run with nobody there: no keys, but a wait that only a
-// key can end gets one Enter; a run that keeps waiting is stopped.
-class HeadlessKeyboard : public Keyboard {
- public:
-  int Poll() override {
-    if (!pending_) return 0;
-    pending_ = false;
-    return '\r';
-  }
-  bool KeyWaiting() override { return pending_; }
-
-  void GiveEnter() {
-    if (++given_ > kMostKeys) throw NoPersonPresent{};
-    pending_ = true;
-  }
-  int Given() const { return given_; }
-
- private:
-  static constexpr int kMostKeys = 10;
-  bool pending_ = false;
-  int given_ = 0;
-};
-
-class HeadlessClock : public RealClock {
- public:
-  explicit HeadlessClock(HeadlessKeyboard& keyboard) : keyboard_(keyboard) {}
-  void WaitUntil(double deadline) override {
-    if (deadline == kForever) {
-      keyboard_.GiveEnter();
-      return;
-    }
-    RealClock::WaitUntil(deadline);
-  }
-
- private:
-  HeadlessKeyboard& keyboard_;
-};
-
 }  // namespace
-
-int ReceiveListing(Program& program, std::ostream& err) {
-  // Only a listing that ended at the drive's prompt is announced as
-  // received; one stopped because the editor was full is not.
-  bool complete = false;
-  const std::string receivedNotice = " RECEIVED FROM " + program.branding.DriveShort;
-  std::string seen;
-  auto echo = program.TerminalEcho;
-  program.TerminalEcho = [&](std::string_view text) {
-    seen.append(text);
-    if (seen.find(receivedNotice) != std::string::npos) complete = true;
-    if (seen.size() > 4 * receivedNotice.size()) seen.erase(0, seen.size() - receivedNotice.size());
-    if (echo) echo(text);
-  };
-  bool bell = false;
-  const int ok = ReceiveFromDrive(program, &bell);
-  program.TerminalEcho = echo;
-  if (ok == 0) {
-    err << "kelvadrome: the drive's listing did not arrive (no answer within the time-outs)\n";
-    return kExitNoDrive;
-  }
-  if (!complete) {
-    err << "kelvadrome: the drive's listing is longer than " << EditorBuffer::EditorMaxLines + 1
-        << " lines; it was stopped\n";
-    return kExitStoppedEarly;
-  }
-  // A recording (PLAY) is checked as a recording by its caller.
-  const bool variables = program.editor.DocumentType != "6";
-  if (bell || (variables && !IsVariableListing(EditorLines(program.editor)))) {
-    err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
-        << " instead of a listing: nothing was saved or compared\n";
-    return kExitDriveErrors;
-  }
-  return kExitOk;
-}
-
-int StandardOutputFailed(std::ostream& err) {
-  if (errno != EPIPE) err << "kelvadrome: cannot write to standard output\n";
-  return kExitFileProblem;
-}
 
 bool WantsAutomation(const ModernOptions& options) {
   return !options.dumpFile.empty() || !options.dumpTlFile.empty() || !options.diffFile.empty() ||
@@ -350,81 +241,6 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
       << " variable(s) differ or are unknown to the drive\n";
   if (request.mode == Mode::Diff) return diff.AllSame() ? kExitOk : kExitSomeDiffer;
   return SendChanged(program, options, fileLines, diff, out, err);
-}
-
-struct HeadlessSession::Parts {
-  Parts(const Settings& settings, SerialLog* log, std::function<void(const std::string&)> sink)
-      : made(display, keyboard, mouse, clock, settings, log),
-        program(made.program()),
-        lines(std::move(sink)) {}
-
-  HeadlessKeyboard keyboard;
-  HeadlessClock clock{keyboard};
-  NullDisplay display;
-  NoMouse mouse;
-  MadeProgram made;
-  Program& program;
-  // The editor here is no one's typing: a terminate signal rescues
-  // nothing, it only gives the port back.
-  ExitStep givePortBack{[this] { GivePortBack(program); }};
-  TerminalLinePrinter printer;
-  std::function<void(const std::string&)> lines;
-};
-
-HeadlessSession::HeadlessSession(const ModernOptions& options, const Settings& settings,
-                                 const std::string& commandLine, SerialLog* log,
-                                 std::function<void(const std::string&)> lines)
-    : parts_(std::make_unique<Parts>(settings, log, std::move(lines))) {
-  Parts& parts = *parts_;
-  Program& program = parts.program;
-  program.TerminalEcho = [&parts](std::string_view text) {
-    // The window's codes as they were given, less what a terminal would
-    // take as a control (DEL and the C1 bytes among them).
-    for (const std::string& line : parts.printer.Feed(text))
-      if (parts.lines) parts.lines(WithoutControlBytes(line));
-  };
-  PrepareProgram(program, settings, options.sim, commandLine);
-  program.config.ProblemsToStandardError = true;
-}
-
-HeadlessSession::~HeadlessSession() = default;
-
-Program& HeadlessSession::program() { return parts_->program; }
-
-int HeadlessSession::BoxesClosed() const { return parts_->keyboard.Given(); }
-
-void HeadlessSession::FinishLines() {
-  const std::string partial = parts_->printer.TakePartial();
-  if (!partial.empty() && parts_->lines) parts_->lines(WithoutControlBytes(partial));
-}
-
-int RunHeadlessMode(const ModernOptions& options, const Settings& settings,
-                    const HeadlessWork& work) {
-  std::unique_ptr<SerialLog> log;
-  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
-  std::unique_ptr<Transcript> transcript;
-  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
-    return kExitFileProblem;
-
-  int status = kExitStoppedEarly;
-  {
-    HeadlessSession session(options, settings, "", log.get(), [](const std::string& line) {
-      if (!DotsOrBlank(line)) std::cerr << line << '\n';
-    });
-    if (transcript != nullptr) transcript->Attach(session.program());
-    try {
-      status = work(session.program());
-    } catch (const NoPersonPresent&) {
-      ComClose(session.program());
-      status = kExitStoppedEarly;
-      std::cerr << "kelvadrome: stopped: the run kept waiting for keys and there is no one "
-                   "to press them\n";
-    }
-    session.FinishLines();
-  }
-  if (!std::cout.flush() && status != kExitFileProblem) status = StandardOutputFailed(std::cerr);
-  status = CloseTranscriptOption(transcript.get(), status);
-  return CloseSerialLogOption(options, log.get(), status);
 }
 
 int RunAutomation(const ModernOptions& options, const Settings& settings) {

@@ -8,11 +8,11 @@
 #include "drivelink/exchange.h"
 #include "drivelink/serial.h"
 #include "drivelink/transmit.h"
-#include "shell/automation.h"
 #include "shell/drive_connection.h"
 #include "shell/exit_status.h"
 #include "shell/json_report.h"
 #include "shell/program.h"
+#include "shell/session.h"
 
 namespace klvd {
 
@@ -46,8 +46,8 @@ bool HasControlCharacter(const std::string& text) {
 
 // kExitOk when the options make a command run, else kExitUsage with the
 // reasons written.
-int ReadCommandPlan(const ModernOptions& options, LineRequest& line, std::ostream& err) {
-  bool ok = true;
+int ReadCommandPlan(const ModernOptions& options, std::ostream& err) {
+  bool ok = OptionsTaken(options, err);
   for (const std::string& command : options.commands) {
     if (command.empty() || command.size() > kLongestCommand || HasControlCharacter(command)) {
       err << "kelvadrome: --command takes a text of 1 to " << kLongestCommand
@@ -55,7 +55,6 @@ int ReadCommandPlan(const ModernOptions& options, LineRequest& line, std::ostrea
       ok = false;
     }
   }
-  if (!ReadLineRequest(options, line, err)) ok = false;
   return ok ? kExitOk : kExitUsage;
 }
 
@@ -172,15 +171,14 @@ bool CommandSource::Next(std::string& command) {
 
 int RunCommandsOn(Program& program, const ModernOptions& options, std::istream& in,
                   std::ostream& out, std::ostream& err) {
-  LineRequest line;
-  if (const int status = ReadCommandPlan(options, line, err); status != kExitOk) return status;
+  if (const int status = ReadCommandPlan(options, err); status != kExitOk) return status;
   TakeConfiguration(program, err);
 
   std::vector<CommandOutcome> outcomes;
   int status = kExitOk;
   {
     PortClosedAtEnd closePort{program};
-    status = ConnectToDrive(program, line, err);
+    status = ConnectToDrive(program, options.line, err);
     WriteLinkNotices(program, err);
     if (status == kExitOk) {
       CommandSource source(options.commands, in);
@@ -194,8 +192,7 @@ int RunCommandsOn(Program& program, const ModernOptions& options, std::istream& 
 }
 
 int RunCommandMode(const ModernOptions& options, const Settings& settings) {
-  LineRequest line;
-  if (ReadCommandPlan(options, line, std::cerr) != kExitOk) {
+  if (ReadCommandPlan(options, std::cerr) != kExitOk) {
     std::cerr << "Try 'kelvadrome --help'.\n";
     return kExitUsage;
   }

@@ -17,13 +17,6 @@ struct Program;
 
 bool WantsCommands(const ModernOptions& options);
 
-// One command and what came of it.
-struct CommandOutcome {
-  std::string text;                 // as sent
-  std::vector<std::string> answer;  // the drive's answer lines, filtered for the terminal
-  std::string error;                // "" when the drive answered without an error
-};
-
 // The drive's answer after a command's carriage return (CR LF, the lines, the
 // prompt) as lines: the carriage return's echo and the prompt's line left
 // out, CR dropped, each line through OutsideText.

@@ -17,33 +17,6 @@
 
 namespace klvd {
 
-bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostream& err) {
-  bool ok = true;
-  if (!options.baud.empty()) {
-    line.baudCode = BaudCodeForRate(options.baud);
-    if (line.baudCode.empty()) {
-      err << "kelvadrome: --baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200\n";
-      ok = false;
-    }
-  }
-  if (!options.port.empty()) {
-    line.portCode = PortCodeForName(options.port);
-    if (line.portCode.empty()) {
-      err << "kelvadrome: --port takes COM1, COM2, COM3 or COM4\n";
-      ok = false;
-    }
-  }
-  if (!options.axis.empty()) {
-    line.axis = UpperCase(options.axis);
-    const char c = line.axis[0];
-    if (line.axis.size() != 1 || !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) {
-      err << "kelvadrome: --axis takes one of 0-9 and A-F\n";
-      ok = false;
-    }
-  }
-  return ok;
-}
-
 void TakeConfiguration(Program& program, std::ostream& err) {
   ReadConfiguration(program);
   if (const std::string problem = ConfigurationProblemText(program.config); !problem.empty())
@@ -62,9 +35,7 @@ bool AddressAxis(Program& program, const std::string& axis) {
   return answered != 0;
 }
 
-// Opens the port, wakes the drive and addresses the axis. kExitOk, or the
-// status with the reason written.
-int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& err) {
+int ConnectToDrive(Program& program, const LineOptions& request, std::ostream& err) {
   CommSettings& comm = program.comm;
   if (!request.portCode.empty()) comm.ComPortCode = request.portCode;
   if (!request.baudCode.empty()) comm.BaudCode = request.baudCode;

@@ -13,17 +13,6 @@ namespace klvd {
 
 struct Program;
 
-// The line --port, --baud and --axis ask for.
-struct LineRequest {
-  std::string baudCode;  // empty: the configured rate
-  std::string portCode;  // empty: the configured port
-  std::string axis;      // empty: no addressing
-};
-
-// Takes --port, --baud and --axis into `line`; false with the reasons
-// written when one cannot be taken.
-bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostream& err);
-
 // Reads the configuration file of the current directory (its problems to
 // `err`) and sets up the terminal window and the colours it gives.
 void TakeConfiguration(Program& program, std::ostream& err);
@@ -32,11 +21,12 @@ void TakeConfiguration(Program& program, std::ostream& err);
 // prompt of the drive at it; false when none answers.
 bool AddressAxis(Program& program, const std::string& axis);
 
-// Opens the port, wakes the drive and addresses the axis. kExitOk, or the
+// Opens the port (the line's port and rate in place of the configured
+// ones), wakes the drive and addresses the line's axis. kExitOk, or the
 // status with the reason written.
 // The autobaud there waits for a clean prompt (Autobaud in
 // drivelink/comm_setup.h).
-int ConnectToDrive(Program& program, const LineRequest& line, std::ostream& err);
+int ConnectToDrive(Program& program, const LineOptions& line, std::ostream& err);
 
 // Closes the port when it goes out of scope, however the mode ends.
 struct PortClosedAtEnd {

@@ -1,5 +1,5 @@
-// The full-screen program: takes the terminal, runs the start-up and the
-// main loop, and gives everything back on the way out.
+#include "shell/interactive.h"
+
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -10,19 +10,20 @@
 #include "platform/logging_serial.h"
 #include "platform/real_clock.h"
 #include "platform/terminal.h"
-#include "shell/app.h"
-#include "shell/batch.h"
+#include "shell/batch_load.h"
+#include "shell/command_line.h"
+#include "shell/exit_status.h"
 #include "shell/key_screen.h"
 #include "shell/main_loop.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
+#include "shell/session.h"
 #include "shell/startup.h"
 #include "shell/transcript.h"
 
 namespace klvd {
 
-int RunInteractive(const ModernOptions& options, const Settings& settings,
-                   const std::string& commandLine) {
+int RunInteractive(const ModernOptions& options, const Settings& settings) {
   // Opened before the terminal is taken, so that a log that cannot be
   // written is reported on the normal screen.
   std::unique_ptr<SerialLog> log;
@@ -37,6 +38,7 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
                   << " could not be written in full: " << std::strerror(failure) << '\n';
     }
   } reportLogFailure{log.get()};
+  // The transcript, also opened and reported on the normal screen.
   std::unique_ptr<Transcript> transcript;
   if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
     return kExitFileProblem;
@@ -44,30 +46,38 @@ int RunInteractive(const ModernOptions& options, const Settings& settings,
     Transcript* transcript;
     ~ReportTranscriptFailure() { CloseTranscriptOption(transcript, kExitOk); }
   } reportTranscriptFailure{transcript.get()};
+  // The terminal, given back on every way out.
   TakenTerminal taken(settings);
   if (!taken.Taken()) return kExitFailure;
+  // The program on it, the transcript watching its terminal window.
   Terminal& terminal = taken.terminal();
   MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log.get());
   Program& program = made.program();
   if (transcript != nullptr) transcript->Attach(program);
-  TakePortOptions(program, options);
+  // A terminate signal from here on saves the editor's work first.
   RescueOnTerminate rescue(program);
-  PrepareProgram(program, settings, options.sim, commandLine);
+  // The defaults, the DOS-style line, the adapter and the COM port map.
+  PrepareProgram(program, settings, options.sim, NormalizeCommandLine(options.dosCommandLine));
 
+  // --keys: the key check screen instead of the program.
   if (options.keys) {
     RunKeyScreen(program);
     return kExitOk;
   }
-  if (!RunStartupSequence(program)) {
+  // The configuration, the start-up screen and the port; the user may quit there.
+  if (!RunStartupSequence(program, options.line)) {
     ComClose(program);
     return kExitOk;
   }
+  // The main loop, until the user leaves.
   if (!program.batchMode) {
     RunMainLoop(program);
     ComClose(program);
     return kExitOk;
   }
-  BatchResult batch = RunBatchMode(program);
+  // Batch mode on the main screen, with the user there to answer its questions.
+  BatchResult batch =
+      RunBatchMode(program, /*unattended=*/false, /*disableOk=*/false, options.line.axis);
   ComClose(program);
   // The screen goes with the terminal, so the result is repeated below the
   // shell's prompt.

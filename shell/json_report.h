@@ -9,7 +9,6 @@
 
 #include "drivelink/port_map.h"
 #include "drivelink/variable_diff.h"
-#include "shell/command_mode.h"
 
 namespace klvd {
 
@@ -26,6 +25,13 @@ std::string PortsJson(const std::vector<ComPortReport>& ports);
 //  "not_compared": [{"line", "text"}]}: state "same", "differs" or
 // "unknown" (drive_value null), line the file's line (from 1).
 std::string DiffJson(const VariableDiff& diff, const std::vector<std::string>& fileLines);
+
+// One command and what came of it.
+struct CommandOutcome {
+  std::string text;                 // as sent
+  std::vector<std::string> answer;  // the drive's answer lines, filtered for the terminal
+  std::string error;                // "" when the drive answered without an error
+};
 
 // {"commands": [{"text", "answer", "error"}]}: answer the lines, error null
 // or the reason the run ended there.

@@ -309,6 +309,17 @@ void RefuseStrayArguments(ModernOptions& options, const std::vector<std::string>
     options.errors.push_back("--timestamps goes with --transcript");
 }
 
+// The line the checked options ask for; a value that was refused is left
+// out (the run then ends on the error).
+LineOptions LineOptionsOf(const ModernOptions& options) {
+  LineOptions line;
+  line.device = options.device;
+  line.portCode = line.device.empty() ? PortCodeForName(options.port) : "1";
+  line.baudCode = BaudCodeForRate(options.baud);
+  if (IsAxis(options.axis)) line.axis = UpperCase(options.axis);
+  return line;
+}
+
 }  // namespace
 
 ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
@@ -352,6 +363,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     options.errors.push_back(problem);
   else
     RefuseStrayArguments(options, words);
+  options.line = LineOptionsOf(options);
   return options;
 }
 

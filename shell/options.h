@@ -7,6 +7,17 @@
 
 namespace klvd {
 
+// The line a run talks on, taken from --port, --baud, --axis and the
+// device of the command line once they have been checked. Every mode reads
+// the line from here, not from the options as given.
+struct LineOptions {
+  std::string portCode;  // PortCodeForName's code ("1" with a device); "": the configured port
+  std::string baudCode;  // BaudCodeForRate's code; "": the configured rate
+  std::string axis;      // in capitals; "": no addressing
+  // The device that stands as COM1 of this run; "": the configured COM port.
+  std::string device;
+};
+
 struct ModernOptions {
   bool help = false;
   bool version = false;
@@ -44,6 +55,8 @@ struct ModernOptions {
   std::vector<std::string> errors;  // one line per option that could not be taken
   // What is left, joined with blanks, as DOS delivered its command line.
   std::string dosCommandLine;
+  // --port, --baud, --axis and the device, checked (empty when refused).
+  LineOptions line;
 };
 
 // Options may stand anywhere; "--opt VALUE" and "--opt=VALUE" both work for

@@ -22,11 +22,6 @@ struct Program : Comms {
 
   bool batchMode = false;
   std::string batchFileName;
-  // --port and --baud: the port and rate codes that replace the configured
-  // ones at start ("" keeps the configured one); --axis.
-  std::string PortCodeOverride;
-  std::string BaudCodeOverride;
-  std::string AxisOverride;  // addressed before batch mode's first line
   // Set when the user has confirmed leaving; the main loop then ends.
   bool ExitRequested = false;
 };

@@ -9,17 +9,18 @@
 #include "platform/files.h"
 #include "scope/scope_data.h"
 #include "scope/scope_file.h"
-#include "shell/automation.h"
 #include "shell/drive_connection.h"
+#include "shell/drive_listing.h"
 #include "shell/exit_status.h"
 #include "shell/program.h"
+#include "shell/session.h"
 
 namespace klvd {
 
 namespace {
 
-int ReadScopePlan(const ModernOptions& options, LineRequest& line, std::ostream& err) {
-  return ReadLineRequest(options, line, err) ? kExitOk : kExitUsage;
+int ReadScopePlan(const ModernOptions& options, std::ostream& err) {
+  return OptionsTaken(options, err) ? kExitOk : kExitUsage;
 }
 
 // kExitOk when the editor holds a recording, else the status with the
@@ -65,13 +66,12 @@ bool WantsScope(const ModernOptions& options) { return !options.scopeFile.empty(
 
 int FetchScopeOn(Program& program, const ModernOptions& options, std::ostream& out,
                  std::ostream& err) {
-  LineRequest line;
-  if (const int status = ReadScopePlan(options, line, err); status != kExitOk) return status;
+  if (const int status = ReadScopePlan(options, err); status != kExitOk) return status;
   TakeConfiguration(program, err);
   SetDocumentType(program, "6");
 
   PortClosedAtEnd closePort{program};
-  const int connected = ConnectToDrive(program, line, err);
+  const int connected = ConnectToDrive(program, options.line, err);
   WriteLinkNotices(program, err);
   if (connected != kExitOk) return connected;
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
@@ -80,8 +80,7 @@ int FetchScopeOn(Program& program, const ModernOptions& options, std::ostream& o
 }
 
 int RunScopeMode(const ModernOptions& options, const Settings& settings) {
-  LineRequest line;
-  if (ReadScopePlan(options, line, std::cerr) != kExitOk) {
+  if (ReadScopePlan(options, std::cerr) != kExitOk) {
     std::cerr << "Try 'kelvadrome --help'.\n";
     return kExitUsage;
   }

@@ -1,15 +1,10 @@
 #include "shell/startup.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 #include <iostream>
 
-#include "base/text.h"
 #include "drivelink/comm_setup.h"
 #include "screen/mouse.h"
-#include "screen/runtime_error.h"
 #include "screen/terminal_window.h"
 #include "shell/configuration.h"
 #include "shell/main_screen.h"
@@ -18,44 +13,6 @@
 #include "shell/startup_screen.h"
 
 namespace klvd {
-
-std::string NormalizeCommandLine(const std::string& raw) {
-  std::string text = raw.substr(std::min(raw.find_first_not_of(' '), raw.size()));
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-bool WantsUsage(const std::string& commandLine) {
-  return commandLine == "?" || commandLine == "/?";
-}
-
-void ApplyCommandLine(Program& program, const std::string& commandLine) {
-  program.commandLine = commandLine;
-  std::string::size_type at = commandLine.find("/L");
-  program.batchMode = at != std::string::npos;
-  program.batchFileName = program.batchMode ? commandLine.substr(at + 2) : "";
-}
-
-std::vector<std::string> UsageLines(const Branding& b, const VideoState& video) {
-  const std::string indent(7, ' ');
-  std::vector<std::string> lines = {
-      "",
-      b.ProductTitle + "  Version " + b.VersionText + " by " + b.CompanyName,
-      "Usage: " + b.ShortName + " [/<videomode>]",
-      indent + "(Detected: " + video.AdapterDescription + ")",
-  };
-  static const char* kSwitchLines[] = {
-      "/MONO  = MDA MONOCHROME",    "/HERC  = HERCULES MONOCHROME",
-      "/CGAM  = CGA  w/ MONOCHROME", "/CGA   = CGA  w/ COLOR",
-      "/MCGAM = MCGA w/ MONOCHROME", "/MCGA  = MCGA w/ COLOR",
-      "/EGAM  = EGA  w/ MONOCHROME", "/EGAC  = EGA  w/ CGA COLOR",
-      "/EGA   = EGA  w/ COLOR",      "/VGAM  = VGA  w/ MONOCHROME",
-      "/VGA   = VGA  w/ COLOR",
-  };
-  for (const char* line : kSwitchLines) lines.push_back(indent + line);
-  return lines;
-}
 
 std::string LoadServiceWord(const char* setting) {
   return setting != nullptr ? std::string(setting) : std::string(kDefaultServiceWord);
@@ -127,69 +84,34 @@ void ApplyStartupChoice(Program& program, int choice) {
 
 }  // namespace
 
-ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceRoots& roots) {
-  auto lookup = [&settings](const char* name) -> const char* {
-    for (std::size_t i = 0; i < settings.comDevices.size(); ++i)
-      if (name == "KLVD_COM" + std::to_string(i + 1)) return CString(settings.comDevices[i]);
-    return nullptr;
-  };
-  return BuildComPortMap(simulateAll, lookup, ListSerialDevices(roots));
-}
-
-MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
-                         const Settings& settings, SerialLog* log)
-    : machinePorts_(clock, LockDirectorySetting(settings.lockDirectory),
-                    SystemDeviceRoots(settings.sysfs)),
-      ports_(clock, machinePorts_, SimulatedDriveConfig(settings.serviceWord)),
-      loggedPorts_(ports_, log),
-      platform_{display, keyboard, mouse, clock, loggedPorts_},
-      program_(platform_) {}
-
-void PrepareProgram(Program& program, const Settings& settings, bool simulateAll,
-                    const std::string& commandLine) {
-  program.branding.ServiceWord = LoadServiceWord(CString(settings.serviceWord));
-  ApplyCommandLine(program, commandLine);
-  SetStartupDefaults(program, CurrentHomeDir());
-  DetectVideo(program, settings.noColor);
-  SetVideoDefaultColors(program);
-  ComputeAttributes(program.colors, program.screen);
-  program.config.Devices = SystemDeviceRoots(settings.sysfs);
-  program.config.ComPorts = MapComPorts(settings, simulateAll, program.config.Devices);
-}
-
-void TakeDeviceOption(ModernOptions& options, Settings& settings) {
-  if (options.device.empty()) return;
-  settings.comDevices[0] = options.device;
-  options.port = "COM1";
-}
-
-void TakePortOptions(Program& program, const ModernOptions& options) {
-  program.PortCodeOverride = PortCodeForName(options.port);
-  program.BaudCodeOverride = BaudCodeForRate(options.baud);
-  program.AxisOverride = UpperCase(options.axis);
-}
-
-bool RunStartupSequence(Program& program) {
+bool RunStartupSequence(Program& program, const LineOptions& line) {
+  // The configuration file, its problem said at once when nothing shows it.
   ReadConfiguration(program);
   if (program.config.ProblemsToStandardError && !program.config.UnreadableFile.empty())
     std::cerr << "kelvadrome: " << ConfigurationProblemText(program.config) << '\n';
-  if (!program.PortCodeOverride.empty()) program.comm.ComPortCode = program.PortCodeOverride;
-  if (!program.BaudCodeOverride.empty()) program.comm.BaudCode = program.BaudCodeOverride;
+  // The command line's port and rate win over the configured ones.
+  if (!line.portCode.empty()) program.comm.ComPortCode = line.portCode;
+  if (!line.baudCode.empty()) program.comm.BaudCode = line.baudCode;
+  // The terminal window and the colours the configuration gave.
   TerminalReset(program);
   ComputeAttributes(program.colors, program.screen);
   program.screen.Clear();
+  // The editor starts on the sample file, a file of variables.
   program.editor.CurrentFileName = "SAMPLE";
   SetDocumentType(program, "2");
 
+  // The start-up screen's choice of port and rate (batch mode asks nothing).
   if (!program.batchMode) {
     int choice = ShowStartupScreen(program);
     if (choice == kStartQuit) return false;
     ApplyStartupChoice(program, choice);
   }
 
+  // The serial settings the codes stand for.
   MapBaudCode(program.comm.BaudCode, program.comm);
   std::string portCode = program.comm.ComPortCode;
   MapPortCode(program, portCode);
+  // The main screen and the notices of what an earlier run left behind.
   DrawMainScreen(program);
   AnnounceRescueFiles(program);
   if (!program.config.ProblemsToStandardError) AnnounceConfigurationProblem(program);
@@ -197,30 +119,11 @@ bool RunStartupSequence(Program& program) {
   // the port's notices (the drive's prompts follow).
   const bool showKeys = !program.batchMode;
   if (showKeys && program.comm.Offline) TerminalWrite(program, std::string("\r\n") + kWayOutNotice);
+  // The port opened and the drive woken.
   StartCommunications(program, false);
   if (showKeys && !program.comm.Offline)
     TerminalWrite(program, kWayOutNotice + std::string("\r\n"));
   return true;
-}
-
-TakenTerminal::TakenTerminal(const Settings& settings) {
-  std::string error;
-  terminal_ = Terminal::Open(TerminalSettingsOf(settings), &error);
-  if (terminal_ == nullptr) {
-    std::cerr << "kelvadrome: " << error << '\n';
-    return;
-  }
-  clock_.AddWakeSource(terminal_.get());
-  clock_.AddWakeSource(&terminal_->ResizeSource());
-}
-
-TakenTerminal::~TakenTerminal() { GiveBack(); }
-
-void TakenTerminal::GiveBack() {
-  if (terminal_ == nullptr) return;
-  clock_.RemoveWakeSource(&terminal_->ResizeSource());
-  clock_.RemoveWakeSource(terminal_.get());
-  terminal_.reset();
 }
 
 }  // namespace klvd

@@ -21,7 +21,7 @@
 
 #include "platform/append_file.h"
 #include "platform/termination.h"
-#include "shell/batch.h"
+#include "shell/terminal_lines.h"
 
 namespace klvd {
 

@@ -16,13 +16,11 @@
 #include "platform/termination.h"
 #include "scope/watch_chart.h"
 #include "scope/watch_log.h"
-#include "shell/automation.h"
-#include "shell/batch.h"
 #include "shell/drive_connection.h"
 #include "shell/exit_status.h"
 #include "shell/program.h"
 #include "shell/rescue.h"
-#include "shell/startup.h"
+#include "shell/session.h"
 
 namespace klvd {
 
@@ -90,7 +88,7 @@ bool WantsWatch(const ModernOptions& options) { return !options.watch.empty(); }
 
 int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& plan,
                   std::ostream& err) {
-  bool ok = true;
+  bool ok = OptionsTaken(options, err);
   if (!ReadNames(options.watch, plan.request.names)) {
     err << "kelvadrome: --watch takes one to five variable names separated by commas "
            "(letters, digits and _)\n";
@@ -100,12 +98,14 @@ int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& pl
     err << "kelvadrome: --seconds takes a number of seconds above 0\n";
     ok = false;
   }
-  if (WantsAutomation(options) || !options.plotFile.empty()) {
+  const bool automation = !options.dumpFile.empty() || !options.dumpTlFile.empty() ||
+                          !options.diffFile.empty() || !options.sendChangedFile.empty();
+  if (automation || !options.plotFile.empty()) {
     err << "kelvadrome: --watch runs on its own, without --dump, --dump-tl, --diff, "
            "--send-changed or --plot\n";
     ok = false;
   }
-  if (!ReadLineRequest(options, plan.line, err)) ok = false;
+  plan.line = options.line;
   plan.request.sameScale = options.sameScale;
   plan.request.draw = haveTerminal;
   plan.csvFile = options.csvFile;

@@ -8,7 +8,6 @@
 
 #include "platform/settings.h"
 #include "scope/watch_run.h"
-#include "shell/drive_connection.h"
 #include "shell/options.h"
 
 namespace klvd {
@@ -20,12 +19,13 @@ bool WantsWatch(const ModernOptions& options);
 // What the watch options ask for.
 struct WatchPlan {
   WatchRequest request;
-  LineRequest line;
+  LineOptions line;
   std::string csvFile;
 };
 
-// Takes --watch, --csv, --seconds, --same-scale, --port, --baud and
-// --axis into `plan`; kExitOk, or kExitUsage with the reasons written.
+// Takes --watch, --csv, --seconds, --same-scale and the line into `plan`;
+// kExitOk, or kExitUsage with the reasons written (options that could not
+// be taken among them).
 // `haveTerminal` decides whether the chart is drawn: without one there
 // must be a log.
 int ReadWatchPlan(const ModernOptions& options, bool haveTerminal, WatchPlan& plan,

@@ -14,6 +14,8 @@
 #include "kit/test_platform.h"
 #include "platform/logging_serial.h"
 #include "shell/batch.h"
+#include "shell/batch_load.h"
+#include "shell/command_line.h"
 #include "shell/exit_status.h"
 #include "shell/program.h"
 #include "shell/startup.h"
@@ -358,14 +360,11 @@ TEST(AutomationTest, OptionsThatCannotBeTakenAreAUsageError) {
   };
   ModernOptions twoModes = AutomationRun::Diff("a.dva");
   twoModes.dumpFile = "b.dva";
-  ModernOptions badBaud = AutomationRun::Diff("a.dva");
-  badBaud.baud = "9601";
-  ModernOptions badPort = AutomationRun::Diff("a.dva");
-  badPort.port = "COM5";
-  ModernOptions badAxis = AutomationRun::Diff("a.dva");
-  badAxis.axis = "G";
-  ModernOptions longAxis = AutomationRun::Diff("a.dva");
-  longAxis.axis = "12";
+  // The line options as the command line gives them.
+  const ModernOptions badBaud = TakeModernOptions({"--diff", "a.dva", "--baud", "9601"});
+  const ModernOptions badPort = TakeModernOptions({"--diff", "a.dva", "--port", "COM5"});
+  const ModernOptions badAxis = TakeModernOptions({"--diff", "a.dva", "--axis", "G"});
+  const ModernOptions longAxis = TakeModernOptions({"--diff", "a.dva", "--axis", "12"});
   const Case cases[] = {{"two modes", twoModes},
                         {"baud", badBaud},
                         {"port", badPort},
@@ -397,10 +396,10 @@ TEST(AutomationTest, PortAndBaudOptionsOverrideTheConfiguration) {
     AutomationRun run;
     run.p.config.ComPorts.devices[1] = c.device;
     if (!c.device.empty()) run.p.config.ComPorts.devices[0].clear();
-    ModernOptions options = AutomationRun::Dump("motor1.dva");
-    options.port = c.port;
-    options.baud = c.baud;
-    EXPECT_EQ(run.Run(options), c.status) << run.err.str();
+    std::vector<std::string> args = {"--dump", "motor1.dva"};
+    if (*c.port != '\0') args.insert(args.end(), {"--port", c.port});
+    if (*c.baud != '\0') args.insert(args.end(), {"--baud", c.baud});
+    EXPECT_EQ(run.Run(TakeModernOptions(args)), c.status) << run.err.str();
     if (c.openedBaud == 0) {
       EXPECT_TRUE(run.bench.serial.opened.empty());
     } else {
@@ -415,9 +414,8 @@ TEST(AutomationTest, AConfiguredOfflineStartNeedsABaudRate) {
   AutomationRun::Write("KLVD.CNF", "BAUD RATE=L\r\nCOM PORT=1\r\n");
   EXPECT_EQ(run.Run(AutomationRun::Dump("motor1.dva")), kExitNoDrive);
   EXPECT_TRUE(run.bench.serial.opened.empty());
-  ModernOptions options = AutomationRun::Dump("motor1.dva");
-  options.baud = "9600";
-  EXPECT_EQ(run.Run(options), kExitOk) << run.err.str();
+  EXPECT_EQ(run.Run(TakeModernOptions({"--dump", "motor1.dva", "--baud", "9600"})), kExitOk)
+      << run.err.str();
 }
 
 TEST(AutomationTest, TheAxisIsAddressedBeforeTheWork) {
@@ -428,9 +426,8 @@ TEST(AutomationTest, TheAxisIsAddressedBeforeTheWork) {
   run.bench.serial.drive.AddAxis(second);
   run.bench.serial.drive.Drive(1).SetVariable("KP", 77);
 
-  ModernOptions options = AutomationRun::Dump("axis1.dva");
-  options.axis = "1";
-  ASSERT_EQ(run.Run(options), kExitOk) << run.err.str();
+  ASSERT_EQ(run.Run(TakeModernOptions({"--dump", "axis1.dva", "--axis", "1"})), kExitOk)
+      << run.err.str();
   const std::string saved = AutomationRun::Read("axis1.dva");
   EXPECT_NE(saved.find("ADDR=1\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("KP=77\r\n"), std::string::npos) << saved;
@@ -440,9 +437,7 @@ TEST(AutomationTest, TheAxisIsAddressedBeforeTheWork) {
   ASSERT_NE(axis, sent.end());
   EXPECT_LT(axis, dump);
 
-  ModernOptions missing = AutomationRun::Dump("axis2.dva");
-  missing.axis = "2";
-  EXPECT_EQ(run.Run(missing), kExitNoDrive);
+  EXPECT_EQ(run.Run(TakeModernOptions({"--dump", "axis2.dva", "--axis", "2"})), kExitNoDrive);
   EXPECT_FALSE(fs::exists("axis2.dva"));
 }
 

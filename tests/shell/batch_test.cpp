@@ -1,5 +1,3 @@
-#include "shell/batch.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,8 +10,11 @@
 #include "editor/editor_files.h"
 #include "kit/file_bytes.h"
 #include "kit/test_platform.h"
-#include "shell/app.h"
+#include "shell/batch_load.h"
+#include "shell/command_line.h"
+#include "shell/exit_status.h"
 #include "shell/startup.h"
+#include "shell/terminal_lines.h"
 
 namespace klvd {
 namespace {

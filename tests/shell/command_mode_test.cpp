@@ -226,9 +226,10 @@ TEST(CommandModeTest, CommandsThatCannotBeTakenOpenNoPort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptRun run;
-    ModernOptions options;
+    // The axis as the command line gives it.
+    ModernOptions options =
+        c.axis.empty() ? ModernOptions{} : TakeModernOptions({"--axis", c.axis});
     options.commands = c.commands;
-    options.axis = c.axis;
     EXPECT_EQ(run.Commands(options), kExitUsage);
     EXPECT_NE(run.err.str().find(c.said), std::string::npos) << run.err.str();
     EXPECT_TRUE(run.bench.serial.opened.empty());

@@ -13,6 +13,7 @@
 #include "kit/test_platform.h"
 #include "kit/work_folder.h"
 #include "shell/configuration.h"
+#include "shell/session.h"
 #include "shell/startup.h"
 
 namespace klvd {
@@ -49,11 +50,10 @@ TEST(BaudOption, OpensThePortAtTheRateGiven) {
     Program& p = bench.program;
     const ModernOptions options = TakeModernOptions({"--baud", rate.text});
     ASSERT_TRUE(options.errors.empty()) << rate.text;
-    TakePortOptions(p, options);
     p.batchMode = true;  // no start-up menu
     SetStartupDefaults(p, CurrentHomeDir());
     p.config.ComPorts.devices[0] = "sim";
-    RunStartupSequence(p);
+    RunStartupSequence(p, options.line);
     EXPECT_EQ(p.comm.BaudCode, rate.code) << rate.text;
     EXPECT_EQ(p.comm.BaudText, rate.text) << rate.text;
     ASSERT_EQ(bench.serial.opened.size(), 1u) << rate.text;
@@ -97,6 +97,32 @@ TEST(AxisOption, OnlyOneOfTheSixteenAxesIsTaken) {
     const ModernOptions options = TakeModernOptions({"--axis", axis});
     ASSERT_EQ(options.errors.size(), 1u) << axis;
     EXPECT_EQ(options.errors[0], "--axis takes one of 0-9 and A-F");
+  }
+}
+
+// The line record is what every mode reads: the codes the drive link takes,
+// the axis as it is sent, and COM1 for a device whatever --port said.
+TEST(LineOptions, TheCheckedOptionsBecomeTheCodesOfTheLine) {
+  struct Case {
+    std::vector<std::string> args;
+    LineOptions line;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{"--port", "com3", "-b4800", "--axis", "b"}, {"3", "3", "B", ""}},
+      {{"--port", "2", "--baud=300"}, {"2", "7", "", ""}},
+      {{"--port", "COM2", "/dev/ttyUSB0"}, {"1", "", "", "/dev/ttyUSB0"}},
+      {{"--port", "sim", "--axis", "0"}, {"1", "", "0", "sim"}},
+      // Refused values stay out of the line (the run ends on the error).
+      {{"--port", "COM5", "--baud", "110", "--axis", "G"}, {}},
+  };
+  for (const Case& c : cases) {
+    const LineOptions line = TakeModernOptions(c.args).line;
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(line.portCode, c.line.portCode);
+    EXPECT_EQ(line.baudCode, c.line.baudCode);
+    EXPECT_EQ(line.axis, c.line.axis);
+    EXPECT_EQ(line.device, c.line.device);
   }
 }
 
@@ -204,8 +230,8 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   ModernOptions options = TakeModernOptions({"-b", "19200", "/dev/ttyUSB1"});
   Settings settings;
   settings.comDevices[0] = "/dev/pts/7";  // KLVD_COM1: another drive
-  TakeDeviceOption(options, settings);
-  EXPECT_EQ(options.port, "COM1");
+  UseDeviceAsCom1(options.line, settings);
+  EXPECT_EQ(options.line.portCode, "1");
   const ComPortMap map = BuildComPortMap(
       false,
       [&](const char* name) -> const char* {
@@ -221,15 +247,14 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   // (the test ports open nothing but "sim").
   ModernOptions simOptions = TakeModernOptions({"-b", "19200", "sim"});
   Settings simSettings = settings;
-  TakeDeviceOption(simOptions, simSettings);
+  UseDeviceAsCom1(simOptions.line, simSettings);
   test::TestBench bench;
   Program& p = bench.program;
-  TakePortOptions(p, simOptions);
   p.batchMode = true;  // no start-up menu
   SetStartupDefaults(p, CurrentHomeDir());
   p.comm.ComPortCode = "3";
   p.config.ComPorts = MapComPorts(simSettings, false, p.config.Devices);
-  RunStartupSequence(p);
+  RunStartupSequence(p, simOptions.line);
   ASSERT_EQ(bench.serial.opened.size(), 1u);
   EXPECT_EQ(bench.serial.opened[0], std::make_pair(std::string("sim"), 19200));
   EXPECT_EQ(ComDeviceNotice(p), "COM1 IS THE SIMULATED DRIVE");
@@ -237,8 +262,8 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   // Without a device nothing changes.
   ModernOptions none = TakeModernOptions({"--port", "COM2"});
   Settings untouched;
-  TakeDeviceOption(none, untouched);
-  EXPECT_EQ(none.port, "COM2");
+  UseDeviceAsCom1(none.line, untouched);
+  EXPECT_EQ(none.line.portCode, "2");
   EXPECT_FALSE(untouched.comDevices[0].has_value());
 }
 

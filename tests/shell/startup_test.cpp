@@ -15,7 +15,9 @@
 #include "kit/test_platform.h"
 #include "kit/work_folder.h"
 #include "screen/video.h"
+#include "shell/command_line.h"
 #include "shell/options.h"
+#include "shell/session.h"
 
 namespace klvd {
 namespace {
@@ -228,12 +230,12 @@ TEST(ModernOptions, HelpReadmeAndManualPageNameEverySetting) {
 TEST(ModernOptions, PortAndBaudReplaceTheConfiguredOnes) {
   test::TestBench bench;
   Program& p = bench.program;
-  TakePortOptions(p, TakeModernOptions({"--port", "COM2", "--baud", "19200"}));
+  const ModernOptions options = TakeModernOptions({"--port", "COM2", "--baud", "19200"});
   p.batchMode = true;  // no start-up menu
   SetStartupDefaults(p, CurrentHomeDir());
   p.config.ComPorts.devices[0] = "";
   p.config.ComPorts.devices[1] = "sim";  // the drive is on COM2 only
-  RunStartupSequence(p);
+  RunStartupSequence(p, options.line);
   EXPECT_FALSE(p.comm.Offline);
   EXPECT_EQ(p.comm.ComPortCode, "2");
   ASSERT_EQ(bench.serial.opened.size(), 1u);

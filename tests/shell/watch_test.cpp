@@ -47,7 +47,8 @@ TEST(WatchPlanTest, OptionsThatCannotBeTakenAreAUsageError) {
        "--seconds"},
       {"with a dump", with("pfb", [](ModernOptions& o) { o.dumpFile = "x.dva"; }), true,
        "runs on its own"},
-      {"a bad axis", with("pfb", [](ModernOptions& o) { o.axis = "G"; }), true, "--axis"},
+      {"a bad axis", TakeModernOptions({"--watch", "pfb", "--seconds", "2", "--axis", "G"}), true,
+       "--axis"},
       {"no terminal, no log", Watching("pfb"), false, "without one give --csv FILE"},
       {"no terminal, a log", with("pfb", [](ModernOptions& o) { o.csvFile = "x.csv"; }), false,
        nullptr},
@@ -181,9 +182,9 @@ TEST(WatchDriveTest, AnEarlierLogIsKeptUntilTheFirstSample) {
 
 TEST(WatchDriveTest, TheAxisIsAddressedBeforeThePolls) {
   WatchDriveRun run;
-  ModernOptions options = Watching("pfb");
-  options.axis = "0";
-  EXPECT_EQ(run.Run(options), kExitOk) << run.err.str();
+  EXPECT_EQ(run.Run(TakeModernOptions({"--watch", "pfb", "--seconds", "2", "--axis", "0"})),
+            kExitOk)
+      << run.err.str();
 }
 
 }  // namespace
