@@ -185,14 +185,14 @@ std::string ResolveConfigPath(const std::string& path) {
 
 }  // namespace
 
-int ReadConfiguration(Program& program, const std::string& path) {
+ConfigFileStatus ReadConfiguration(Program& program, const std::string& path) {
   fs::path file = ResolveConfigPath(path);
   program.config.UnreadableFile.clear();
   program.config.UnreadableReason.clear();
   std::error_code error;
   if (!fs::exists(file, error)) {
-    program.config.ConfigStatus = 0;
-    return 0;
+    program.config.ConfigStatus = ConfigFileStatus::Missing;
+    return ConfigFileStatus::Missing;
   }
   FirstLines read = ReadFirstLines(file);
   if (!read.problem.empty()) {
@@ -200,25 +200,25 @@ int ReadConfiguration(Program& program, const std::string& path) {
     // read before the failure.
     program.config.UnreadableFile = file.string();
     program.config.UnreadableReason = read.problem;
-    program.config.ConfigStatus = 2;
-    return 2;
+    program.config.ConfigStatus = ConfigFileStatus::Faulty;
+    return ConfigFileStatus::Faulty;
   }
   const auto& lines = read.lines;
-  int status = 1;
+  ConfigFileStatus status = ConfigFileStatus::Read;
 
   if (Contains(lines[0], "BAUD RATE")) {
     std::string code(1, lines[0].back());
     MapBaudCode(code, program.comm);
   } else {
-    status = 2;
+    status = ConfigFileStatus::Faulty;
   }
 
   if (Contains(lines[1], "COM PORT")) {
     std::string code(1, lines[1].back());
     MapPortCode(program, code);
-    if (code == "0") status = 2;
+    if (code == "0") status = ConfigFileStatus::Faulty;
   } else {
-    status = 2;
+    status = ConfigFileStatus::Faulty;
   }
 
   if (IsColorAdapter(program.video.AdapterCode)) {
