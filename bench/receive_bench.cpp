@@ -107,7 +107,7 @@ void ReceiveDump(benchmark::State& state, const char* baudCode, int baud) {
     CountingLink& wire = *link;
     clock.nextEvent = [&drive](double now) { return drive.NextByteTimeAfter(now); };
     program.drive.Port = std::move(link);
-    klvd::SetDocumentType(program, "2");
+    klvd::SetDocumentType(program, klvd::DocumentKind::AllVariables);
 
     const double start = clock.now;
     if (klvd::ReceiveFromDrive(program) != 1) state.SkipWithError("the listing did not arrive");

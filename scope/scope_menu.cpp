@@ -52,7 +52,7 @@ void PlotScopeData(ScopeTools& tools) {
 
 void ReceiveScopeData(ScopeTools& tools) {
   CheckEditorModified(tools);
-  SetDocumentType(tools, "6");
+  SetDocumentType(tools, DocumentKind::ScopeData);
   const int ok = ReceiveFromDrive(tools);
   if (ok == 1 && IsScopeRecording(tools.editor)) {
     tools.PlotTitle = "FROM " + tools.branding.DriveShort;
@@ -68,7 +68,7 @@ void ReceiveScopeData(ScopeTools& tools) {
 }
 
 void ViewScopeData(ScopeTools& tools) {
-  SetDocumentType(tools, "6");
+  SetDocumentType(tools, DocumentKind::ScopeData);
   RunEditor(tools, tools.branding.CompanyName, tools.branding.ProductTitle);
   if (IsScopeRecording(tools.editor)) {
     if (WantsPlot(tools)) Plot(tools);
@@ -90,7 +90,7 @@ void SaveScopeFile(ScopeTools& tools) {
 
 void OpenScopeFile(ScopeTools& tools) {
   CheckEditorModified(tools);
-  SetDocumentType(tools, "6");
+  SetDocumentType(tools, DocumentKind::ScopeData);
   if (!OpenFromDisk(tools)) return;
   EditorBuffer& editor = tools.editor;
   if (IsScopeRecording(editor)) {

@@ -74,17 +74,18 @@ int ReadRequest(const ModernOptions& options, Request& request, std::ostream& er
 
 // Variables or TL variables, chosen as batch mode chooses them: by ".DTL" in
 // the file's name.
-std::string DocumentTypeFor(const Request& request) {
+DocumentKind DocumentTypeFor(const Request& request) {
   switch (request.mode) {
     case Mode::Dump:
-      return "2";
+      return DocumentKind::AllVariables;
     case Mode::DumpTl:
-      return "4";
+      return DocumentKind::TlVariables;
     case Mode::Diff:
     case Mode::SendChanged:
       break;
   }
-  return UpperCase(request.file).find(".DTL") != std::string::npos ? "4" : "2";
+  return UpperCase(request.file).find(".DTL") != std::string::npos ? DocumentKind::TlVariables
+                                                                   : DocumentKind::AllVariables;
 }
 
 std::vector<std::string> EditorLines(const EditorBuffer& editor) {
@@ -166,7 +167,7 @@ int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostrea
 int Dump(Program& program, const Request& request, std::ostream& out, std::ostream& err) {
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
   EditorBuffer& editor = program.editor;
-  if (editor.DocumentType == "4" &&
+  if (editor.DocumentType == DocumentKind::TlVariables &&
       editor.Lines[0].find(program.branding.DriveName) == std::string::npos) {
     err << "kelvadrome: ERROR - INVALID START OF TL VARIABLE DATA (nothing saved)\n";
     return kExitDriveErrors;
@@ -292,7 +293,7 @@ int ReceiveListing(Program& program, std::ostream& err) {
     return kExitStoppedEarly;
   }
   // A recording (PLAY) is checked as a recording by its caller.
-  const bool variables = program.editor.DocumentType != "6";
+  const bool variables = program.editor.DocumentType != DocumentKind::ScopeData;
   if (bell || (variables && !IsVariableListing(EditorLines(program.editor)))) {
     err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
         << " instead of a listing: nothing was saved or compared\n";
@@ -317,8 +318,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
   if (const int status = ReadRequest(options, request, err); status != kExitOk) return status;
 
   TakeConfiguration(program, err);
-  const std::string type = DocumentTypeFor(request);
-  SetDocumentType(program, type);
+  SetDocumentType(program, DocumentTypeFor(request));
 
   std::vector<std::string> fileLines;
   if (request.mode == Mode::Diff || request.mode == Mode::SendChanged) {

@@ -59,7 +59,7 @@ void EditThen(Program& program, AfterEdit after) {
 }
 
 // EDIT of a menu: the editor on what the buffer holds, as type `type`.
-int EditAs(Program& program, const std::string& type, AfterEdit after) {
+int EditAs(Program& program, DocumentKind type, AfterEdit after) {
   SetDocumentType(program, type);
   EditThen(program, after);
   RePrompt(program);
@@ -68,9 +68,9 @@ int EditAs(Program& program, const std::string& type, AfterEdit after) {
 
 // OPEN of a menu: a file of type `type` into the editor; the type stays as
 // it was when nothing is loaded.
-int OpenAs(Program& program, const std::string& type, AfterEdit after) {
+int OpenAs(Program& program, DocumentKind type, AfterEdit after) {
   CheckEditorModified(program);
-  std::string remembered = program.editor.DocumentType;
+  const DocumentKind remembered = program.editor.DocumentType;
   SetDocumentType(program, type);
   if (OpenFromDisk(program)) {
     EditThen(program, after);
@@ -81,22 +81,26 @@ int OpenAs(Program& program, const std::string& type, AfterEdit after) {
   return 0;
 }
 
-int RunVariablesEdit(Program& program) { return EditAs(program, "2", AfterEdit::Transmit); }
+int RunVariablesEdit(Program& program) {
+  return EditAs(program, DocumentKind::AllVariables, AfterEdit::Transmit);
+}
 
 int RunVariablesNew(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
   ClearEditor(program.editor);
   EditThen(program, AfterEdit::Transmit);
   RePrompt(program);
   return 0;
 }
 
-int RunVariablesOpen(Program& program) { return OpenAs(program, "2", AfterEdit::Transmit); }
+int RunVariablesOpen(Program& program) {
+  return OpenAs(program, DocumentKind::AllVariables, AfterEdit::Transmit);
+}
 
 int RunVariablesReceive(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
   if (ReceiveFromDrive(program)) {
     EditBuffer(program);
     TransmitEditor(program);
@@ -111,7 +115,7 @@ int RunCaptureStart(Program& program) {
            program.colors.ReverseAttr, 2);
   if (answer == "Y") {
     CheckEditorModified(program);
-    SetDocumentType(program, "3");
+    SetDocumentType(program, DocumentKind::CaptureData);
     StartCapture(program);
     RePrompt(program);
   }
@@ -119,7 +123,7 @@ int RunCaptureStart(Program& program) {
 }
 
 int RunCaptureStop(Program& program) {
-  SetDocumentType(program, "3");
+  SetDocumentType(program, DocumentKind::CaptureData);
   StopCapture(program);
   EditBuffer(program);
   RePrompt(program);
@@ -131,7 +135,7 @@ int RunCaptureSave(Program& program) {
     CheckEditorModified(program);
     return 0;
   }
-  SetDocumentType(program, "3");
+  SetDocumentType(program, DocumentKind::CaptureData);
   StopCapture(program);
   if (IsEditorEmpty(program.editor)) {
     ShowMessage(program, "SORRY - THE BUFFER IS EMPTY !");
@@ -145,13 +149,13 @@ int RunCaptureSave(Program& program) {
 // OPEN TL and RECEIVE TL end with an empty editor holding a drive program.
 void ClearAfterTl(Program& program) {
   ClearEditor(program.editor);
-  SetDocumentType(program, "1");
+  SetDocumentType(program, DocumentKind::DriveProgram);
   RePrompt(program);
 }
 
 int RunOpenTl(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   if (OpenFromDisk(program)) {
     TlEditorStep(program);
     TransmitUnlessOffline(program);
@@ -162,7 +166,7 @@ int RunOpenTl(Program& program) {
 
 int RunReceiveTl(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   if (ReceiveFromDrive(program)) {
     TlEditorStep(program);
     TransmitEditor(program);
@@ -191,9 +195,13 @@ int PrintBuffer(Program& program) {
   return 0;
 }
 
-int RunCaptureEdit(Program& program) { return EditAs(program, "3", AfterEdit::Keep); }
+int RunCaptureEdit(Program& program) {
+  return EditAs(program, DocumentKind::CaptureData, AfterEdit::Keep);
+}
 
-int RunCaptureOpen(Program& program) { return OpenAs(program, "3", AfterEdit::Keep); }
+int RunCaptureOpen(Program& program) {
+  return OpenAs(program, DocumentKind::CaptureData, AfterEdit::Keep);
+}
 
 int ReopenVariablesMenu(Program&) { return 1; }
 int ReopenCaptureMenu(Program&) { return 2; }
@@ -243,7 +251,7 @@ int RunConfirmExit(Program& program) {
 
 int RunPrintTl(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   if (OpenFromDisk(program)) PrintListing(program);
   ClearEditor(program.editor);
   RePrompt(program);
@@ -304,34 +312,34 @@ int RunErrorHistory(Program& program) {
 }  // namespace
 
 const std::vector<Command>& CommandTable() {
-  const Guard capture{GuardKind::Capture, ""};
-  const Guard offline{GuardKind::Offline, ""};
+  const Guard capture{GuardKind::Capture};
+  const Guard offline{GuardKind::Offline};
   static const std::vector<Command> table = {
-      {10, {{GuardKind::TypeUnlessEmpty, "2"}, capture}, RunVariablesEdit},
+      {10, {{GuardKind::TypeUnlessEmpty, DocumentKind::AllVariables}, capture}, RunVariablesEdit},
       {11, {capture}, RunVariablesNew},
       {12, {capture}, RunVariablesOpen},
       {13, {offline, capture}, RunVariablesReceive},
-      {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave},
+      {14, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, RunVariablesSave},
       {15, {}, ReopenVariablesMenu},
-      {16, {{GuardKind::TypeAlways, "2"}}, PrintBuffer},
+      {16, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, PrintBuffer},
       {17, {}, RunDosShell},
       {18, {}, ReopenVariablesMenu},
       {19, {}, RunConfirmExit},
-      {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit},
+      {20, {{GuardKind::TypeUnlessEmpty, DocumentKind::CaptureData}, capture}, RunCaptureEdit},
       {21, {offline, capture}, RunCaptureStart},
-      {22, {{GuardKind::CaptureNotActive, ""}}, RunCaptureStop},
+      {22, {{GuardKind::CaptureNotActive}}, RunCaptureStop},
       {23, {}, RunCaptureOpen},
-      {24, {{GuardKind::TypeAlways, "3"}}, RunCaptureSave},
+      {24, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, RunCaptureSave},
       {25, {}, ReopenCaptureMenu},
-      {26, {{GuardKind::TypeAlways, "3"}}, PrintBuffer},
+      {26, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, PrintBuffer},
       {27, {}, RunDosShell},
       {28, {}, ReopenCaptureMenu},
       {29, {}, RunConfirmExit},
-      {30, {{GuardKind::TypeAlways, "6"}}, Run<PlotScopeData>},
+      {30, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, Run<PlotScopeData>},
       {31, {capture}, Run<OpenScopeFile>},
       {32, {offline, capture}, Run<ReceiveScopeData>},
-      {33, {{GuardKind::TypeAlways, "6"}, capture}, Run<ViewScopeData>},
-      {34, {{GuardKind::TypeAlways, "6"}}, Run<SaveScopeFile>},
+      {33, {{GuardKind::TypeAlways, DocumentKind::ScopeData}, capture}, Run<ViewScopeData>},
+      {34, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, Run<SaveScopeFile>},
       {35, {}, RunThenScopeMenu<ShowSpreadsheetHelp>},
       {36, {}, ReopenScopeMenu},
       {37, {}, RunThenScopeMenu<ShowPlotPrintingHelp>},

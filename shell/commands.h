@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_buffer.h"
+
 namespace klvd {
 
 struct Program;
@@ -19,7 +21,7 @@ enum class GuardKind {
 
 struct Guard {
   GuardKind kind;
-  std::string type;  // the document type for the two type guards
+  DocumentKind type = DocumentKind::Unknown;  // for the two type guards
 };
 
 // What a command leaves to the dispatch: 0 nothing, 1 to 9 a menu to open

@@ -87,7 +87,7 @@ void SetStartupDefaults(Program& program, const std::string& currentDir) {
   program.editor = EditorBuffer{};
   program.editor.CurrentFileName = "SAMPLE";
   program.editor.DisplayName.clear();
-  program.editor.DocumentType = "2";
+  program.editor.DocumentType = DocumentKind::AllVariables;
 
   program.comm.BaudCode = "2";
   program.comm.ComPortCode = "1";
@@ -179,7 +179,7 @@ bool RunStartupSequence(Program& program) {
   ComputeAttributes(program.colors, program.screen);
   program.screen.Clear();
   program.editor.CurrentFileName = "SAMPLE";
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
 
   if (!program.batchMode) {
     int choice = ShowStartupScreen(program);

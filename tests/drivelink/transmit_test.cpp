@@ -20,7 +20,7 @@ class TransmitTest : public LinkTest {
   void SetUp() override { OpenSim(); }
 
   void Load(const std::vector<std::string>& lines, const std::string& type = "2") {
-    SetDocumentType(program, type);
+    SetDocumentType(program, DocumentKindFromCode(type));
     program.editor.EditorLineCount = static_cast<int>(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) program.editor.Lines[i] = lines[i];
   }
@@ -180,7 +180,7 @@ TEST_F(TransmitTest, ErrAnswerContinuesOnlyForOtherKeysOutsideTlVariables) {
     std::string code = "2";
     MapBaudCode(code, fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    SetDocumentType(fresh.program, c.type);
+    SetDocumentType(fresh.program, DocumentKindFromCode(c.type));
     fresh.program.editor.EditorLineCount = 2;
     fresh.program.editor.Lines[0] = "NOSUCH=1";
     fresh.program.editor.Lines[1] = "KP=3";
@@ -260,7 +260,7 @@ TEST_F(TransmitTest, UnattendedNeedsNoKeysAndGoesOnAfterErrOutsideTlVariables) {
     std::string code = "2";
     MapBaudCode(code, fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    SetDocumentType(fresh.program, type);
+    SetDocumentType(fresh.program, DocumentKindFromCode(type));
     fresh.program.editor.EditorLineCount = 2;
     fresh.program.editor.Lines[0] = "NOSUCH=1";
     fresh.program.editor.Lines[1] = "KP=3";

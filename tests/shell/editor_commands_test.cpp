@@ -31,7 +31,7 @@ class EditorCommandsTest : public ::testing::Test {
     p.colors.NormalAttr = 0x1F;
     p.colors.ReverseAttr = 0x70;
     TerminalReset(p);
-    SetDocumentType(p, "2");
+    SetDocumentType(p, DocumentKind::AllVariables);
   }
   ~EditorCommandsTest() override {
     fs::current_path(old);
@@ -112,7 +112,7 @@ TEST_F(EditorCommandsTest, TheVariablesMenusSaveRefusesAnEmptyBuffer) {
 }
 
 TEST_F(EditorCommandsTest, SaveToDiskRefusesTlDataWithoutTheDriveNameAndWritesScopeTime) {
-  SetDocumentType(p, "4");
+  SetDocumentType(p, DocumentKind::TlVariables);
   SetText({"; SOMETHING ELSE", "X 1"});
   bench.display.Watch("ERROR - INVALID START OF TL VARIABLE DATA");
   bench.Key(13);
@@ -120,7 +120,7 @@ TEST_F(EditorCommandsTest, SaveToDiskRefusesTlDataWithoutTheDriveNameAndWritesSc
   EXPECT_GE(bench.display.TimesShown("ERROR - INVALID START OF TL VARIABLE DATA"), 1);
   EXPECT_TRUE(fs::is_empty(dir));
 
-  SetDocumentType(p, "6");
+  SetDocumentType(p, DocumentKind::ScopeData);
   p.editor.CurrentFileName = "RUN1.OLD";
   SetText({"HX RECORDING", "2,1", "\"PFB\"", "10", "20"});
   bench.Key(13);
@@ -145,7 +145,7 @@ TEST_F(EditorCommandsTest, OpenFromDiskLoadsTheChosenFileOrReportsCancel) {
 }
 
 TEST_F(EditorCommandsTest, TlEditorStepNeedsTheServiceWordOnTheCommandLine) {
-  SetDocumentType(p, "4");
+  SetDocumentType(p, DocumentKind::TlVariables);
   SetText({"; Halvex Unit TL VARIABLES", "TLA 1"});
   p.commandLine = "/VGA";
   TlEditorStep(p);  // no editor, no key read

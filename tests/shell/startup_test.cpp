@@ -107,7 +107,7 @@ TEST(StartupDefaults, SetEveryValueInOrder) {
   EXPECT_EQ(p.editor.EditorLineCount, 1);
   EXPECT_EQ(p.editor.Lines.size(), 2002u);
   EXPECT_EQ(p.editor.CurrentFileName, "SAMPLE");
-  EXPECT_EQ(p.editor.DocumentType, "2");
+  EXPECT_EQ(p.editor.DocumentType, DocumentKind::AllVariables);
   EXPECT_EQ(p.comm.BaudCode, "2");
   EXPECT_EQ(p.comm.ComPortCode, "1");
   EXPECT_EQ(p.comm.OfflinePrompt, "Offline>");
