@@ -59,10 +59,10 @@ void CheckLine(const klvd::ModernOptions& options, klvd::Program& program) {
     Require(!err.str().empty());
     return;
   }
-  Require(line.portCode.empty() ||
-          (line.portCode.size() == 1 && line.portCode[0] >= '1' && line.portCode[0] <= '4'));
-  Require(line.baudCode.empty() ||
-          (line.baudCode.size() == 1 && line.baudCode[0] >= '1' && line.baudCode[0] <= '7'));
+  const std::string portCode = line.portCode ? klvd::PortCodeText(*line.portCode) : "";
+  const std::string baudCode = line.baudCode ? klvd::BaudCodeText(*line.baudCode) : "";
+  Require(portCode.empty() || (portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'));
+  Require(baudCode.empty() || (baudCode.size() == 1 && baudCode[0] >= '1' && baudCode[0] <= '7'));
   klvd::TakePortOptions(program, options);
 }
 
@@ -112,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> args =
       Arguments(std::string_view(reinterpret_cast<const char*>(data), size));
   const klvd::ModernOptions options = klvd::TakeModernOptions(args);
-  Require(klvd::BaudCodeForRate(options.baud).size() <= 1);
-  Require(klvd::PortCodeForName(options.port).size() <= 1);
+  const auto rate = klvd::BaudCodeForRate(options.baud);
+  const auto port = klvd::PortCodeForName(options.port);
+  Require(!rate || klvd::BaudCodeText(*rate).size() == 1);
+  Require(!port || klvd::PortCodeText(*port).size() == 1);
 
   klvd::fuzz::Rig rig;
   CheckWatchPlan(options, size % 2 == 0);

@@ -149,13 +149,19 @@ bool Contains(const std::string& line, std::string_view key) {
   return line.find(key) != std::string::npos;
 }
 
+// A setting's code is the last character of its line, whatever comes
+// before it. `line` is not empty.
+std::string_view LastCharacter(const std::string& line) {
+  return std::string_view(line).substr(line.size() - 1);
+}
+
 // The file's lines, data lines first.
 std::vector<std::string> FileLines(const Program& program) {
   const CommSettings& comm = program.comm;
   const ColorSet& colors = program.colors;
   std::vector<std::string> lines = {
-      "BAUD RATE=" + comm.BaudCode,
-      "COM PORT=" + comm.ComPortCode,
+      "BAUD RATE=" + BaudCodeText(comm.BaudCode),
+      "COM PORT=" + PortCodeText(comm.ComPortCode),
       "NORMAL  FOREGROUND=" + std::to_string(colors.NormalFg),
       "NORMAL  BACKGROUND=" + std::to_string(colors.NormalBg),
       "REVERSE FOREGROUND=" + std::to_string(colors.ReverseFg),
@@ -207,16 +213,14 @@ ConfigFileStatus ReadConfiguration(Program& program, const std::string& path) {
   ConfigFileStatus status = ConfigFileStatus::Read;
 
   if (Contains(lines[0], "BAUD RATE")) {
-    std::string code(1, lines[0].back());
-    MapBaudCode(code, program.comm);
+    MapBaudCode(BaudRateFromCode(LastCharacter(lines[0])), program.comm);
   } else {
     status = ConfigFileStatus::Faulty;
   }
 
   if (Contains(lines[1], "COM PORT")) {
-    std::string code(1, lines[1].back());
-    MapPortCode(program, code);
-    if (code == "0") status = ConfigFileStatus::Faulty;
+    if (MapPortCode(program, ComPortFromCode(LastCharacter(lines[1]))) == ComPort::None)
+      status = ConfigFileStatus::Faulty;
   } else {
     status = ConfigFileStatus::Faulty;
   }

@@ -21,14 +21,14 @@ bool ReadLineRequest(const ModernOptions& options, LineRequest& line, std::ostre
   bool ok = true;
   if (!options.baud.empty()) {
     line.baudCode = BaudCodeForRate(options.baud);
-    if (line.baudCode.empty()) {
+    if (!line.baudCode) {
       err << "kelvadrome: --baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200\n";
       ok = false;
     }
   }
   if (!options.port.empty()) {
     line.portCode = PortCodeForName(options.port);
-    if (line.portCode.empty()) {
+    if (!line.portCode) {
       err << "kelvadrome: --port takes COM1, COM2, COM3 or COM4\n";
       ok = false;
     }
@@ -66,24 +66,24 @@ bool AddressAxis(Program& program, const std::string& axis) {
 // status with the reason written.
 int ConnectToDrive(Program& program, const LineRequest& request, std::ostream& err) {
   CommSettings& comm = program.comm;
-  if (!request.portCode.empty()) comm.ComPortCode = request.portCode;
-  if (!request.baudCode.empty()) comm.BaudCode = request.baudCode;
+  if (request.portCode) comm.ComPortCode = *request.portCode;
+  if (request.baudCode) comm.BaudCode = *request.baudCode;
   MapBaudCode(comm.BaudCode, comm);
   if (comm.Offline) {
     err << "kelvadrome: the configuration says offline; give --baud RATE to reach the drive\n";
     return kExitNoDrive;
   }
-  std::string portCode = comm.ComPortCode;
+  const ComPort port = comm.ComPortCode;
   const std::vector<std::string>& devices = program.config.ComPorts.devices;
-  const std::size_t index = portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'
-                                ? static_cast<std::size_t>(portCode[0] - '1')
-                                : devices.size();
+  const std::size_t index =
+      port == ComPort::None ? devices.size() : static_cast<std::size_t>(PortNumber(port) - 1);
   if (index >= devices.size() || devices[index].empty()) {
-    err << "kelvadrome: COM" << portCode << " has no device (set KLVD_COM" << portCode
+    const std::string code = PortCodeText(port);
+    err << "kelvadrome: COM" << code << " has no device (set KLVD_COM" << code
         << " or use --sim)\n";
     return kExitNoDrive;
   }
-  MapPortCode(program, portCode);
+  MapPortCode(program, port);
 
   TerminalWrite(program,
                 "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");

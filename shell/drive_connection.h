@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "shell/options.h"
@@ -15,8 +16,8 @@ struct Program;
 
 // The line --port, --baud and --axis ask for.
 struct LineRequest {
-  std::string baudCode;  // empty: the configured rate
-  std::string portCode;  // empty: the configured port
+  std::optional<BaudRate> baudCode;  // none: the configured rate
+  std::optional<ComPort> portCode;   // none: the configured port
   std::string axis;      // empty: no addressing
 };
 

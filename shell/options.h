@@ -2,8 +2,11 @@
 // the DOS-style rest of it is read.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "drivelink/comm_settings.h"
 
 namespace klvd {
 
@@ -65,12 +68,12 @@ std::string DeviceArgument(const std::string& arg);
 // The option nearest to an unknown `given` one ("-v" -> "-V", "--lst-ports"
 // -> "--list-ports"), "" when none is near or two are equally near.
 std::string NearestOption(const std::string& given);
-// The configuration's code of a baud rate ("19200" -> "1" ... "300" ->
-// "7"), or "" for a rate the drive does not take.
-std::string BaudCodeForRate(const std::string& rate);
+// The rate of a --baud value ("19200" ... "300"), or nullopt for a rate
+// the drive does not take.
+std::optional<BaudRate> BaudCodeForRate(const std::string& rate);
 
-// The port code of "COMn" or "n" (1-4, any case), or "".
-std::string PortCodeForName(const std::string& port);
+// The port of "COMn" or "n" (1-4, any case), or nullopt.
+std::optional<ComPort> PortCodeForName(const std::string& port);
 
 // The text of --help.
 std::string ModernOptionsHelp(const std::string& programName);

@@ -4,6 +4,7 @@
 // There are no other mutable globals.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "scope/scope_tools.h"
@@ -19,8 +20,8 @@ struct Program : ScopeTools, SetupTools {
   std::string batchFileName;
   // --port and --baud: the port and rate codes that replace the configured
   // ones at start ("" keeps the configured one); --axis.
-  std::string PortCodeOverride;
-  std::string BaudCodeOverride;
+  std::optional<ComPort> PortCodeOverride;
+  std::optional<BaudRate> BaudCodeOverride;
   std::string AxisOverride;  // addressed before batch mode's first line
   int PrinterLineWidth = 141;
   int StackReserve = 6000;

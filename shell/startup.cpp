@@ -89,8 +89,8 @@ void SetStartupDefaults(Program& program, const std::string& currentDir) {
   program.editor.DisplayName.clear();
   program.editor.DocumentType = DocumentKind::AllVariables;
 
-  program.comm.BaudCode = "2";
-  program.comm.ComPortCode = "1";
+  program.comm.BaudCode = BaudRate::Rate9600;
+  program.comm.ComPortCode = ComPort::Com1;
   program.comm.OfflinePrompt = "Offline>";
   program.CaptureActive = false;
   program.CaptureWrapped = false;
@@ -113,12 +113,12 @@ void ApplyStartupChoice(Program& program, int choice) {
   switch (choice) {
     case kStartCom1At9600:
     case kStartCom2At9600:
-      comm.BaudCode = "2";
-      comm.ComPortCode = choice == kStartCom1At9600 ? "1" : "2";
+      comm.BaudCode = BaudRate::Rate9600;
+      comm.ComPortCode = choice == kStartCom1At9600 ? ComPort::Com1 : ComPort::Com2;
       comm.SkipAutobaudOnce = true;
       break;
     case kStartOffline:
-      comm.BaudCode = "L";
+      comm.BaudCode = BaudRate::Offline;
       break;
     default:
       break;  // the configured values
@@ -173,8 +173,8 @@ bool RunStartupSequence(Program& program) {
   ReadConfiguration(program);
   if (program.config.ProblemsToStandardError && !program.config.UnreadableFile.empty())
     std::cerr << "kelvadrome: " << ConfigurationProblemText(program.config) << '\n';
-  if (!program.PortCodeOverride.empty()) program.comm.ComPortCode = program.PortCodeOverride;
-  if (!program.BaudCodeOverride.empty()) program.comm.BaudCode = program.BaudCodeOverride;
+  if (program.PortCodeOverride) program.comm.ComPortCode = *program.PortCodeOverride;
+  if (program.BaudCodeOverride) program.comm.BaudCode = *program.BaudCodeOverride;
   TerminalReset(program);
   ComputeAttributes(program.colors, program.screen);
   program.screen.Clear();
@@ -188,8 +188,7 @@ bool RunStartupSequence(Program& program) {
   }
 
   MapBaudCode(program.comm.BaudCode, program.comm);
-  std::string portCode = program.comm.ComPortCode;
-  MapPortCode(program, portCode);
+  MapPortCode(program, program.comm.ComPortCode);
   DrawMainScreen(program);
   AnnounceRescueFiles(program);
   if (!program.config.ProblemsToStandardError) AnnounceConfigurationProblem(program);

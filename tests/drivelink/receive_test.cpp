@@ -67,7 +67,7 @@ TEST_F(ReceiveTest, EachDocumentTypeSendsItsListingCommandAndSkipsItsEcho) {
     TestBench fresh;
     Program& p = fresh.program;
     std::string code = "2";
-    MapBaudCode(code, p.comm);
+    MapBaudCode(BaudRateFromCode(code), p.comm);
     auto scripted = std::make_shared<ScriptedLine>();
     auto log = std::make_shared<WireLog>();
     p.drive.Port = std::make_unique<ScriptedLink>(scripted, log, fresh.clock);

@@ -178,7 +178,7 @@ TEST_F(TransmitTest, ErrAnswerContinuesOnlyForOtherKeysOutsideTlVariables) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
     SetDocumentType(fresh.program, DocumentKindFromCode(c.type));
     fresh.program.editor.EditorLineCount = 2;
@@ -237,7 +237,7 @@ TEST_F(TransmitTest, EnabledDriveIsDisabledOnlyWhenAllowed) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
     DriveModel& drive = fresh.serial.drive.Drive();
     drive.Receive("EN\r", fresh.clock.now);
@@ -258,7 +258,7 @@ TEST_F(TransmitTest, UnattendedNeedsNoKeysAndGoesOnAfterErrOutsideTlVariables) {
     SCOPED_TRACE(type);
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
     SetDocumentType(fresh.program, DocumentKindFromCode(type));
     fresh.program.editor.EditorLineCount = 2;

@@ -116,37 +116,31 @@ TEST(MapBaudCode, FollowsTheRateTable) {
   for (const Case& c : cases) {
     CommSettings comm;
     comm.Offline = !c.offline;
-    std::string code = c.code;
-    MapBaudCode(code, comm);
-    EXPECT_EQ(code, c.stored) << "code '" << c.code << "'";
-    EXPECT_EQ(comm.BaudCode, c.stored) << "code '" << c.code << "'";
+    MapBaudCode(BaudRateFromCode(c.code), comm);
+    EXPECT_EQ(BaudCodeText(comm.BaudCode), c.stored) << "code '" << c.code << "'";
     EXPECT_EQ(comm.BaudText, c.text) << "code '" << c.code << "'";
     EXPECT_EQ(comm.CharTimeMs, c.charTimeMs) << "code '" << c.code << "'";
     EXPECT_EQ(comm.Offline, c.offline) << "code '" << c.code << "'";
   }
   // The code may be the settings' own field.
   CommSettings comm;
-  comm.BaudCode = "l";
+  comm.BaudCode = BaudRateFromCode("l");
   MapBaudCode(comm.BaudCode, comm);
-  EXPECT_EQ(comm.BaudCode, "L");
+  EXPECT_EQ(BaudCodeText(comm.BaudCode), "L");
   EXPECT_TRUE(comm.Offline);
 }
 
 TEST_F(ConfigFileTest, PortWithADeviceGivesItsName) {
-  std::string code = "2";
-  MapPortCode(program, code);
-  EXPECT_EQ(code, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(MapPortCode(program, ComPortFromCode("2"))), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "2");
   EXPECT_EQ(program.comm.ComPortName, "COM2");
   EXPECT_EQ(bench.display.tones, 0);
 }
 
 TEST_F(ConfigFileTest, PortWithoutADeviceIsRefusedWithAMessage) {
   bench.Key(13, bench.clock.now + 1);  // the box waits, so the display shows it
-  std::string code = "3";
-  MapPortCode(program, code);
-  EXPECT_EQ(code, "0");
-  EXPECT_EQ(program.comm.ComPortCode, "0");
+  EXPECT_EQ(PortCodeText(MapPortCode(program, ComPortFromCode("3"))), "0");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "0");
   EXPECT_EQ(program.comm.ComPortName, "COM1");
   EXPECT_EQ(bench.display.tones, 1);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
@@ -157,9 +151,9 @@ TEST_F(ConfigFileTest, PortWithoutADeviceIsRefusedWithAMessage) {
 TEST_F(ConfigFileTest, CodeOutsideOneToFourBecomesZeroSilently) {
   for (std::string code : {"5", "0", " ", "", "12", "L"}) {
     std::string original = code;
-    MapPortCode(program, code);
-    EXPECT_EQ(code, "0") << "'" << original << "'";
-    EXPECT_EQ(program.comm.ComPortCode, "1") << "'" << original << "'";
+    EXPECT_EQ(PortCodeText(MapPortCode(program, ComPortFromCode(code))), "0")
+        << "'" << original << "'";
+    EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1") << "'" << original << "'";
     EXPECT_EQ(program.comm.ComPortName, "COM1") << "'" << original << "'";
   }
   EXPECT_EQ(bench.display.tones, 0);
@@ -169,8 +163,8 @@ TEST_F(ConfigFileTest, MissingFileChangesNothing) {
   program.config.ConfigStatus = kRead;
   EXPECT_EQ(Read(), kMissing);
   EXPECT_EQ(program.config.ConfigStatus, kMissing);
-  EXPECT_EQ(program.comm.BaudCode, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "1");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1");
   EXPECT_EQ(program.colors.NormalFg, 15);
   EXPECT_EQ(program.colors.NormalBg, 1);
 }
@@ -246,8 +240,8 @@ TEST_F(ConfigFileTest, ReaderRules) {
     WriteBytes(path, c.content);
     EXPECT_EQ(ReadConfiguration(b.program, path.string()), c.status) << c.name;
     EXPECT_EQ(b.program.config.ConfigStatus, c.status) << c.name;
-    EXPECT_EQ(b.program.comm.BaudCode, c.baudCode) << c.name;
-    EXPECT_EQ(b.program.comm.ComPortCode, c.portCode) << c.name;
+    EXPECT_EQ(BaudCodeText(b.program.comm.BaudCode), c.baudCode) << c.name;
+    EXPECT_EQ(PortCodeText(b.program.comm.ComPortCode), c.portCode) << c.name;
     EXPECT_EQ(b.keyboard.Remaining() == 0, c.messageBox) << c.name;
     std::array<int, 4> colors = {b.program.colors.NormalFg, b.program.colors.NormalBg,
                                  b.program.colors.ReverseFg, b.program.colors.ReverseBg};
@@ -267,7 +261,7 @@ TEST_F(ConfigFileTest, ReadingSetsTheDerivedSerialSettings) {
 TEST_F(ConfigFileTest, FileNameIsFoundRegardlessOfCase) {
   WriteBytes(dir / "klvd.cnf", "BAUD RATE=5\nCOM PORT=2\n");
   EXPECT_EQ(Read(), kRead);
-  EXPECT_EQ(program.comm.BaudCode, "5");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "5");
 
   // Saving replaces that file rather than adding a second one.
   bench.Key(13);
@@ -278,9 +272,9 @@ TEST_F(ConfigFileTest, FileNameIsFoundRegardlessOfCase) {
 
 TEST_F(ConfigFileTest, SavedFileMatchesTheFormatByteForByte) {
   std::string code = "3";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   code = "2";
-  MapPortCode(program, code);
+  MapPortCode(program, ComPortFromCode(code));
   program.colors.NormalFg = 14;
   program.colors.NormalBg = 1;
   program.colors.ReverseFg = 0;
@@ -301,9 +295,9 @@ TEST_F(ConfigFileTest, SavedFileMatchesTheFormatByteForByte) {
 
 TEST_F(ConfigFileTest, SavedFileReadsBackWithTheSameValues) {
   std::string code = "6";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   code = "2";
-  MapPortCode(program, code);
+  MapPortCode(program, ComPortFromCode(code));
   program.colors = ColorSet{11, 4, 1, 3, 0, 0};
   bench.Key(13);
   ASSERT_TRUE(SaveConfiguration(program, path.string()).saved);
@@ -311,9 +305,9 @@ TEST_F(ConfigFileTest, SavedFileReadsBackWithTheSameValues) {
   test::TestBench fresh;
   Prepare(fresh);
   EXPECT_EQ(ReadConfiguration(fresh.program, path.string()), kRead);
-  EXPECT_EQ(fresh.program.comm.BaudCode, "6");
+  EXPECT_EQ(BaudCodeText(fresh.program.comm.BaudCode), "6");
   EXPECT_EQ(fresh.program.comm.BaudText, "600");
-  EXPECT_EQ(fresh.program.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(fresh.program.comm.ComPortCode), "2");
   EXPECT_EQ(fresh.program.colors.NormalFg, 11);
   EXPECT_EQ(fresh.program.colors.NormalBg, 4);
   EXPECT_EQ(fresh.program.colors.ReverseFg, 1);
@@ -321,7 +315,7 @@ TEST_F(ConfigFileTest, SavedFileReadsBackWithTheSameValues) {
 
   // Offline is stored as L and reads back as offline.
   code = "l";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   bench.Key(13);
   ASSERT_TRUE(SaveConfiguration(program, path.string()).saved);
   test::TestBench again;
@@ -342,7 +336,7 @@ TEST_F(ConfigFileTest, EveryBaudCodeReadsAsItsRateAndIsSavedAsItself) {
     test::TestBench reader;
     Prepare(reader);
     ReadConfiguration(reader.program, path.string());
-    EXPECT_EQ(reader.program.comm.BaudCode, code) << code;
+    EXPECT_EQ(BaudCodeText(reader.program.comm.BaudCode), code) << code;
     EXPECT_EQ(reader.program.comm.BaudText, rate) << code;
 
     fs::remove(path);
@@ -354,7 +348,7 @@ TEST_F(ConfigFileTest, EveryBaudCodeReadsAsItsRateAndIsSavedAsItself) {
 
 TEST_F(ConfigFileTest, SaveShowsTheSettingsThenAnnouncesProgressAndResult) {
   std::string code = "1";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   program.colors.NormalFg = 14;
   TerminalReset(program);
   program.terminal.Row = 10;
@@ -438,8 +432,8 @@ TEST_F(ConfigFileTest, BadFilesAreReadByTheSameRules) {
   // is still line 2.
   WriteBytes(path, "BAUD RATE=" + std::string(10000, 'x') + "1\r\nCOM PORT=2\r\n");
   EXPECT_EQ(Read(), kRead);
-  EXPECT_EQ(program.comm.BaudCode, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "2");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "2");
   // Past the read limit nothing more is read: line 2 counts as missing.
   WriteBytes(path, "BAUD RATE=1" + std::string(kConfigReadLimit, ' ') + "\r\nCOM PORT=2\r\n");
   EXPECT_EQ(Read(), kFaulty);
@@ -447,10 +441,10 @@ TEST_F(ConfigFileTest, BadFilesAreReadByTheSameRules) {
   // NUL bytes are characters like any other.
   WriteBytes(path, std::string("BAUD\0RATE=1\r\nCOM PORT=2\0\r\n", 26));
   EXPECT_EQ(Read(), kFaulty);
-  EXPECT_EQ(program.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "2");
   WriteBytes(path, std::string("BAUD RATE=7\0\r\nCOM PORT=\0002\r\n", 27));
   EXPECT_EQ(Read(), kRead);
-  EXPECT_EQ(program.comm.BaudCode, "2");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
 
   // Binary data without a line end.
   std::string binary;
@@ -466,7 +460,7 @@ TEST_F(ConfigFileTest, HugeFileIsNotReadToTheEnd) {
   ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
   ::close(fd);
   EXPECT_EQ(Read(), kFaulty);
-  EXPECT_EQ(program.comm.BaudCode, "2");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
 }
 
 // A KLVD.CNF that exists but cannot be read (a directory; a pipe no one
@@ -495,8 +489,8 @@ TEST_F(ConfigFileTest, UnreadableFilesKeepTheDefaultsAndAreReportedWithTheirReas
         ConfigurationProblemText(b.program.config),
         path.string() + " could not be read (" + c.reason + "); the default settings are used");
     EXPECT_EQ(b.display.tones, 0);
-    EXPECT_EQ(b.program.comm.BaudCode, "2");
-    EXPECT_EQ(b.program.comm.ComPortCode, "1");
+    EXPECT_EQ(BaudCodeText(b.program.comm.BaudCode), "2");
+    EXPECT_EQ(PortCodeText(b.program.comm.ComPortCode), "1");
     fs::remove(path);
   }
 }
@@ -508,8 +502,8 @@ TEST_F(ConfigFileTest, AFileWithoutReadPermissionKeepsTheDefaults) {
   fs::permissions(path, fs::perms::none);
   EXPECT_EQ(Read(), kFaulty);
   EXPECT_EQ(program.config.UnreadableReason, "Permission denied");
-  EXPECT_EQ(program.comm.BaudCode, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "1");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1");
   EXPECT_EQ(program.colors.NormalFg, 15);
   EXPECT_EQ(bench.display.tones, 0);
 }
@@ -537,9 +531,11 @@ TEST_F(ConfigFileTest, FuzzCorpusReadsToUsableSettings) {
     b.Keys({13, 13, 13});
     ConfigFileStatus status = ReadConfiguration(b.program, entry.path().string());
     EXPECT_TRUE(status == kRead || status == kFaulty) << name;
-    EXPECT_NE(std::string("1234567L").find(b.program.comm.BaudCode), std::string::npos) << name;
-    EXPECT_EQ(b.program.comm.BaudCode.size(), 1u) << name;
-    EXPECT_NE(std::string("012").find(b.program.comm.ComPortCode), std::string::npos) << name;
+    const std::string baudCode = BaudCodeText(b.program.comm.BaudCode);
+    EXPECT_NE(std::string("1234567L").find(baudCode), std::string::npos) << name;
+    EXPECT_EQ(baudCode.size(), 1u) << name;
+    EXPECT_NE(std::string("012").find(PortCodeText(b.program.comm.ComPortCode)), std::string::npos)
+        << name;
     for (int color : {b.program.colors.NormalFg, b.program.colors.NormalBg,
                       b.program.colors.ReverseFg, b.program.colors.ReverseBg}) {
       EXPECT_GE(color, 0) << name;

@@ -178,7 +178,7 @@ TEST_F(MainLoopTest, EscInAnErrorBoxAbandonsTheCommandStopsCaptureAndClearsTheWi
 
 TEST_F(MainLoopTest, OfflineKeysEchoLocallyAndF10OpensTheMenus) {
   std::string code = "L";
-  MapBaudCode(code, p.comm);
+  MapBaudCode(BaudRateFromCode(code), p.comm);
   bench.Type("AB");
   for (int i = 0; i < 2; ++i) MainLoopPass(p);
   EXPECT_EQ(bench.Row(24).substr(0, 2), "AB");

@@ -30,17 +30,17 @@ constexpr Rate kRates[] = {
 
 TEST(BaudOption, EveryRateHasItsCodeAndTheCodeItsRate) {
   for (const Rate& rate : kRates) {
-    const std::string code = BaudCodeForRate(rate.text);
-    EXPECT_EQ(code, rate.code) << rate.text;
+    const std::optional<BaudRate> found = BaudCodeForRate(rate.text);
+    ASSERT_TRUE(found.has_value()) << rate.text;
+    EXPECT_EQ(BaudCodeText(*found), rate.code) << rate.text;
     CommSettings comm;
-    std::string mapped = code;
-    MapBaudCode(mapped, comm);
+    MapBaudCode(*found, comm);
     EXPECT_EQ(comm.BaudText, rate.text) << rate.text;
-    EXPECT_EQ(comm.BaudCode, rate.code) << rate.text;
+    EXPECT_EQ(BaudCodeText(comm.BaudCode), rate.code) << rate.text;
     EXPECT_FALSE(comm.Offline) << rate.text;
   }
   for (const char* refused : {"", "0", "110", "38400", "115200", "9600 ", "09600", "L", "OFFLINE"})
-    EXPECT_EQ(BaudCodeForRate(refused), "") << "'" << refused << "'";
+    EXPECT_FALSE(BaudCodeForRate(refused).has_value()) << "'" << refused << "'";
 }
 
 TEST(BaudOption, OpensThePortAtTheRateGiven) {
@@ -54,7 +54,7 @@ TEST(BaudOption, OpensThePortAtTheRateGiven) {
     SetStartupDefaults(p, CurrentHomeDir());
     p.config.ComPorts.devices[0] = "sim";
     RunStartupSequence(p);
-    EXPECT_EQ(p.comm.BaudCode, rate.code) << rate.text;
+    EXPECT_EQ(BaudCodeText(p.comm.BaudCode), rate.code) << rate.text;
     EXPECT_EQ(p.comm.BaudText, rate.text) << rate.text;
     ASSERT_EQ(bench.serial.opened.size(), 1u) << rate.text;
     EXPECT_EQ(bench.serial.opened[0].second, rate.baud) << rate.text;
@@ -227,7 +227,7 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   TakePortOptions(p, simOptions);
   p.batchMode = true;  // no start-up menu
   SetStartupDefaults(p, CurrentHomeDir());
-  p.comm.ComPortCode = "3";
+  p.comm.ComPortCode = ComPort::Com3;
   p.config.ComPorts = MapComPorts(simSettings, false, p.config.Devices);
   RunStartupSequence(p);
   ASSERT_EQ(bench.serial.opened.size(), 1u);

@@ -92,7 +92,7 @@ TEST(UsageScreen, FifteenLinesNamingTheDetectedAdapter) {
 TEST(StartupDefaults, SetEveryValueInOrder) {
   test::TestBench bench;
   Program& p = bench.program;
-  p.comm.BaudCode = "L";
+  p.comm.BaudCode = BaudRate::Offline;
   p.editor.EditorLineCount = 7;
   p.colors.NormalFg = 3;
   SetStartupDefaults(p, "/home/user");
@@ -108,8 +108,8 @@ TEST(StartupDefaults, SetEveryValueInOrder) {
   EXPECT_EQ(p.editor.Lines.size(), 2002u);
   EXPECT_EQ(p.editor.CurrentFileName, "SAMPLE");
   EXPECT_EQ(p.editor.DocumentType, DocumentKind::AllVariables);
-  EXPECT_EQ(p.comm.BaudCode, "2");
-  EXPECT_EQ(p.comm.ComPortCode, "1");
+  EXPECT_EQ(BaudCodeText(p.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(p.comm.ComPortCode), "1");
   EXPECT_EQ(p.comm.OfflinePrompt, "Offline>");
   EXPECT_EQ(p.PrinterLineWidth, 141);
   EXPECT_EQ(bench.mouse.resets, 1);
@@ -244,10 +244,10 @@ TEST(ModernOptions, PortAndBaudReplaceTheConfiguredOnes) {
   p.config.ComPorts.devices[1] = "sim";  // the drive is on COM2 only
   RunStartupSequence(p);
   EXPECT_FALSE(p.comm.Offline);
-  EXPECT_EQ(p.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(p.comm.ComPortCode), "2");
   ASSERT_EQ(bench.serial.opened.size(), 1u);
   EXPECT_EQ(bench.serial.opened[0].second, 19200);
-  EXPECT_EQ(p.comm.BaudCode, "1");
+  EXPECT_EQ(BaudCodeText(p.comm.BaudCode), "1");
   EXPECT_EQ(p.comm.BaudText, "19200");
 }
 
