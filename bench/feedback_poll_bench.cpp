@@ -64,7 +64,7 @@ void WatchFeedback(benchmark::State& state, const char* baudCode, int baud) {
     klvd::Platform platform{display, keyboard, mouse, clock, serial};
     klvd::Program program{platform};
     std::string code = baudCode;
-    klvd::MapBaudCode(code, program.comm);
+    klvd::MapBaudCode(klvd::BaudRateFromCode(code), program.comm);
     klvd::PacedDrive drive(baud);
     auto link = std::make_unique<CountingLink>(clock, drive);
     CountingLink& wire = *link;

@@ -101,13 +101,13 @@ void ReceiveDump(benchmark::State& state, const char* baudCode, int baud) {
     klvd::Platform platform{display, keyboard, mouse, clock, serial};
     klvd::Program program{platform};
     std::string code = baudCode;
-    klvd::MapBaudCode(code, program.comm);
+    klvd::MapBaudCode(klvd::BaudRateFromCode(code), program.comm);
     klvd::PacedDrive drive(baud, config);
     auto link = std::make_unique<CountingLink>(clock, drive);
     CountingLink& wire = *link;
     clock.nextEvent = [&drive](double now) { return drive.NextByteTimeAfter(now); };
     program.drive.Port = std::move(link);
-    klvd::SetDocumentType(program, "2");
+    klvd::SetDocumentType(program, klvd::DocumentKind::AllVariables);
 
     const double start = clock.now;
     if (klvd::ReceiveFromDrive(program) != 1) state.SkipWithError("the listing did not arrive");

@@ -38,7 +38,7 @@ klvd::EditorBuffer Recording() {
     lines[static_cast<std::size_t>(count)] = line;
   }
   editor.EditorLineCount = count;
-  editor.DocumentType = "6";
+  editor.DocumentType = klvd::DocumentKind::ScopeData;
   return editor;
 }
 

@@ -40,7 +40,7 @@ inline TransmitResult ProgramTransmit(Clock& clock, std::unique_ptr<SerialLink>&
   Platform platform{display, keyboard, mouse, clock, serial};
   auto program = std::make_unique<Program>(platform);
   std::string code = baudCode;
-  MapBaudCode(code, program->comm);
+  MapBaudCode(BaudRateFromCode(code), program->comm);
   program->drive.Port = std::move(port);
   EditorBuffer& editor = program->editor;
   editor.EditorLineCount = static_cast<int>(lines.size());

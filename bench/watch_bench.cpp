@@ -50,7 +50,7 @@ void WatchVariables(benchmark::State& state, const std::vector<std::string>& nam
     klvd::Platform platform{display, keyboard, mouse, clock, serial};
     klvd::Program program{platform};
     std::string code = baudCode;
-    klvd::MapBaudCode(code, program.comm);
+    klvd::MapBaudCode(klvd::BaudRateFromCode(code), program.comm);
     klvd::PacedDrive drive(baud);
     auto link = std::make_unique<klvd::bench::CountingLink>(clock, drive);
     klvd::bench::CountingLink& wire = *link;

@@ -118,9 +118,19 @@ bool AnswersWithCleanPrompt(Comms& comms) {
   return false;
 }
 
-int CurrentChoice(const std::string& code) {
-  if (code.size() == 1 && code >= "1" && code <= "7") return code[0] - '0';
+// The rate list's entries 1 to 8, in the order the list shows them.
+constexpr BaudRate kRateChoices[] = {BaudRate::Rate19200, BaudRate::Rate9600, BaudRate::Rate4800,
+                                     BaudRate::Rate2400,  BaudRate::Rate1200, BaudRate::Rate600,
+                                     BaudRate::Rate300,   BaudRate::Offline};
+
+int CurrentChoice(BaudRate rate) {
+  for (int i = 0; i < 8; ++i)
+    if (kRateChoices[i] == rate) return i + 1;
   return 8;
+}
+
+BaudRate RateOfChoice(int choice) {
+  return choice >= 1 && choice <= 8 ? kRateChoices[choice - 1] : BaudRate::Rate9600;
 }
 
 // The index of a "COM1".."COM4" name, or 4 for anything else.
@@ -292,10 +302,8 @@ void SelectCommunications(Comms& comms) {
     SendToDrive(comms, "\r");
     return;
   }
-  std::string code =
-      choice == 8 ? std::string("L") : std::string(1, static_cast<char>('0' + choice));
-  MapBaudCode(code, comm);
-  if (code == "L") {
+  MapBaudCode(RateOfChoice(choice), comm);
+  if (comm.BaudCode == BaudRate::Offline) {
     TerminalWrite(comms, "\r\n" + comm.OfflinePrompt);
     ComClose(comms);
     return;
@@ -312,42 +320,36 @@ void SelectCommunications(Comms& comms) {
                           ? name + " (" + device + ")"
                           : name + " (Not avaliable)");
     }
-    int port = comm.ComPortCode.size() == 1 && comm.ComPortCode >= "1" && comm.ComPortCode <= "4"
-                   ? comm.ComPortCode[0] - '0'
-                   : 1;
+    int port = comm.ComPortCode == ComPort::None ? 1 : PortNumber(comm.ComPortCode);
     width = 3;
     ChooseFromList(comms, ports, port, exitKey, 5, width, normal, reverse, 2);
     if (exitKey != 13) {
       SendToDrive(comms, "\r");
       return;
     }
-    std::string portCode(1, static_cast<char>('0' + port));
-    MapPortCode(comms, portCode);
-    if (portCode != "0") break;
-    comm.ComPortCode = "1";
+    if (MapPortCode(comms, ComPortFromNumber(port)) != ComPort::None) break;
+    comm.ComPortCode = ComPort::Com1;
   }
   StartCommunications(comms, true);
 }
 
-void MapPortCode(Comms& comms, std::string& code) {
-  if (code.size() != 1 || code[0] < '1' || code[0] > '4') {
-    code = "0";
-    return;
-  }
-  std::size_t index = static_cast<std::size_t>(code[0] - '1');
+ComPort MapPortCode(Comms& comms, ComPort port) {
+  if (port == ComPort::None) return ComPort::None;
+  std::size_t index = static_cast<std::size_t>(PortNumber(port) - 1);
   const std::vector<std::string>& devices = comms.config.ComPorts.devices;
   if (index < devices.size() && !devices[index].empty()) {
-    comms.comm.ComPortName = "COM" + code;
+    comms.comm.ComPortName = "COM" + PortCodeText(port);
   } else {
-    code = "0";
+    port = ComPort::None;
   }
-  comms.comm.ComPortCode = code;
-  if (code == "0") {
+  comms.comm.ComPortCode = port;
+  if (port == ComPort::None) {
     ErrorTone(comms);
     std::string key;
     MessageBox(comms, "Sorry - This COM Port is not avaliable on your system.", key, 35,
                comms.colors.NormalAttr, comms.colors.ReverseAttr, 2);
   }
+  return port;
 }
 
 }  // namespace klvd

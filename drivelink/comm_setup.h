@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "drivelink/comm_settings.h"
+
 namespace klvd {
 
 struct Comms;
@@ -56,10 +58,10 @@ void ShowCommunicationsHelp(Comms& comms);
 // Options-COMMUNICATIONS: the rate list, then the port list, then a reopen.
 void SelectCommunications(Comms& comms);
 
-// The COM port check. For "1".."4": when the port has a device, ComPortName
-// becomes "COM1".."COM4"; when not, the code becomes "0", and the error tone
-// and a message follow. Either way the code is copied to ComPortCode. Any
-// other code becomes "0" and nothing else changes.
-void MapPortCode(Comms& comms, std::string& code);
+// The COM port check. For COM1..COM4: when the port has a device,
+// ComPortName becomes "COM1".."COM4"; when not, the port becomes None, and
+// the error tone and a message follow. Either way the result is copied to
+// ComPortCode and returned. None stays None and changes nothing.
+ComPort MapPortCode(Comms& comms, ComPort port);
 
 }  // namespace klvd

@@ -8,9 +8,16 @@
 
 namespace klvd {
 
+// What the start-up found of the configuration file. The start-up screen
+// shows a different line for each.
+enum class ConfigFileStatus {
+  Missing,  // no file: the defaults stand
+  Read,     // read, both the baud and the port line valid
+  Faulty,   // the baud or port line missing or invalid, or the file unreadable
+};
+
 struct ConfigState {
-  // 0 no file, 1 read, 2 baud or port line missing or invalid
-  int ConfigStatus = 0;
+  ConfigFileStatus ConfigStatus = ConfigFileStatus::Missing;
   // The configuration file that exists but could not be read (a directory,
   // no permission, an I/O error) and the system's reason; empty when it was
   // read or is missing.

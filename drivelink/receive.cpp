@@ -22,9 +22,9 @@ struct ListingCommand {
   int echoLength;  // the command, then CR echoed as CR LF
 };
 
-ListingCommand CommandFor(const std::string& documentType) {
-  if (documentType == "4") return {"DUMP TL\r", 9};
-  if (documentType == "6") return {"PLAY\r", 6};
+ListingCommand CommandFor(DocumentKind kind) {
+  if (kind == DocumentKind::TlVariables) return {"DUMP TL\r", 9};
+  if (kind == DocumentKind::ScopeData) return {"PLAY\r", 6};
   return {"DUMP\r", 6};
 }
 

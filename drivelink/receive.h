@@ -1,6 +1,6 @@
 // Receiving a listing from the drive into the editor: all variables (DUMP),
 // the TL variables (DUMP TL) or the recorded scope data (PLAY), chosen by
-// the editor's DocumentType ("2", "4", "6").
+// the editor's DocumentType (AllVariables, TlVariables, ScopeData).
 //
 // The listing is read character by character as lines ended by LF (CR is
 // ignored) and ends at the drive's prompt line, recognised by "->" starting

@@ -94,7 +94,7 @@ struct Transfer {
     Notice("TRANSMITTING " + description + " TO " + drive);
     TerminalWrite(comms, editor.Lines[0] + "\r\n");
 
-    const bool tlVariables = editor.DocumentType == "4";
+    const bool tlVariables = editor.DocumentType == DocumentKind::TlVariables;
     bool dotsOnRow = false;
     bool errorsPassed = false;
     for (int index = 0; index < editor.EditorLineCount;) {

@@ -81,7 +81,8 @@ void PrepareFileName(Editing& ed, std::string& name) {
   const std::string current = editor.CurrentFileName;
   SetDocumentType(ed, editor.DocumentType);
   editor.CurrentFileName = current;
-  if (editor.DocumentType == "5" || editor.DocumentType == "0") return;
+  if (editor.DocumentType == DocumentKind::General || editor.DocumentType == DocumentKind::Unknown)
+    return;
   const std::size_t folder = name.find_last_of('/');
   const std::size_t dot = name.find('.', folder == std::string::npos ? 0 : folder + 1);
   if (dot != std::string::npos) name.erase(dot);

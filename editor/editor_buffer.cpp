@@ -4,29 +4,71 @@
 
 namespace klvd {
 
-void SetDocumentType(Editing& ed, const std::string& code) {
-  struct Type { const char* code; const char* extension; std::string description; };
-  const Type types[] = {
-      {"1", "HXP", ed.branding.DriveShort + " PROGRAM"},
-      {"2", "DVA", "ALL VARIABLES"},
-      {"3", "DCA", "CAPTURE DATA"},
-      {"4", "DTL", "TL VARIABLES"},
-      {"5", "*", "GENERAL"},
-      {"6", "CSV", "SCOPE DATA"},
-  };
-  EditorBuffer& editor = ed.editor;
-  for (const Type& type : types) {
-    if (code != type.code) continue;
-    editor.DocumentType = type.code;
-    editor.FileExtension = type.extension;
-    editor.TypeDescription = type.description;
-    std::string& name = editor.CurrentFileName;
-    if (code != "5" && !name.empty()) {
-      if (auto dot = name.find('.'); dot != std::string::npos) name.erase(dot);
-    }
-    return;
+namespace {
+
+struct TypeRow {
+  DocumentKind kind;
+  const char* code;
+  const char* extension;
+};
+
+constexpr TypeRow kTypes[] = {
+    {DocumentKind::DriveProgram, "1", "HXP"}, {DocumentKind::AllVariables, "2", "DVA"},
+    {DocumentKind::CaptureData, "3", "DCA"},  {DocumentKind::TlVariables, "4", "DTL"},
+    {DocumentKind::General, "5", "*"},        {DocumentKind::ScopeData, "6", "CSV"},
+};
+
+const TypeRow* RowFor(DocumentKind kind) {
+  for (const TypeRow& row : kTypes)
+    if (row.kind == kind) return &row;
+  return nullptr;
+}
+
+// The description names the drive for a drive program.
+std::string DescriptionOf(const Editing& ed, DocumentKind kind) {
+  switch (kind) {
+    case DocumentKind::DriveProgram:
+      return ed.branding.DriveShort + " PROGRAM";
+    case DocumentKind::AllVariables:
+      return "ALL VARIABLES";
+    case DocumentKind::CaptureData:
+      return "CAPTURE DATA";
+    case DocumentKind::TlVariables:
+      return "TL VARIABLES";
+    case DocumentKind::General:
+      return "GENERAL";
+    case DocumentKind::ScopeData:
+      return "SCOPE DATA";
+    case DocumentKind::Unknown:
+      break;
   }
-  editor.DocumentType = "0";
+  return {};
+}
+
+}  // namespace
+
+std::string DocumentCode(DocumentKind kind) {
+  const TypeRow* row = RowFor(kind);
+  return row == nullptr ? "0" : row->code;
+}
+
+DocumentKind DocumentKindFromCode(std::string_view code) {
+  for (const TypeRow& row : kTypes)
+    if (code == row.code) return row.kind;
+  return DocumentKind::Unknown;
+}
+
+void SetDocumentType(Editing& ed, DocumentKind kind) {
+  EditorBuffer& editor = ed.editor;
+  editor.DocumentType = kind;
+  const TypeRow* row = RowFor(kind);
+  if (row == nullptr) return;
+  editor.FileExtension = row->extension;
+  editor.TypeDescription = DescriptionOf(ed, kind);
+  std::string& name = editor.CurrentFileName;
+  if (kind != DocumentKind::General && !name.empty()) {
+    if (auto dot = name.find('.'); dot != std::string::npos) name.erase(dot);
+  }
 }
 
 void ClearEditor(EditorBuffer& editor) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/editor_session.h"
@@ -10,6 +11,25 @@
 namespace klvd {
 
 struct Editing;
+
+// What the editor holds. It picks the file extension, the listing the drive
+// is asked for and the rules of a transfer. Files, menus and the screen know
+// it by a one-character code, "1" to "6"; "0" is what an unknown code left.
+enum class DocumentKind {
+  Unknown,       // "0"
+  DriveProgram,  // "1"
+  AllVariables,  // "2"
+  CaptureData,   // "3"
+  TlVariables,   // "4"
+  General,       // "5"
+  ScopeData,     // "6"
+};
+
+// The one-character code of `kind`, "0" to "6".
+std::string DocumentCode(DocumentKind kind);
+
+// The kind that `code` names; Unknown for anything but "1" to "6".
+DocumentKind DocumentKindFromCode(std::string_view code);
 
 struct EditorBuffer {
   static constexpr int EditorMaxLines = 2000;
@@ -20,9 +40,7 @@ struct EditorBuffer {
   bool EditorModified = false;
   std::string CurrentFileName = "SAMPLE";
   std::string DisplayName;
-  // "1" drive program, "2" all variables, "3" capture data, "4" TL
-  // variables, "5" general, "6" scope data; "0" after an unknown code.
-  std::string DocumentType = "2";
+  DocumentKind DocumentType = DocumentKind::AllVariables;
   std::string FileExtension = "DVA";
   std::string TypeDescription = "ALL VARIABLES";
   // The editor's lasting state; ClearEditor leaves it alone.
@@ -30,9 +48,9 @@ struct EditorBuffer {
 };
 
 // Sets the document type and derives the file extension and description;
-// for every type but "5" an extension is stripped from CurrentFileName.
-// An unknown code becomes "0" and leaves extension and description alone.
-void SetDocumentType(Editing& ed, const std::string& code);
+// for every type but General an extension is stripped from CurrentFileName.
+// Unknown leaves extension, description and name alone.
+void SetDocumentType(Editing& ed, DocumentKind kind);
 
 // Empty storage, one empty line, not modified, no display name.
 void ClearEditor(EditorBuffer& editor);

@@ -52,14 +52,14 @@ void CheckWatchPlan(const klvd::ModernOptions& options, bool terminal) {
 }
 
 void CheckLine(const klvd::LineOptions& line) {
-  Require(line.portCode.empty() ||
-          (line.portCode.size() == 1 && line.portCode[0] >= '1' && line.portCode[0] <= '4'));
-  Require(line.baudCode.empty() ||
-          (line.baudCode.size() == 1 && line.baudCode[0] >= '1' && line.baudCode[0] <= '7'));
+  const std::string portCode = line.portCode ? klvd::PortCodeText(*line.portCode) : "";
+  const std::string baudCode = line.baudCode ? klvd::BaudCodeText(*line.baudCode) : "";
+  Require(portCode.empty() || (portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'));
+  Require(baudCode.empty() || (baudCode.size() == 1 && baudCode[0] >= '1' && baudCode[0] <= '7'));
   Require(line.axis.empty() ||
           (line.axis.size() == 1 &&
            std::string("0123456789ABCDEF").find(line.axis[0]) != std::string::npos));
-  Require(line.device.empty() || line.portCode == "1");
+  Require(line.device.empty() || line.portCode == klvd::ComPort::Com1);
 }
 
 void CheckDosLine(const std::string& raw, klvd::Program& program) {
@@ -108,8 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> args =
       Arguments(std::string_view(reinterpret_cast<const char*>(data), size));
   const klvd::ModernOptions options = klvd::TakeModernOptions(args);
-  Require(klvd::BaudCodeForRate(options.baud).size() <= 1);
-  Require(klvd::PortCodeForName(options.port).size() <= 1);
+  const auto rate = klvd::BaudCodeForRate(options.baud);
+  const auto port = klvd::PortCodeForName(options.port);
+  Require(!rate || klvd::BaudCodeText(*rate).size() == 1);
+  Require(!port || klvd::PortCodeText(*port).size() == 1);
 
   klvd::fuzz::Rig rig;
   CheckWatchPlan(options, size % 2 == 0);

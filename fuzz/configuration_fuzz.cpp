@@ -72,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   program.config.ComPorts.devices = {"/dev/ttyS0", "/dev/ttyUSB0", "", ""};
   program.video.AdapterCode = size % 2 == 0 ? 7 : 6;
 
-  int status = ReadConfiguration(program, ConfigPath());
+  ConfigFileStatus status = ReadConfiguration(program, ConfigPath());
 
   static const std::set<std::string> kBaudCodes = {"1", "2", "3", "4", "5", "6", "7", "L"};
   static const std::set<std::string> kPortCodes = {"0", "1", "2"};
-  Require(status == 1 || status == 2);
+  Require(status == ConfigFileStatus::Read || status == ConfigFileStatus::Faulty);
   Require(program.config.ConfigStatus == status);
-  Require(kBaudCodes.count(program.comm.BaudCode) == 1);
-  Require(kPortCodes.count(program.comm.ComPortCode) == 1);
+  Require(kBaudCodes.count(BaudCodeText(program.comm.BaudCode)) == 1);
+  Require(kPortCodes.count(PortCodeText(program.comm.ComPortCode)) == 1);
   Require(program.comm.ComPortName == "COM1" || program.comm.ComPortName == "COM2");
   for (int color : {program.colors.NormalFg, program.colors.NormalBg, program.colors.ReverseFg,
                     program.colors.ReverseBg})

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   klvd::fuzz::Rig rig;
   klvd::Program& program = rig.program;
-  static const char* const kTypes[] = {"2", "4", "6", "2"};
+  using klvd::DocumentKind;
+  static const DocumentKind kTypes[] = {DocumentKind::AllVariables, DocumentKind::TlVariables,
+                                        DocumentKind::ScopeData, DocumentKind::AllVariables};
   static const char* const kEchoes[] = {"DUMP\r\n", "DUMP TL\r\n", "PLAY\r\n", ""};
   klvd::SetDocumentType(program, kTypes[mode & 3]);
   std::string bytes = kEchoes[mode & 3];

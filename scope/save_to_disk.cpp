@@ -16,8 +16,8 @@ namespace klvd {
 
 namespace {
 
-bool StripsExtension(const std::string& type) {
-  return type == "1" || type == "2" || type == "3" || type == "4" || type == "6";
+bool StripsExtension(DocumentKind type) {
+  return type != DocumentKind::General && type != DocumentKind::Unknown;
 }
 
 // The dialog in save mode; false when it was not accepted.
@@ -46,7 +46,7 @@ bool SaveToDisk(Comms& tools) {
   if (StripsExtension(editor.DocumentType) && !current.empty()) {
     if (auto dot = current.find('.'); dot != std::string::npos) current.erase(dot);
   }
-  if (editor.DocumentType == "4" &&
+  if (editor.DocumentType == DocumentKind::TlVariables &&
       editor.Lines[0].find(tools.branding.DriveName) == std::string::npos) {
     std::string key;
     MessageBox(tools, "ERROR - INVALID START OF TL VARIABLE DATA", key, 42,
@@ -59,10 +59,11 @@ bool SaveToDisk(Comms& tools) {
   TerminalAnnounce(tools, "SAVING " + editor.TypeDescription + " TO DISK");
 
   std::vector<std::string> scopeLines;
-  if (editor.DocumentType == "6") scopeLines = ScopeFileLines(editor);
+  if (editor.DocumentType == DocumentKind::ScopeData) scopeLines = ScopeFileLines(editor);
   FileSave file(current);
   for (int i = 0; i < editor.EditorLineCount && file.Error() == 0; ++i) {
-    const std::string& line = editor.DocumentType == "6" ? scopeLines[i] : editor.Lines[i];
+    const std::string& line =
+        editor.DocumentType == DocumentKind::ScopeData ? scopeLines[i] : editor.Lines[i];
     if (file.Write(line + "\r\n")) TerminalWrite(tools, ".");
   }
   if (int systemError = file.Commit(); systemError != 0) {

@@ -55,7 +55,7 @@ void PlotScopeData(Comms& tools, ScopeValues& scope) {
 
 void ReceiveScopeData(Comms& tools, ScopeValues& scope) {
   CheckEditorModified(tools);
-  SetDocumentType(tools, "6");
+  SetDocumentType(tools, DocumentKind::ScopeData);
   const int ok = ReceiveFromDrive(tools);
   if (ok == 1 && IsScopeRecording(tools.editor)) {
     scope.PlotTitle = "FROM " + tools.branding.DriveShort;
@@ -71,7 +71,7 @@ void ReceiveScopeData(Comms& tools, ScopeValues& scope) {
 }
 
 void ViewScopeData(Comms& tools, ScopeValues& scope) {
-  SetDocumentType(tools, "6");
+  SetDocumentType(tools, DocumentKind::ScopeData);
   RunEditor(tools, tools.branding.CompanyName, tools.branding.ProductTitle);
   if (IsScopeRecording(tools.editor)) {
     if (WantsPlot(tools)) Plot(tools, scope);
@@ -93,7 +93,7 @@ void SaveScopeFile(Comms& tools) {
 
 void OpenScopeFile(Comms& tools, ScopeValues& scope) {
   CheckEditorModified(tools);
-  SetDocumentType(tools, "6");
+  SetDocumentType(tools, DocumentKind::ScopeData);
   if (!OpenFromDisk(tools)) return;
   EditorBuffer& editor = tools.editor;
   if (IsScopeRecording(editor)) {

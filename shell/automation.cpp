@@ -59,17 +59,18 @@ int ReadRequest(const ModernOptions& options, Request& request, std::ostream& er
 
 // Variables or TL variables, chosen as batch mode chooses them: by ".DTL" in
 // the file's name.
-std::string DocumentTypeFor(const Request& request) {
+DocumentKind DocumentTypeFor(const Request& request) {
   switch (request.mode) {
     case Mode::Dump:
-      return "2";
+      return DocumentKind::AllVariables;
     case Mode::DumpTl:
-      return "4";
+      return DocumentKind::TlVariables;
     case Mode::Diff:
     case Mode::SendChanged:
       break;
   }
-  return UpperCase(request.file).find(".DTL") != std::string::npos ? "4" : "2";
+  return UpperCase(request.file).find(".DTL") != std::string::npos ? DocumentKind::TlVariables
+                                                                   : DocumentKind::AllVariables;
 }
 
 // The file as the transfer would get it from the editor (tabs expanded,
@@ -139,7 +140,7 @@ int SaveListing(const EditorBuffer& editor, const std::string& file, std::ostrea
 int Dump(Program& program, const Request& request, std::ostream& out, std::ostream& err) {
   if (const int status = ReceiveListing(program, err); status != kExitOk) return status;
   EditorBuffer& editor = program.editor;
-  if (editor.DocumentType == "4" &&
+  if (editor.DocumentType == DocumentKind::TlVariables &&
       editor.Lines[0].find(program.branding.DriveName) == std::string::npos) {
     err << "kelvadrome: ERROR - INVALID START OF TL VARIABLE DATA (nothing saved)\n";
     return kExitDriveErrors;
@@ -208,8 +209,7 @@ int RunAutomationOn(Program& program, const ModernOptions& options, std::ostream
   if (const int status = ReadRequest(options, request, err); status != kExitOk) return status;
 
   TakeConfiguration(program, err);
-  const std::string type = DocumentTypeFor(request);
-  SetDocumentType(program, type);
+  SetDocumentType(program, DocumentTypeFor(request));
 
   std::vector<std::string> fileLines;
   if (request.mode == Mode::Diff || request.mode == Mode::SendChanged) {

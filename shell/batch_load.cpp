@@ -34,11 +34,11 @@ BatchResult LoadAndTransmit(Program& program, bool unattended, bool disableOk,
   if (onDisk.empty())
     return {kExitFileProblem, {"SORRY - THE FILE " + kQuote + name + kQuote + " WAS NOT FOUND"}};
 
-  std::string type;
+  DocumentKind type = DocumentKind::Unknown;
   if (name.find(".DVA") != std::string::npos) {
-    type = "2";
+    type = DocumentKind::AllVariables;
   } else if (name.find(".DTL") != std::string::npos) {
-    type = "4";
+    type = DocumentKind::TlVariables;
   } else {
     return {kExitFileProblem,
             {"SORRY - THE FILE " + kQuote + name + kQuote + " IS NOT VALID.",

@@ -59,7 +59,7 @@ void EditThen(Program& program, AfterEdit after) {
 }
 
 // EDIT of a menu: the editor on what the buffer holds, as type `type`.
-void EditAs(Program& program, const std::string& type, AfterEdit after) {
+void EditAs(Program& program, DocumentKind type, AfterEdit after) {
   SetDocumentType(program, type);
   EditThen(program, after);
   RePrompt(program);
@@ -67,9 +67,9 @@ void EditAs(Program& program, const std::string& type, AfterEdit after) {
 
 // OPEN of a menu: a file of type `type` into the editor; the type stays as
 // it was when nothing is loaded.
-void OpenAs(Program& program, const std::string& type, AfterEdit after) {
+void OpenAs(Program& program, DocumentKind type, AfterEdit after) {
   CheckEditorModified(program);
-  std::string remembered = program.editor.DocumentType;
+  const DocumentKind remembered = program.editor.DocumentType;
   SetDocumentType(program, type);
   if (OpenFromDisk(program)) {
     EditThen(program, after);
@@ -79,21 +79,21 @@ void OpenAs(Program& program, const std::string& type, AfterEdit after) {
   RePrompt(program);
 }
 
-void RunVariablesEdit(Program& program) { EditAs(program, "2", AfterEdit::Transmit); }
+void RunVariablesEdit(Program& program) { EditAs(program, DocumentKind::AllVariables, AfterEdit::Transmit); }
 
 void RunVariablesNew(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
   ClearEditor(program.editor);
   EditThen(program, AfterEdit::Transmit);
   RePrompt(program);
 }
 
-void RunVariablesOpen(Program& program) { OpenAs(program, "2", AfterEdit::Transmit); }
+void RunVariablesOpen(Program& program) { OpenAs(program, DocumentKind::AllVariables, AfterEdit::Transmit); }
 
 void RunVariablesReceive(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
   if (ReceiveFromDrive(program)) {
     EditBuffer(program);
     TransmitEditor(program);
@@ -107,14 +107,14 @@ void RunCaptureStart(Program& program) {
            program.colors.ReverseAttr, 2);
   if (answer == "Y") {
     CheckEditorModified(program);
-    SetDocumentType(program, "3");
+    SetDocumentType(program, DocumentKind::CaptureData);
     StartCapture(program);
     RePrompt(program);
   }
 }
 
 void RunCaptureStop(Program& program) {
-  SetDocumentType(program, "3");
+  SetDocumentType(program, DocumentKind::CaptureData);
   StopCapture(program);
   EditBuffer(program);
   RePrompt(program);
@@ -125,7 +125,7 @@ void RunCaptureSave(Program& program) {
     CheckEditorModified(program);
     return;
   }
-  SetDocumentType(program, "3");
+  SetDocumentType(program, DocumentKind::CaptureData);
   StopCapture(program);
   if (IsEditorEmpty(program.editor)) {
     ShowMessage(program, "SORRY - THE BUFFER IS EMPTY !");
@@ -138,13 +138,13 @@ void RunCaptureSave(Program& program) {
 // OPEN TL and RECEIVE TL end with an empty editor holding a drive program.
 void ClearAfterTl(Program& program) {
   ClearEditor(program.editor);
-  SetDocumentType(program, "1");
+  SetDocumentType(program, DocumentKind::DriveProgram);
   RePrompt(program);
 }
 
 void RunOpenTl(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   if (OpenFromDisk(program)) {
     TlEditorStep(program);
     TransmitUnlessOffline(program);
@@ -154,7 +154,7 @@ void RunOpenTl(Program& program) {
 
 void RunReceiveTl(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   if (ReceiveFromDrive(program)) {
     TlEditorStep(program);
     TransmitEditor(program);
@@ -180,9 +180,9 @@ void PrintBuffer(Program& program) {
   }
 }
 
-void RunCaptureEdit(Program& program) { EditAs(program, "3", AfterEdit::Keep); }
+void RunCaptureEdit(Program& program) { EditAs(program, DocumentKind::CaptureData, AfterEdit::Keep); }
 
-void RunCaptureOpen(Program& program) { OpenAs(program, "3", AfterEdit::Keep); }
+void RunCaptureOpen(Program& program) { OpenAs(program, DocumentKind::CaptureData, AfterEdit::Keep); }
 
 // A command whose operation takes a lower layer's record.
 template <auto operation>
@@ -221,7 +221,7 @@ void RunConfirmExit(Program& program) {
 
 void RunPrintTl(Program& program) {
   CheckEditorModified(program);
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   if (OpenFromDisk(program)) PrintListing(program);
   ClearEditor(program.editor);
   RePrompt(program);
@@ -270,40 +270,40 @@ const Command kAltXCommand{kAltXCode, {}, RunConfirmExit};
 }  // namespace
 
 std::vector<MainMenuColumn> MainMenuTable(const std::string& driveShort) {
-  const Guard capture{GuardKind::Capture, ""};
-  const Guard offline{GuardKind::Offline, ""};
+  const Guard capture{GuardKind::Capture};
+  const Guard offline{GuardKind::Offline};
   const std::string tl = std::string(9, '\xC4') + " TL " + std::string(9, '\xC4');
   return {
       {"VARIABLES",
        {{"EDIT                ",
-         {10, {{GuardKind::TypeUnlessEmpty, "2"}, capture}, RunVariablesEdit}},
+         {10, {{GuardKind::TypeUnlessEmpty, DocumentKind::AllVariables}, capture}, RunVariablesEdit}},
         {"NEW     (Clr Editor)", {11, {capture}, RunVariablesNew}},
         {"OPEN    (From Disk) ", {12, {capture}, RunVariablesOpen}},
         {"RECEIVE (From HX)   ", {13, {offline, capture}, RunVariablesReceive}},
-        {"SAVE    (To Disk)   ", {14, {{GuardKind::TypeAlways, "2"}}, RunVariablesSave}},
+        {"SAVE    (To Disk)   ", {14, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, RunVariablesSave}},
         {"", {15, {}, nullptr, BarMenu::Variables}},
-        {"PRINT               ", {16, {{GuardKind::TypeAlways, "2"}}, PrintBuffer}},
+        {"PRINT               ", {16, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, PrintBuffer}},
         {"DOS SHELL           ", {17, {}, RunDosShell}},
         {"", {18, {}, nullptr, BarMenu::Variables}},
         {"EXIT                ", {19, {}, RunConfirmExit}}}},
       {"CAPTURE",
-       {{"EDIT            ", {20, {{GuardKind::TypeUnlessEmpty, "3"}, capture}, RunCaptureEdit}},
+       {{"EDIT            ", {20, {{GuardKind::TypeUnlessEmpty, DocumentKind::CaptureData}, capture}, RunCaptureEdit}},
         {"START           ", {21, {offline, capture}, RunCaptureStart}},
-        {"STOP            ", {22, {{GuardKind::CaptureNotActive, ""}}, RunCaptureStop}},
+        {"STOP            ", {22, {{GuardKind::CaptureNotActive}}, RunCaptureStop}},
         {"OPEN (From Disk)", {23, {}, RunCaptureOpen}},
-        {"SAVE (To Disk)  ", {24, {{GuardKind::TypeAlways, "3"}}, RunCaptureSave}},
+        {"SAVE (To Disk)  ", {24, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, RunCaptureSave}},
         {"", {25, {}, nullptr, BarMenu::Capture}},
-        {"PRINT           ", {26, {{GuardKind::TypeAlways, "3"}}, PrintBuffer}},
+        {"PRINT           ", {26, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, PrintBuffer}},
         {"DOS SHELL       ", {27, {}, RunDosShell}},
         {"", {28, {}, nullptr, BarMenu::Capture}},
         {"EXIT            ", {29, {}, RunConfirmExit}}}},
       {"SCOPE",
-       {{"PLOT     (To Screen)  ", {30, {{GuardKind::TypeAlways, "6"}}, RunScope<PlotScopeData>}},
+       {{"PLOT     (To Screen)  ", {30, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, RunScope<PlotScopeData>}},
         {"OPEN     (From Disk)  ", {31, {capture}, RunScope<OpenScopeFile>}},
         {"RECEIVE  (From HX)    ", {32, {offline, capture}, RunScope<ReceiveScopeData>}},
         {"VIEW DATA             ",
-         {33, {{GuardKind::TypeAlways, "6"}, capture}, RunScope<ViewScopeData>}},
-        {"SAVE     (To Disk)    ", {34, {{GuardKind::TypeAlways, "6"}}, Run<SaveScopeFile>}},
+         {33, {{GuardKind::TypeAlways, DocumentKind::ScopeData}, capture}, RunScope<ViewScopeData>}},
+        {"SAVE     (To Disk)    ", {34, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, Run<SaveScopeFile>}},
         {"EXPORT   (Spreadsheet)", {35, {}, Run<ShowSpreadsheetHelp>, BarMenu::Scope}},
         {"", {36, {}, nullptr, BarMenu::Scope}},
         {"PRINT                 ", {37, {}, Run<ShowPlotPrintingHelp>, BarMenu::Scope}},

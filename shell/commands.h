@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_buffer.h"
+
 namespace klvd {
 
 struct Program;
@@ -24,7 +26,7 @@ enum class GuardKind {
 
 struct Guard {
   GuardKind kind;
-  std::string type;  // the document type for the two type guards
+  DocumentKind type = DocumentKind::Unknown;  // for the two type guards
 };
 
 // The codes keys reach without a menu: F1's drive help (the help menu's

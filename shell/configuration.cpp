@@ -149,13 +149,19 @@ bool Contains(const std::string& line, std::string_view key) {
   return line.find(key) != std::string::npos;
 }
 
+// A setting's code is the last character of its line, whatever comes
+// before it. `line` is not empty.
+std::string_view LastCharacter(const std::string& line) {
+  return std::string_view(line).substr(line.size() - 1);
+}
+
 // The file's lines, data lines first.
 std::vector<std::string> FileLines(const Program& program) {
   const CommSettings& comm = program.comm;
   const ColorSet& colors = program.colors;
   std::vector<std::string> lines = {
-      "BAUD RATE=" + comm.BaudCode,
-      "COM PORT=" + comm.ComPortCode,
+      "BAUD RATE=" + BaudCodeText(comm.BaudCode),
+      "COM PORT=" + PortCodeText(comm.ComPortCode),
       "NORMAL  FOREGROUND=" + std::to_string(colors.NormalFg),
       "NORMAL  BACKGROUND=" + std::to_string(colors.NormalBg),
       "REVERSE FOREGROUND=" + std::to_string(colors.ReverseFg),
@@ -185,14 +191,14 @@ std::string ResolveConfigPath(const std::string& path) {
 
 }  // namespace
 
-int ReadConfiguration(Program& program, const std::string& path) {
+ConfigFileStatus ReadConfiguration(Program& program, const std::string& path) {
   fs::path file = ResolveConfigPath(path);
   program.config.UnreadableFile.clear();
   program.config.UnreadableReason.clear();
   std::error_code error;
   if (!fs::exists(file, error)) {
-    program.config.ConfigStatus = 0;
-    return 0;
+    program.config.ConfigStatus = ConfigFileStatus::Missing;
+    return ConfigFileStatus::Missing;
   }
   FirstLines read = ReadFirstLines(file);
   if (!read.problem.empty()) {
@@ -200,25 +206,23 @@ int ReadConfiguration(Program& program, const std::string& path) {
     // read before the failure.
     program.config.UnreadableFile = file.string();
     program.config.UnreadableReason = read.problem;
-    program.config.ConfigStatus = 2;
-    return 2;
+    program.config.ConfigStatus = ConfigFileStatus::Faulty;
+    return ConfigFileStatus::Faulty;
   }
   const auto& lines = read.lines;
-  int status = 1;
+  ConfigFileStatus status = ConfigFileStatus::Read;
 
   if (Contains(lines[0], "BAUD RATE")) {
-    std::string code(1, lines[0].back());
-    MapBaudCode(code, program.comm);
+    MapBaudCode(BaudRateFromCode(LastCharacter(lines[0])), program.comm);
   } else {
-    status = 2;
+    status = ConfigFileStatus::Faulty;
   }
 
   if (Contains(lines[1], "COM PORT")) {
-    std::string code(1, lines[1].back());
-    MapPortCode(program, code);
-    if (code == "0") status = 2;
+    if (MapPortCode(program, ComPortFromCode(LastCharacter(lines[1]))) == ComPort::None)
+      status = ConfigFileStatus::Faulty;
   } else {
-    status = 2;
+    status = ConfigFileStatus::Faulty;
   }
 
   if (IsColorAdapter(program.video.AdapterCode)) {

@@ -23,7 +23,7 @@ inline constexpr const char* kConfigFileName = "KLVD.CNF";
 inline constexpr std::size_t kConfigLineLimit = 1024;
 inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
 
-// Reads the first six lines of the file at `path` (a missing file: status 0,
+// Reads the first six lines of the file at `path` (a missing file: Missing,
 // nothing changes) into program.comm and, on a colour adapter, the four
 // colours of program.colors. Sets and returns program.config.ConfigStatus.
 // The caller computes the attributes afterwards. Lines end at CR LF, LF or
@@ -31,8 +31,8 @@ inline constexpr std::size_t kConfigReadLimit = 64 * 1024;
 // itself does not exist. A file that exists but cannot be read (not a
 // regular file, no permission, an I/O error) changes no setting: its name
 // and the reason go to UnreadableFile and UnreadableReason for the caller
-// to report, and the status is 2. Asks nothing and shows nothing.
-int ReadConfiguration(Program& program, const std::string& path = kConfigFileName);
+// to report, and the status is Faulty. Asks nothing and shows nothing.
+ConfigFileStatus ReadConfiguration(Program& program, const std::string& path = kConfigFileName);
 
 // The report of an unreadable configuration file for standard error ("" when
 // there is none): its name, the reason, and that the defaults are used.

@@ -37,24 +37,24 @@ bool AddressAxis(Program& program, const std::string& axis) {
 
 int ConnectToDrive(Program& program, const LineOptions& request, std::ostream& err) {
   CommSettings& comm = program.comm;
-  if (!request.portCode.empty()) comm.ComPortCode = request.portCode;
-  if (!request.baudCode.empty()) comm.BaudCode = request.baudCode;
+  if (request.portCode) comm.ComPortCode = *request.portCode;
+  if (request.baudCode) comm.BaudCode = *request.baudCode;
   MapBaudCode(comm.BaudCode, comm);
   if (comm.Offline) {
     err << "kelvadrome: the configuration says offline; give --baud RATE to reach the drive\n";
     return kExitNoDrive;
   }
-  std::string portCode = comm.ComPortCode;
+  const ComPort port = comm.ComPortCode;
   const std::vector<std::string>& devices = program.config.ComPorts.devices;
-  const std::size_t index = portCode.size() == 1 && portCode[0] >= '1' && portCode[0] <= '4'
-                                ? static_cast<std::size_t>(portCode[0] - '1')
-                                : devices.size();
+  const std::size_t index =
+      port == ComPort::None ? devices.size() : static_cast<std::size_t>(PortNumber(port) - 1);
   if (index >= devices.size() || devices[index].empty()) {
-    err << "kelvadrome: COM" << portCode << " has no device (set KLVD_COM" << portCode
+    const std::string code = PortCodeText(port);
+    err << "kelvadrome: COM" << code << " has no device (set KLVD_COM" << code
         << " or use --sim)\n";
     return kExitNoDrive;
   }
-  MapPortCode(program, portCode);
+  MapPortCode(program, port);
 
   TerminalWrite(program,
                 "** OPENING " + comm.ComPortName + " AT " + comm.BaudText + " BAUD **\r\n");

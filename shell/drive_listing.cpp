@@ -51,7 +51,7 @@ int ReceiveListing(Program& program, std::ostream& err) {
     return kExitStoppedEarly;
   }
   // A recording (PLAY) is checked as a recording by its caller.
-  const bool variables = program.editor.DocumentType != "6";
+  const bool variables = program.editor.DocumentType != DocumentKind::ScopeData;
   if (bell || (variables && !IsVariableListing(EditorLines(program.editor)))) {
     err << "kelvadrome: the drive answered " << AnswerForMessage(program.editor, bell)
         << " instead of a listing: nothing was saved or compared\n";

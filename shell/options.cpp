@@ -13,21 +13,14 @@
 
 namespace klvd {
 
-std::string BaudCodeForRate(const std::string& rate) {
-  static constexpr std::pair<const char*, const char*> kRates[] = {
-      {"19200", "1"}, {"9600", "2"}, {"4800", "3"}, {"2400", "4"},
-      {"1200", "5"},  {"600", "6"},  {"300", "7"},
-  };
-  for (const auto& [text, code] : kRates)
-    if (rate == text) return code;
-  return {};
-}
+std::optional<BaudRate> BaudCodeForRate(const std::string& rate) { return BaudRateFromText(rate); }
 
-std::string PortCodeForName(const std::string& port) {
+std::optional<ComPort> PortCodeForName(const std::string& port) {
   const std::string name = UpperCase(port);
   const std::string digit = name.size() == 4 && name.rfind("COM", 0) == 0 ? name.substr(3) : name;
-  if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '4') return digit;
-  return {};
+  const ComPort found = ComPortFromCode(digit);
+  if (found == ComPort::None) return std::nullopt;
+  return found;
 }
 
 namespace {
@@ -261,7 +254,7 @@ void SetDevice(ModernOptions& options, const std::string& device) {
 
 // --port takes a COM port or a device: a device goes to `device`.
 void TakePortDevice(ModernOptions& options) {
-  if (options.port.empty() || !PortCodeForName(options.port).empty()) return;
+  if (options.port.empty() || PortCodeForName(options.port)) return;
   const std::string name = UpperCase(options.port);
   if (name.rfind("COM", 0) == 0 && name.size() > 3 &&
       name.find_first_not_of("0123456789", 3) == std::string::npos) {
@@ -314,7 +307,7 @@ void RefuseStrayArguments(ModernOptions& options, const std::vector<std::string>
 LineOptions LineOptionsOf(const ModernOptions& options) {
   LineOptions line;
   line.device = options.device;
-  line.portCode = line.device.empty() ? PortCodeForName(options.port) : "1";
+  line.portCode = line.device.empty() ? PortCodeForName(options.port) : ComPort::Com1;
   line.baudCode = BaudCodeForRate(options.baud);
   if (IsAxis(options.axis)) line.axis = UpperCase(options.axis);
   return line;
@@ -343,7 +336,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     }
   }
   TakePortDevice(options);
-  if (!options.baud.empty() && BaudCodeForRate(options.baud).empty())
+  if (!options.baud.empty() && !BaudCodeForRate(options.baud))
     options.errors.push_back("--baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200");
   if (options.plotFile.empty() != options.pngFile.empty())
     options.errors.push_back("--plot and --png go together");

@@ -2,8 +2,11 @@
 // the DOS-style rest of it is read.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "drivelink/comm_settings.h"
 
 namespace klvd {
 
@@ -11,9 +14,9 @@ namespace klvd {
 // device of the command line once they have been checked. Every mode reads
 // the line from here, not from the options as given.
 struct LineOptions {
-  std::string portCode;  // PortCodeForName's code ("1" with a device); "": the configured port
-  std::string baudCode;  // BaudCodeForRate's code; "": the configured rate
-  std::string axis;      // in capitals; "": no addressing
+  std::optional<ComPort> portCode;   // PortCodeForName's (COM1 with a device); none: the configured port
+  std::optional<BaudRate> baudCode;  // BaudCodeForRate's; none: the configured rate
+  std::string axis;                  // in capitals; "": no addressing
   // The device that stands as COM1 of this run; "": the configured COM port.
   std::string device;
 };
@@ -78,12 +81,12 @@ std::string DeviceArgument(const std::string& arg);
 // The option nearest to an unknown `given` one ("-v" -> "-V", "--lst-ports"
 // -> "--list-ports"), "" when none is near or two are equally near.
 std::string NearestOption(const std::string& given);
-// The configuration's code of a baud rate ("19200" -> "1" ... "300" ->
-// "7"), or "" for a rate the drive does not take.
-std::string BaudCodeForRate(const std::string& rate);
+// The rate of a --baud value ("19200" ... "300"), or nullopt for a rate
+// the drive does not take.
+std::optional<BaudRate> BaudCodeForRate(const std::string& rate);
 
-// The port code of "COMn" or "n" (1-4, any case), or "".
-std::string PortCodeForName(const std::string& port);
+// The port of "COMn" or "n" (1-4, any case), or nullopt.
+std::optional<ComPort> PortCodeForName(const std::string& port);
 
 // The text of --help.
 std::string ModernOptionsHelp(const std::string& programName);

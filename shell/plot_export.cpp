@@ -59,7 +59,7 @@ int RenderScopeFileToPng(const std::string& csvPath, const std::string& pngPath)
 
   const std::string onDisk = FindIgnoringCase(csvPath);
   if (onDisk.empty()) return Fail(csvPath + ": no such file");
-  SetDocumentType(program, "6");
+  SetDocumentType(program, DocumentKind::ScopeData);
   program.editor.CurrentFileName = BaseName(csvPath);
   bool loaded = false;
   try {

@@ -4,6 +4,7 @@
 // There are no other mutable globals.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "drivelink/comms.h"

@@ -68,7 +68,7 @@ int FetchScopeOn(Program& program, const ModernOptions& options, std::ostream& o
                  std::ostream& err) {
   if (const int status = ReadScopePlan(options, err); status != kExitOk) return status;
   TakeConfiguration(program, err);
-  SetDocumentType(program, "6");
+  SetDocumentType(program, DocumentKind::ScopeData);
 
   PortClosedAtEnd closePort{program};
   const int connected = ConnectToDrive(program, options.line, err);

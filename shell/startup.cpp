@@ -44,10 +44,10 @@ void SetStartupDefaults(Program& program, const std::string& currentDir) {
   program.editor = EditorBuffer{};
   program.editor.CurrentFileName = "SAMPLE";
   program.editor.DisplayName.clear();
-  program.editor.DocumentType = "2";
+  program.editor.DocumentType = DocumentKind::AllVariables;
 
-  program.comm.BaudCode = "2";
-  program.comm.ComPortCode = "1";
+  program.comm.BaudCode = BaudRate::Rate9600;
+  program.comm.ComPortCode = ComPort::Com1;
   program.comm.OfflinePrompt = "Offline>";
   program.CaptureActive = false;
   program.CaptureWrapped = false;
@@ -70,12 +70,12 @@ void ApplyStartupChoice(Program& program, int choice) {
   switch (choice) {
     case kStartCom1At9600:
     case kStartCom2At9600:
-      comm.BaudCode = "2";
-      comm.ComPortCode = choice == kStartCom1At9600 ? "1" : "2";
+      comm.BaudCode = BaudRate::Rate9600;
+      comm.ComPortCode = choice == kStartCom1At9600 ? ComPort::Com1 : ComPort::Com2;
       comm.SkipAutobaudOnce = true;
       break;
     case kStartOffline:
-      comm.BaudCode = "L";
+      comm.BaudCode = BaudRate::Offline;
       break;
     default:
       break;  // the configured values
@@ -90,15 +90,15 @@ bool RunStartupSequence(Program& program, const LineOptions& line) {
   if (program.config.ProblemsToStandardError && !program.config.UnreadableFile.empty())
     std::cerr << "kelvadrome: " << ConfigurationProblemText(program.config) << '\n';
   // The command line's port and rate win over the configured ones.
-  if (!line.portCode.empty()) program.comm.ComPortCode = line.portCode;
-  if (!line.baudCode.empty()) program.comm.BaudCode = line.baudCode;
+  if (line.portCode) program.comm.ComPortCode = *line.portCode;
+  if (line.baudCode) program.comm.BaudCode = *line.baudCode;
   // The terminal window and the colours the configuration gave.
   TerminalReset(program);
   ComputeAttributes(program.colors, program.screen);
   program.screen.Clear();
   // The editor starts on the sample file, a file of variables.
   program.editor.CurrentFileName = "SAMPLE";
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
 
   // The start-up screen's choice of port and rate (batch mode asks nothing).
   if (!program.batchMode) {
@@ -109,8 +109,7 @@ bool RunStartupSequence(Program& program, const LineOptions& line) {
 
   // The serial settings the codes stand for.
   MapBaudCode(program.comm.BaudCode, program.comm);
-  std::string portCode = program.comm.ComPortCode;
-  MapPortCode(program, portCode);
+  MapPortCode(program, program.comm.ComPortCode);
   // The main screen and the notices of what an earlier run left behind.
   DrawMainScreen(program);
   AnnounceRescueFiles(program);

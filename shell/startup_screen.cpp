@@ -117,11 +117,12 @@ void DrawStatusScreen(Program& program) {
   }
   lines[2] = "*" + TrimRight(program.video.AdapterDescription) + " MONITOR";
 
-  if (program.config.ConfigStatus == 1) {
+  if (program.config.ConfigStatus == ConfigFileStatus::Read) {
     lines[3] = "*KLVD.CNF CONFIGURATION FILE FOUND";
     DrawConfigurationWindow(program);
   } else {
-    lines[3] = program.config.ConfigStatus == 2 ? "*** ERROR FOUND IN KLVD.CNF FILE **"
+    lines[3] = program.config.ConfigStatus == ConfigFileStatus::Faulty
+                   ? "*** ERROR FOUND IN KLVD.CNF FILE **"
                                                 : "*   ** KLVD.CNF FILE NOT FOUND **  ";
     screen.PutTextAt(std::string(" ** SELECT ") + kQuote + "OPTIONS-SAVE CONFIGURATION" + kQuote +
                          " TO CREATE A NEW .CNF FILE ** ",

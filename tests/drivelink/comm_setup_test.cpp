@@ -200,7 +200,7 @@ TEST_F(CommSetupTest, AFailedAutobaudNamesTheDevice) {
     fresh.serial.drive.Drive().Faults().silent = true;
     fresh.program.commandLine = c.commandLine;
     std::string code = c.rate;
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     std::vector<std::string> screens;
     fresh.clock.eventSources.push_back([&] {
       std::string text;
@@ -304,7 +304,7 @@ TEST_F(CommSetupTest, LatePromptIsNotTakenForTheNextAnswerAt19200) {
     fresh.serial.drive.Drive().Faults().slowSeconds = slow;
     fresh.serial.drive.Drive().Receive("EN\r", fresh.clock.now);
     std::string code = "1";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     StartCommunications(fresh.program, false);
     fresh.Key('N', fresh.clock.now + 60);
     EXPECT_EQ(DisableDriveIfEnabled(fresh.program), 0);
@@ -326,7 +326,7 @@ TEST_F(CommSetupTest, OfflineChoiceClosesThePortAndARateReopensIt) {
   KeysAfter(60, {kDown, kDown, kDown, kDown, kDown, kDown, 13});
   SelectCommunications(program);
   EXPECT_TRUE(program.comm.Offline);
-  EXPECT_EQ(program.comm.BaudCode, "L");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "L");
   EXPECT_EQ(program.drive.Port, nullptr);
   EXPECT_EQ(bench.Row(24).substr(0, 9), "Offline> ");
 
@@ -372,7 +372,7 @@ TEST_F(CommSetupTest, EscInThePortListKeepsTheNewRateButNotTheOpenPort) {
 }
 
 TEST_F(CommSetupTest, MissingPortIsRefusedAndTheListComesBackOnComOne) {
-  program.comm.ComPortCode = "1";
+  program.comm.ComPortCode = ComPort::Com1;
   OpenSim();
   RecordScreens();
   KeysAfter(60, {13});
@@ -382,7 +382,7 @@ TEST_F(CommSetupTest, MissingPortIsRefusedAndTheListComesBackOnComOne) {
   SelectCommunications(program);
   EXPECT_EQ(ScreensShowing("Sorry - This COM Port"), 1);
   EXPECT_EQ(ScreensShowing("** COMMUNICATIONS PORT **"), 2);
-  EXPECT_EQ(program.comm.ComPortCode, "1");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1");
   EXPECT_EQ(program.comm.ComPortName, "COM1");
   EXPECT_EQ(bench.serial.opened.size(), 2u);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);

@@ -147,7 +147,7 @@ class SimBench : public TestBench {
   // COM1 open on the simulated drive at the rate of baud code `code` ("1"..
   // "7", "L"), no autobaud.
   void OpenSim(std::string code = "2") {
-    MapBaudCode(code, program.comm);
+    MapBaudCode(BaudRateFromCode(code), program.comm);
     ASSERT_EQ(ComOpen(program, PortOpenText(program)), 0);
     program.drive.Port = std::make_unique<LoggingLink>(std::move(program.drive.Port), log, clock);
   }
@@ -155,7 +155,7 @@ class SimBench : public TestBench {
   // A port whose incoming bytes the test schedules (at 9600 settings).
   ScriptedLine& OpenScripted() {
     std::string code = "2";
-    MapBaudCode(code, program.comm);
+    MapBaudCode(BaudRateFromCode(code), program.comm);
     line = std::make_shared<ScriptedLine>();
     program.drive.Port = std::make_unique<ScriptedLink>(line, log, clock);
     std::shared_ptr<ScriptedLine> watched = line;
@@ -178,7 +178,7 @@ class SimBench : public TestBench {
 class LinkTest : public ::testing::Test {
  protected:
   // Settings for a baud code ("1".."7", "L") on COM1.
-  void UseRate(std::string code) { MapBaudCode(code, program.comm); }
+  void UseRate(std::string code) { MapBaudCode(BaudRateFromCode(code), program.comm); }
 
   // COM1 open on the simulated drive at the rate of `code`, no autobaud.
   void OpenSim(const std::string& code = "2") { bench.OpenSim(code); }

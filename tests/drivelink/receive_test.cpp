@@ -15,7 +15,7 @@ constexpr char kEsc = 27;
 
 class ReceiveTest : public LinkTest {
  protected:
-  void SetUp() override { SetDocumentType(program, "2"); }
+  void SetUp() override { SetDocumentType(program, DocumentKind::AllVariables); }
 
   std::vector<std::string> EditorText() const {
     const EditorBuffer& e = program.editor;
@@ -67,13 +67,13 @@ TEST_F(ReceiveTest, EachDocumentTypeSendsItsListingCommandAndSkipsItsEcho) {
     TestBench fresh;
     Program& p = fresh.program;
     std::string code = "2";
-    MapBaudCode(code, p.comm);
+    MapBaudCode(BaudRateFromCode(code), p.comm);
     auto scripted = std::make_shared<ScriptedLine>();
     auto log = std::make_shared<WireLog>();
     p.drive.Port = std::make_unique<ScriptedLink>(scripted, log, fresh.clock);
     fresh.clock.eventSources.push_back(
         [scripted, &fresh] { return scripted->NextAfter(fresh.clock.now); });
-    SetDocumentType(p, c.type);
+    SetDocumentType(p, DocumentKindFromCode(c.type));
     const std::string command = c.command;
     // The echo as the drive gives it, the CR doubled into CR LF.
     scripted->Arrive(fresh.clock.now, command.substr(0, command.size() - 1) + "\r\nLINE\r\n-->");
@@ -129,7 +129,7 @@ TEST_F(ReceiveTest, ArrowAloneIsNoPromptLineSoTheListingTimesOut) {
 
 TEST_F(ReceiveTest, EscDuringTheListingStopsTheDriveAndEmptiesTheEditor) {
   OpenSim();
-  SetDocumentType(program, "4");
+  SetDocumentType(program, DocumentKind::TlVariables);
   // Half-way through the listing (DUMP TL runs to some hundred characters).
   bench.Key(kEsc, Now() + 0.05);
   EXPECT_EQ(ReceiveFromDrive(program), 0);

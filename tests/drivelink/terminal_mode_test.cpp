@@ -56,7 +56,7 @@ TEST_F(TerminalModeTest, BackspacesDecideWhatEnterStores) {
   for (const Case& c : cases) {
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     for (const char* k = c.keys; *k != '\0'; ++k) HandleTerminalKey(fresh.program, *k);
     const CommandHistory& h = fresh.program.history;
     EXPECT_EQ(h.Count, c.count) << testing::PrintToString(c.keys);
@@ -178,7 +178,7 @@ TEST_F(TerminalModeTest, IncomingTextOverrunAndDeviceNoticesAreShown) {
 
   TestBench fresh;
   std::string code = "2";
-  MapBaudCode(code, fresh.program.comm);
+  MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
   ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
   fresh.serial.link->Unplug();
   ShowIncoming(fresh.program);

@@ -20,7 +20,7 @@ class TransmitTest : public LinkTest {
   void SetUp() override { OpenSim(); }
 
   void Load(const std::vector<std::string>& lines, const std::string& type = "2") {
-    SetDocumentType(program, type);
+    SetDocumentType(program, DocumentKindFromCode(type));
     program.editor.EditorLineCount = static_cast<int>(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) program.editor.Lines[i] = lines[i];
   }
@@ -178,9 +178,9 @@ TEST_F(TransmitTest, ErrAnswerContinuesOnlyForOtherKeysOutsideTlVariables) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    SetDocumentType(fresh.program, c.type);
+    SetDocumentType(fresh.program, DocumentKindFromCode(c.type));
     fresh.program.editor.EditorLineCount = 2;
     fresh.program.editor.Lines[0] = "NOSUCH=1";
     fresh.program.editor.Lines[1] = "KP=3";
@@ -237,7 +237,7 @@ TEST_F(TransmitTest, EnabledDriveIsDisabledOnlyWhenAllowed) {
     SCOPED_TRACE(c.name);
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
     DriveModel& drive = fresh.serial.drive.Drive();
     drive.Receive("EN\r", fresh.clock.now);
@@ -258,9 +258,9 @@ TEST_F(TransmitTest, UnattendedNeedsNoKeysAndGoesOnAfterErrOutsideTlVariables) {
     SCOPED_TRACE(type);
     TestBench fresh;
     std::string code = "2";
-    MapBaudCode(code, fresh.program.comm);
+    MapBaudCode(BaudRateFromCode(code), fresh.program.comm);
     ASSERT_EQ(ComOpen(fresh.program, PortOpenText(fresh.program)), 0);
-    SetDocumentType(fresh.program, type);
+    SetDocumentType(fresh.program, DocumentKindFromCode(type));
     fresh.program.editor.EditorLineCount = 2;
     fresh.program.editor.Lines[0] = "NOSUCH=1";
     fresh.program.editor.Lines[1] = "KP=3";

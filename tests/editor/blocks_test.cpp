@@ -57,7 +57,7 @@ class Blocks : public ::testing::Test {
         old(fs::current_path()) {
     fs::create_directories(dir);
     fs::current_path(dir);
-    SetDocumentType(p, "2");
+    SetDocumentType(p, DocumentKind::AllVariables);
     ColorSet& colors = p.colors;
     colors.NormalFg = 7;
     colors.NormalBg = 1;

@@ -94,25 +94,32 @@ TEST_F(DiskFullTest, EverySaveKeepsThePreviousFileAndShowsError61) {
     std::vector<int> keys;  // the dialog's acceptance and overwrite answer, the box
   };
   const Case cases[] = {
-      {"editor save", "PUMP.DVA",
+      {"editor save",
+       "PUMP.DVA",
        [](Program& p) { return SaveEditorFile(p, "PUMP.DVA", 0, p.editor.EditorLineCount - 1); },
        {13}},
-      {"block save", "BLOCK.DVA", [](Program& p) { return SaveEditorFile(p, "BLOCK.DVA", 2, 900); },
+      {"block save",
+       "BLOCK.DVA",
+       [](Program& p) { return SaveEditorFile(p, "BLOCK.DVA", 2, 900); },
        {13}},
-      {"variables to disk", "SAMPLE.DVA",
+      {"variables to disk",
+       "SAMPLE.DVA",
        [](Program& p) {
-         SetDocumentType(p, "2");
+         SetDocumentType(p, DocumentKind::AllVariables);
          return SaveToDisk(p);
        },
        {13, 'y', 13}},
-      {"scope data to disk", "SAMPLE.CSV",
+      {"scope data to disk",
+       "SAMPLE.CSV",
        [](Program& p) {
-         SetDocumentType(p, "6");
+         SetDocumentType(p, DocumentKind::ScopeData);
          return SaveToDisk(p);
        },
        {13, 'y', 13}},
-      {"configuration", "KLVD.CNF",
-       [](Program& p) { return SaveConfiguration(p, "KLVD.CNF").saved; }, {13, 13}},
+      {"configuration",
+       "KLVD.CNF",
+       [](Program& p) { return SaveConfiguration(p, "KLVD.CNF").saved; },
+       {13, 13}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

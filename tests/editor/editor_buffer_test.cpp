@@ -22,9 +22,9 @@ TEST(SetDocumentType, DerivesExtensionAndDescriptionAndStripsTheName) {
   for (const Case& c : cases) {
     test::TestBench bench;
     bench.program.editor.CurrentFileName = c.name;
-    SetDocumentType(bench.program, c.code);
+    SetDocumentType(bench.program, DocumentKindFromCode(c.code));
     const EditorBuffer& e = bench.program.editor;
-    EXPECT_EQ(e.DocumentType, c.type) << c.code;
+    EXPECT_EQ(DocumentCode(e.DocumentType), c.type) << c.code;
     EXPECT_EQ(e.FileExtension, c.extension) << c.code;
     EXPECT_EQ(e.TypeDescription, c.description) << c.code;
     EXPECT_EQ(e.CurrentFileName, c.nameAfter) << c.code;

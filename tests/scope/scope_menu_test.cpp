@@ -47,7 +47,7 @@ class ScopeMenuTest : public LinkTest {
     program.colors.ReverseAttr = 0x70;
     TerminalReset(program);
     program.TerminalEcho = [this](std::string_view t) { echoed += t; };
-    SetDocumentType(program, "2");
+    SetDocumentType(program, DocumentKind::AllVariables);
   }
   ~ScopeMenuTest() override {
     fs::current_path(old);
@@ -112,7 +112,7 @@ TEST_F(ScopeMenuTest, ReceiveAnsweredNoStillAsksToSaveAndEndsWithAPrompt) {
   EXPECT_GE(bench.display.TimesShown("THE EDITOR HAS BEEN MODIFIED"), 1);
   EXPECT_EQ(bench.display.pictureCount, 0);
   EXPECT_EQ(EditorText(), expected);
-  EXPECT_EQ(program.editor.DocumentType, "6");
+  EXPECT_EQ(program.editor.DocumentType, DocumentKind::ScopeData);
   EXPECT_EQ(program.editor.TypeDescription, "SCOPE DATA");
   EXPECT_FALSE(program.editor.EditorModified);  // N at the save question
   EXPECT_EQ(program.scope.PlotTitle, "FROM HX");
@@ -166,13 +166,13 @@ TEST_F(ScopeMenuTest, FailedUploadLeavesAnEmptyUnmodifiedBuffer) {
     TestBench fresh;
     Program& p = fresh.program;
     std::string code = "2";
-    MapBaudCode(code, p.comm);
+    MapBaudCode(BaudRateFromCode(code), p.comm);
     auto scripted = std::make_shared<ScriptedLine>();
     auto log = std::make_shared<WireLog>();
     p.drive.Port = std::make_unique<ScriptedLink>(scripted, log, fresh.clock);
     fresh.clock.eventSources.push_back([scripted, &fresh] { return scripted->NextAfter(fresh.clock.now); });
     TerminalReset(p);
-    SetDocumentType(p, "2");
+    SetDocumentType(p, DocumentKind::AllVariables);
     p.editor.Lines[0] = "old text";
     scripted->Arrive(fresh.clock.now, c.arrives);
     fresh.display.Watch("SCOPE DATA NOT VALID");
@@ -186,7 +186,7 @@ TEST_F(ScopeMenuTest, FailedUploadLeavesAnEmptyUnmodifiedBuffer) {
     EXPECT_EQ(fresh.display.TimesShown("PLOT TO THE SCREEN ?"), 0);
     EXPECT_TRUE(IsEditorEmpty(p.editor));
     EXPECT_FALSE(p.editor.EditorModified);
-    EXPECT_EQ(p.editor.DocumentType, "6");
+    EXPECT_EQ(p.editor.DocumentType, DocumentKind::ScopeData);
     EXPECT_EQ(log->written.substr(0, 5), "PLAY\r");
     EXPECT_EQ(log->written.back(), '\r');
   }
@@ -216,14 +216,14 @@ TEST_F(ScopeMenuTest, SaveThenOpenGivesTheBufferBackAndPlotsIt) {
     EXPECT_EQ(lines[static_cast<std::size_t>(3 + i)], std::string(times[i]) + "," + received[static_cast<std::size_t>(3 + i)]);
 
   ClearEditor(program.editor);
-  SetDocumentType(program, "2");
+  SetDocumentType(program, DocumentKind::AllVariables);
   program.scope.PlotTitle.clear();
   echoed.clear();
   wire->written.clear();
   bench.Keys({kEnter, kEsc});  // the file dialog, then leave the plot
   OpenScopeFile(program, program.scope);
   EXPECT_EQ(EditorText(), received);
-  EXPECT_EQ(program.editor.DocumentType, "6");
+  EXPECT_EQ(program.editor.DocumentType, DocumentKind::ScopeData);
   EXPECT_EQ(program.scope.PlotTitle, program.editor.CurrentFileName);
   EXPECT_EQ(program.scope.PlotTitle, "SAMPLE.CSV");
   EXPECT_GE(bench.display.pictureCount, 1);
@@ -268,12 +268,12 @@ TEST_F(ScopeMenuTest, OpenCancelledChangesNothingButTheType) {
   bench.Key(kEsc);
   OpenScopeFile(program, program.scope);
   EXPECT_EQ(EditorText(), std::vector<std::string>{"VKP=1"});
-  EXPECT_EQ(program.editor.DocumentType, "6");
+  EXPECT_EQ(program.editor.DocumentType, DocumentKind::ScopeData);
   EXPECT_EQ(wire->written, "");
 }
 
 TEST_F(ScopeMenuTest, SaveOfAnEmptyBufferWritesNothing) {
-  SetDocumentType(program, "6");
+  SetDocumentType(program, DocumentKind::ScopeData);
   bench.display.Watch("SORRY - THE BUFFER IS EMPTY !");
   bench.Key(kEnter);
   SaveScopeFile(program);
@@ -300,7 +300,7 @@ TEST_F(ScopeMenuTest, PlotDecidesByLineZeroAndSurvivesDataWithoutSamples) {
   OpenSim();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetDocumentType(program, "6");
+    SetDocumentType(program, DocumentKind::ScopeData);
     SetText(c.lines);
     program.editor.EditorModified = true;
     bench.display.pictureCount = 0;
@@ -320,7 +320,7 @@ TEST_F(ScopeMenuTest, PlotDecidesByLineZeroAndSurvivesDataWithoutSamples) {
 TEST_F(ScopeMenuTest, ViewEditsThenOffersThePlotForARecordingOnly) {
   OpenSim();
   // A recording, edited: plot declined, save declined, modified cleared.
-  SetDocumentType(program, "6");
+  SetDocumentType(program, DocumentKind::ScopeData);
   SetText({"HX RECORDING", "1,1", "\"A\"", "5"});
   bench.display.Watch("PLOT TO THE SCREEN ?");
   wire->written.clear();

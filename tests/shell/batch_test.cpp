@@ -155,7 +155,7 @@ TEST(BatchTest, VariablesFileIsLoadedAndTransmitted) {
   EXPECT_TRUE(run.Printed("** ALL VARIABLES TRANSMITTED TO THE HX **"));
   EXPECT_EQ(run.lines.back(), "** THE BATCH MODE IS FINSHED - EXITING TO DOS. **");
   EXPECT_EQ(run.p.editor.CurrentFileName, "MOTOR1.DVA");
-  EXPECT_EQ(run.p.editor.DocumentType, "2");
+  EXPECT_EQ(run.p.editor.DocumentType, DocumentKind::AllVariables);
   EXPECT_EQ(run.bench.Row(25), std::string(80, ' '));
 }
 

@@ -29,6 +29,10 @@ using test::ReadBytes;
 using test::SourceDir;
 using test::WriteBytes;
 
+constexpr ConfigFileStatus kMissing = ConfigFileStatus::Missing;
+constexpr ConfigFileStatus kRead = ConfigFileStatus::Read;
+constexpr ConfigFileStatus kFaulty = ConfigFileStatus::Faulty;
+
 // Text of the screen as the display last showed it (while a dialog waited).
 std::string ShownText(const test::TestBench& bench) {
   std::string text;
@@ -64,7 +68,7 @@ class ConfigFileTest : public ::testing::Test {
     MapBaudCode(b.program.comm.BaudCode, b.program.comm);
   }
 
-  int Read() { return ReadConfiguration(program, path.string()); }
+  ConfigFileStatus Read() { return ReadConfiguration(program, path.string()); }
 
   fs::path dir;
   fs::path path;
@@ -101,37 +105,31 @@ TEST(MapBaudCode, FollowsTheRateTable) {
   for (const Case& c : cases) {
     CommSettings comm;
     comm.Offline = !c.offline;
-    std::string code = c.code;
-    MapBaudCode(code, comm);
-    EXPECT_EQ(code, c.stored) << "code '" << c.code << "'";
-    EXPECT_EQ(comm.BaudCode, c.stored) << "code '" << c.code << "'";
+    MapBaudCode(BaudRateFromCode(c.code), comm);
+    EXPECT_EQ(BaudCodeText(comm.BaudCode), c.stored) << "code '" << c.code << "'";
     EXPECT_EQ(comm.BaudText, c.text) << "code '" << c.code << "'";
     EXPECT_EQ(comm.CharTimeMs, c.charTimeMs) << "code '" << c.code << "'";
     EXPECT_EQ(comm.Offline, c.offline) << "code '" << c.code << "'";
   }
   // The code may be the settings' own field.
   CommSettings comm;
-  comm.BaudCode = "l";
+  comm.BaudCode = BaudRateFromCode("l");
   MapBaudCode(comm.BaudCode, comm);
-  EXPECT_EQ(comm.BaudCode, "L");
+  EXPECT_EQ(BaudCodeText(comm.BaudCode), "L");
   EXPECT_TRUE(comm.Offline);
 }
 
 TEST_F(ConfigFileTest, PortWithADeviceGivesItsName) {
-  std::string code = "2";
-  MapPortCode(program, code);
-  EXPECT_EQ(code, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(MapPortCode(program, ComPortFromCode("2"))), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "2");
   EXPECT_EQ(program.comm.ComPortName, "COM2");
   EXPECT_EQ(bench.display.tones, 0);
 }
 
 TEST_F(ConfigFileTest, PortWithoutADeviceIsRefusedWithAMessage) {
   bench.Key(13, bench.clock.now + 1);  // the box waits, so the display shows it
-  std::string code = "3";
-  MapPortCode(program, code);
-  EXPECT_EQ(code, "0");
-  EXPECT_EQ(program.comm.ComPortCode, "0");
+  EXPECT_EQ(PortCodeText(MapPortCode(program, ComPortFromCode("3"))), "0");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "0");
   EXPECT_EQ(program.comm.ComPortName, "COM1");
   EXPECT_EQ(bench.display.tones, 1);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
@@ -142,20 +140,20 @@ TEST_F(ConfigFileTest, PortWithoutADeviceIsRefusedWithAMessage) {
 TEST_F(ConfigFileTest, CodeOutsideOneToFourBecomesZeroSilently) {
   for (std::string code : {"5", "0", " ", "", "12", "L"}) {
     std::string original = code;
-    MapPortCode(program, code);
-    EXPECT_EQ(code, "0") << "'" << original << "'";
-    EXPECT_EQ(program.comm.ComPortCode, "1") << "'" << original << "'";
+    EXPECT_EQ(PortCodeText(MapPortCode(program, ComPortFromCode(code))), "0")
+        << "'" << original << "'";
+    EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1") << "'" << original << "'";
     EXPECT_EQ(program.comm.ComPortName, "COM1") << "'" << original << "'";
   }
   EXPECT_EQ(bench.display.tones, 0);
 }
 
 TEST_F(ConfigFileTest, MissingFileChangesNothing) {
-  program.config.ConfigStatus = 1;
-  EXPECT_EQ(Read(), 0);
-  EXPECT_EQ(program.config.ConfigStatus, 0);
-  EXPECT_EQ(program.comm.BaudCode, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "1");
+  program.config.ConfigStatus = kRead;
+  EXPECT_EQ(Read(), kMissing);
+  EXPECT_EQ(program.config.ConfigStatus, kMissing);
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1");
   EXPECT_EQ(program.colors.NormalFg, 15);
   EXPECT_EQ(program.colors.NormalBg, 1);
 }
@@ -165,7 +163,7 @@ TEST_F(ConfigFileTest, MissingFileChangesNothing) {
 struct ReadCase {
   const char* name;
   std::string content;
-  int status;
+  ConfigFileStatus status;
   const char* baudCode;
   const char* portCode;
   std::optional<std::array<int, 4>> colors = std::nullopt;
@@ -179,53 +177,49 @@ TEST_F(ConfigFileTest, ReaderRules) {
       "NORMAL  FOREGROUND=14\r\nNORMAL  BACKGROUND=4\r\nREVERSE FOREGROUND=1\r\n"
       "REVERSE BACKGROUND=3\r\n";
   const ReadCase cases[] = {
-      {"all valid", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, 1, "3", "2", Colors{14, 4, 1, 3}},
-      {"offline lower case", "BAUD RATE=l\r\nCOM PORT=1\r\n", 1, "L", "1"},
-      {"unknown baud code", "BAUD RATE=9\r\nCOM PORT=1\r\n", 1, "2", "1"},
-      {"baud line ending in a blank", "BAUD RATE=1 \r\nCOM PORT=1\r\n", 1, "2", "1"},
-      {"baud line copied from the save box", "BAUD RATE==========> 19200 BAUD\r\nCOM PORT=2\r\n", 1,
+      {"all valid", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, kRead, "3", "2", Colors{14, 4, 1, 3}},
+      {"offline lower case", "BAUD RATE=l\r\nCOM PORT=1\r\n", kRead, "L", "1"},
+      {"unknown baud code", "BAUD RATE=9\r\nCOM PORT=1\r\n", kRead, "2", "1"},
+      {"baud line ending in a blank", "BAUD RATE=1 \r\nCOM PORT=1\r\n", kRead, "2", "1"},
+      {"baud line copied from the save box", "BAUD RATE==========> 19200 BAUD\r\nCOM PORT=2\r\n", kRead,
        "2", "2"},
-      {"key anywhere, last character taken", "my BAUD RATE is 5\r\nxCOM PORT:=2\r\n", 1, "5", "2"},
-      {"port line ending in a blank keeps the default port", "BAUD RATE=1\r\nCOM PORT=2 \r\n", 2,
+      {"key anywhere, last character taken", "my BAUD RATE is 5\r\nxCOM PORT:=2\r\n", kRead, "5", "2"},
+      {"port line ending in a blank keeps the default port", "BAUD RATE=1\r\nCOM PORT=2 \r\n", kFaulty,
        "1", "1"},
-      {"port without a device", "BAUD RATE=1\r\nCOM PORT=4\r\n", 2, "1", "0", std::nullopt, 7,
+      {"port without a device", "BAUD RATE=1\r\nCOM PORT=4\r\n", kFaulty, "1", "0", std::nullopt, 7,
        true},
-      {"lines in another order", "COM PORT=2\r\nBAUD RATE=3\r\n" + colorLines, 2, "2", "1",
+      {"lines in another order", "COM PORT=2\r\nBAUD RATE=3\r\n" + colorLines, kFaulty, "2", "1",
        Colors{14, 4, 1, 3}},
-      {"keys are case-sensitive", "baud rate=3\r\ncom port=2\r\n", 2, "2", "1"},
-      {"fewer than six lines", "BAUD RATE=7\r\nCOM PORT=2\r\nNORMAL  FOREGROUND=9\r\n", 1, "7", "2",
+      {"keys are case-sensitive", "baud rate=3\r\ncom port=2\r\n", kFaulty, "2", "1"},
+      {"fewer than six lines", "BAUD RATE=7\r\nCOM PORT=2\r\nNORMAL  FOREGROUND=9\r\n", kRead, "7", "2",
        Colors{9, 1, 0, 7}},
-      {"only the baud line, no line end", "BAUD RATE=6", 2, "6", "1"},
-      {"empty file", "", 2, "2", "1"},
-      {"LF line ends", "BAUD RATE=4\nCOM PORT=2\nNORMAL  FOREGROUND=10\n", 1, "4", "2",
+      {"only the baud line, no line end", "BAUD RATE=6", kFaulty, "6", "1"},
+      {"empty file", "", kFaulty, "2", "1"},
+      {"LF line ends", "BAUD RATE=4\nCOM PORT=2\nNORMAL  FOREGROUND=10\n", kRead, "4", "2",
        Colors{10, 1, 0, 7}},
-      {"CR line ends", "BAUD RATE=4\rCOM PORT=2\rNORMAL  FOREGROUND=10\r", 1, "4", "2",
+      {"CR line ends", "BAUD RATE=4\rCOM PORT=2\rNORMAL  FOREGROUND=10\r", kRead, "4", "2",
        Colors{10, 1, 0, 7}},
-      {"monochrome adapter ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, 1, "3",
+      {"monochrome adapter ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, kRead, "3",
        "2", std::nullopt, 6},
-      {"EGA on a CGA monitor ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, 1, "3",
+      {"EGA on a CGA monitor ignores colours", "BAUD RATE=3\r\nCOM PORT=2\r\n" + colorLines, kRead, "3",
        "2", std::nullopt, 10},
       {"halves round to even",
        "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  FOREGROUND=14.5\r\nNORMAL  BACKGROUND=15.5\r\n"
-       "REVERSE FOREGROUND= 2.5\r\nREVERSE BACKGROUND=3.5\r\n",
-       1, "1", "1", Colors{14, 1, 2, 4}},
+       "REVERSE FOREGROUND= 2.5\r\nREVERSE BACKGROUND=3.5\r\n", kRead, "1", "1", Colors{14, 1, 2, 4}},
       {"out of range values are ignored",
        "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  FOREGROUND=16\r\nNORMAL  BACKGROUND=-0.5\r\n"
-       "REVERSE FOREGROUND=-1\r\nREVERSE BACKGROUND=1E1\r\n",
-       1, "1", "1", Colors{15, 0, 0, 10}},
+       "REVERSE FOREGROUND=-1\r\nREVERSE BACKGROUND=1E1\r\n", kRead, "1", "1", Colors{15, 0, 0, 10}},
       {"no digits or no equal sign give 0",
        "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  FOREGROUND=\r\nNORMAL  BACKGROUND 5\r\n"
-       "REVERSE FOREGROUND=x7\r\nREVERSE BACKGROUND=7=3\r\n",
-       1, "1", "1", Colors{0, 0, 0, 7}},
+       "REVERSE FOREGROUND=x7\r\nREVERSE BACKGROUND=7=3\r\n", kRead, "1", "1", Colors{0, 0, 0, 7}},
       {"number stops where it cannot continue",
        "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  FOREGROUND=  12abc\r\nNORMAL  BACKGROUND=+3 \r\n"
-       "REVERSE FOREGROUND=1.2.3\r\nREVERSE BACKGROUND=0x5\r\n",
-       1, "1", "1", Colors{12, 3, 1, 0}},
+       "REVERSE FOREGROUND=1.2.3\r\nREVERSE BACKGROUND=0x5\r\n", kRead, "1", "1", Colors{12, 3, 1, 0}},
       {"colour key on the wrong line is not read",
-       "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  BACKGROUND=4\r\nNORMAL  FOREGROUND=9\r\n", 1, "1",
+       "BAUD RATE=1\r\nCOM PORT=1\r\nNORMAL  BACKGROUND=4\r\nNORMAL  FOREGROUND=9\r\n", kRead, "1",
        "1"},
       {"lines after the sixth are never read",
-       "BAUD RATE=1\r\nCOM PORT=1\r\n\r\n\r\n\r\n\r\nNORMAL  FOREGROUND=9\r\n", 1, "1", "1"},
+       "BAUD RATE=1\r\nCOM PORT=1\r\n\r\n\r\n\r\n\r\nNORMAL  FOREGROUND=9\r\n", kRead, "1", "1"},
   };
   for (const ReadCase& c : cases) {
     test::TestBench b;
@@ -235,8 +229,8 @@ TEST_F(ConfigFileTest, ReaderRules) {
     WriteBytes(path, c.content);
     EXPECT_EQ(ReadConfiguration(b.program, path.string()), c.status) << c.name;
     EXPECT_EQ(b.program.config.ConfigStatus, c.status) << c.name;
-    EXPECT_EQ(b.program.comm.BaudCode, c.baudCode) << c.name;
-    EXPECT_EQ(b.program.comm.ComPortCode, c.portCode) << c.name;
+    EXPECT_EQ(BaudCodeText(b.program.comm.BaudCode), c.baudCode) << c.name;
+    EXPECT_EQ(PortCodeText(b.program.comm.ComPortCode), c.portCode) << c.name;
     EXPECT_EQ(b.keyboard.Remaining() == 0, c.messageBox) << c.name;
     std::array<int, 4> colors = {b.program.colors.NormalFg, b.program.colors.NormalBg,
                                  b.program.colors.ReverseFg, b.program.colors.ReverseBg};
@@ -246,7 +240,7 @@ TEST_F(ConfigFileTest, ReaderRules) {
 
 TEST_F(ConfigFileTest, ReadingSetsTheDerivedSerialSettings) {
   WriteBytes(path, "BAUD RATE=L\r\nCOM PORT=2\r\n");
-  EXPECT_EQ(Read(), 1);
+  EXPECT_EQ(Read(), kRead);
   EXPECT_EQ(program.comm.BaudText, "OFFLINE");
   EXPECT_EQ(program.comm.CharTimeMs, 65);
   EXPECT_TRUE(program.comm.Offline);
@@ -255,8 +249,8 @@ TEST_F(ConfigFileTest, ReadingSetsTheDerivedSerialSettings) {
 
 TEST_F(ConfigFileTest, FileNameIsFoundRegardlessOfCase) {
   WriteBytes(dir / "klvd.cnf", "BAUD RATE=5\nCOM PORT=2\n");
-  EXPECT_EQ(Read(), 1);
-  EXPECT_EQ(program.comm.BaudCode, "5");
+  EXPECT_EQ(Read(), kRead);
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "5");
 
   // Saving replaces that file rather than adding a second one.
   bench.Key(13);
@@ -267,9 +261,9 @@ TEST_F(ConfigFileTest, FileNameIsFoundRegardlessOfCase) {
 
 TEST_F(ConfigFileTest, SavedFileMatchesTheFormatByteForByte) {
   std::string code = "3";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   code = "2";
-  MapPortCode(program, code);
+  MapPortCode(program, ComPortFromCode(code));
   program.colors.NormalFg = 14;
   program.colors.NormalBg = 1;
   program.colors.ReverseFg = 0;
@@ -290,19 +284,19 @@ TEST_F(ConfigFileTest, SavedFileMatchesTheFormatByteForByte) {
 
 TEST_F(ConfigFileTest, SavedFileReadsBackWithTheSameValues) {
   std::string code = "6";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   code = "2";
-  MapPortCode(program, code);
+  MapPortCode(program, ComPortFromCode(code));
   program.colors = ColorSet{11, 4, 1, 3, 0, 0};
   bench.Key(13);
   ASSERT_TRUE(SaveConfiguration(program, path.string()).saved);
 
   test::TestBench fresh;
   Prepare(fresh);
-  EXPECT_EQ(ReadConfiguration(fresh.program, path.string()), 1);
-  EXPECT_EQ(fresh.program.comm.BaudCode, "6");
+  EXPECT_EQ(ReadConfiguration(fresh.program, path.string()), kRead);
+  EXPECT_EQ(BaudCodeText(fresh.program.comm.BaudCode), "6");
   EXPECT_EQ(fresh.program.comm.BaudText, "600");
-  EXPECT_EQ(fresh.program.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(fresh.program.comm.ComPortCode), "2");
   EXPECT_EQ(fresh.program.colors.NormalFg, 11);
   EXPECT_EQ(fresh.program.colors.NormalBg, 4);
   EXPECT_EQ(fresh.program.colors.ReverseFg, 1);
@@ -310,12 +304,12 @@ TEST_F(ConfigFileTest, SavedFileReadsBackWithTheSameValues) {
 
   // Offline is stored as L and reads back as offline.
   code = "l";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   bench.Key(13);
   ASSERT_TRUE(SaveConfiguration(program, path.string()).saved);
   test::TestBench again;
   Prepare(again);
-  EXPECT_EQ(ReadConfiguration(again.program, path.string()), 1);
+  EXPECT_EQ(ReadConfiguration(again.program, path.string()), kRead);
   EXPECT_TRUE(again.program.comm.Offline);
 }
 
@@ -331,7 +325,7 @@ TEST_F(ConfigFileTest, EveryBaudCodeReadsAsItsRateAndIsSavedAsItself) {
     test::TestBench reader;
     Prepare(reader);
     ReadConfiguration(reader.program, path.string());
-    EXPECT_EQ(reader.program.comm.BaudCode, code) << code;
+    EXPECT_EQ(BaudCodeText(reader.program.comm.BaudCode), code) << code;
     EXPECT_EQ(reader.program.comm.BaudText, rate) << code;
 
     fs::remove(path);
@@ -343,7 +337,7 @@ TEST_F(ConfigFileTest, EveryBaudCodeReadsAsItsRateAndIsSavedAsItself) {
 
 TEST_F(ConfigFileTest, SaveShowsTheSettingsThenAnnouncesProgressAndResult) {
   std::string code = "1";
-  MapBaudCode(code, program.comm);
+  MapBaudCode(BaudRateFromCode(code), program.comm);
   program.colors.NormalFg = 14;
   TerminalReset(program);
   program.terminal.Row = 10;
@@ -426,26 +420,26 @@ TEST_F(ConfigFileTest, BadFilesAreReadByTheSameRules) {
   // A line far longer than any real one: the rest is skipped, the next line
   // is still line 2.
   WriteBytes(path, "BAUD RATE=" + std::string(10000, 'x') + "1\r\nCOM PORT=2\r\n");
-  EXPECT_EQ(Read(), 1);
-  EXPECT_EQ(program.comm.BaudCode, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "2");
+  EXPECT_EQ(Read(), kRead);
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "2");
   // Past the read limit nothing more is read: line 2 counts as missing.
   WriteBytes(path, "BAUD RATE=1" + std::string(kConfigReadLimit, ' ') + "\r\nCOM PORT=2\r\n");
-  EXPECT_EQ(Read(), 2);
+  EXPECT_EQ(Read(), kFaulty);
 
   // NUL bytes are characters like any other.
   WriteBytes(path, std::string("BAUD\0RATE=1\r\nCOM PORT=2\0\r\n", 26));
-  EXPECT_EQ(Read(), 2);
-  EXPECT_EQ(program.comm.ComPortCode, "2");
+  EXPECT_EQ(Read(), kFaulty);
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "2");
   WriteBytes(path, std::string("BAUD RATE=7\0\r\nCOM PORT=\0002\r\n", 27));
-  EXPECT_EQ(Read(), 1);
-  EXPECT_EQ(program.comm.BaudCode, "2");
+  EXPECT_EQ(Read(), kRead);
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
 
   // Binary data without a line end.
   std::string binary;
   for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 37 + 11) % 256);
   WriteBytes(path, binary);
-  EXPECT_EQ(Read(), 2);
+  EXPECT_EQ(Read(), kFaulty);
 }
 
 TEST_F(ConfigFileTest, HugeFileIsNotReadToTheEnd) {
@@ -454,8 +448,8 @@ TEST_F(ConfigFileTest, HugeFileIsNotReadToTheEnd) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
   ::close(fd);
-  EXPECT_EQ(Read(), 2);
-  EXPECT_EQ(program.comm.BaudCode, "2");
+  EXPECT_EQ(Read(), kFaulty);
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
 }
 
 // A KLVD.CNF that exists but cannot be read (a directory; a pipe no one
@@ -477,15 +471,15 @@ TEST_F(ConfigFileTest, UnreadableFilesKeepTheDefaultsAndAreReportedWithTheirReas
     test::TestBench b;
     Prepare(b);
     c.make(path);
-    EXPECT_EQ(ReadConfiguration(b.program, path.string()), 2);
+    EXPECT_EQ(ReadConfiguration(b.program, path.string()), kFaulty);
     EXPECT_EQ(b.program.config.UnreadableFile, path.string());
     EXPECT_EQ(b.program.config.UnreadableReason, c.reason);
     EXPECT_EQ(
         ConfigurationProblemText(b.program.config),
         path.string() + " could not be read (" + c.reason + "); the default settings are used");
     EXPECT_EQ(b.display.tones, 0);
-    EXPECT_EQ(b.program.comm.BaudCode, "2");
-    EXPECT_EQ(b.program.comm.ComPortCode, "1");
+    EXPECT_EQ(BaudCodeText(b.program.comm.BaudCode), "2");
+    EXPECT_EQ(PortCodeText(b.program.comm.ComPortCode), "1");
     fs::remove(path);
   }
 }
@@ -495,10 +489,10 @@ TEST_F(ConfigFileTest, AFileWithoutReadPermissionKeepsTheDefaults) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop reading";
   WriteBytes(path, "BAUD RATE=1\r\nCOM PORT=2\r\nNORMAL  FOREGROUND=14\r\n");
   fs::permissions(path, fs::perms::none);
-  EXPECT_EQ(Read(), 2);
+  EXPECT_EQ(Read(), kFaulty);
   EXPECT_EQ(program.config.UnreadableReason, "Permission denied");
-  EXPECT_EQ(program.comm.BaudCode, "2");
-  EXPECT_EQ(program.comm.ComPortCode, "1");
+  EXPECT_EQ(BaudCodeText(program.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(program.comm.ComPortCode), "1");
   EXPECT_EQ(program.colors.NormalFg, 15);
   EXPECT_EQ(bench.display.tones, 0);
 }
@@ -506,10 +500,10 @@ TEST_F(ConfigFileTest, AFileWithoutReadPermissionKeepsTheDefaults) {
 // A file read afterwards leaves no report of an earlier one behind.
 TEST_F(ConfigFileTest, AReadableFileClearsTheReport) {
   fs::create_directory(path);
-  EXPECT_EQ(Read(), 2);
+  EXPECT_EQ(Read(), kFaulty);
   fs::remove(path);
   WriteBytes(path, "BAUD RATE=1\r\nCOM PORT=2\r\n");
-  EXPECT_EQ(Read(), 1);
+  EXPECT_EQ(Read(), kRead);
   EXPECT_EQ(ConfigurationProblemText(program.config), "");
 }
 
@@ -524,11 +518,13 @@ TEST_F(ConfigFileTest, FuzzCorpusReadsToUsableSettings) {
     test::TestBench b;
     Prepare(b);
     b.Keys({13, 13, 13});
-    int status = ReadConfiguration(b.program, entry.path().string());
-    EXPECT_TRUE(status == 1 || status == 2) << name;
-    EXPECT_NE(std::string("1234567L").find(b.program.comm.BaudCode), std::string::npos) << name;
-    EXPECT_EQ(b.program.comm.BaudCode.size(), 1u) << name;
-    EXPECT_NE(std::string("012").find(b.program.comm.ComPortCode), std::string::npos) << name;
+    ConfigFileStatus status = ReadConfiguration(b.program, entry.path().string());
+    EXPECT_TRUE(status == kRead || status == kFaulty) << name;
+    const std::string baudCode = BaudCodeText(b.program.comm.BaudCode);
+    EXPECT_NE(std::string("1234567L").find(baudCode), std::string::npos) << name;
+    EXPECT_EQ(baudCode.size(), 1u) << name;
+    EXPECT_NE(std::string("012").find(PortCodeText(b.program.comm.ComPortCode)), std::string::npos)
+        << name;
     for (int color : {b.program.colors.NormalFg, b.program.colors.NormalBg,
                       b.program.colors.ReverseFg, b.program.colors.ReverseBg}) {
       EXPECT_GE(color, 0) << name;

@@ -32,7 +32,7 @@ class EditorCommandsTest : public ::testing::Test {
     p.colors.NormalAttr = 0x1F;
     p.colors.ReverseAttr = 0x70;
     TerminalReset(p);
-    SetDocumentType(p, "2");
+    SetDocumentType(p, DocumentKind::AllVariables);
   }
   ~EditorCommandsTest() override {
     fs::current_path(old);
@@ -96,11 +96,12 @@ TEST_F(EditorCommandsTest, ATypedWildcardBecomesTheSaveDialogsMaskOnlyForAnyFile
   const std::string newMask = " 1 *.BAK Files found";
   bench.display.Watch(newMask);
   struct Case {
-    const char* type;
+    DocumentKind type;
     bool maskChanges;
   };
-  for (const Case& c : {Case{"5", true}, Case{"1", false}}) {
-    SCOPED_TRACE(c.type);
+  for (const Case& c :
+       {Case{DocumentKind::General, true}, Case{DocumentKind::DriveProgram, false}}) {
+    SCOPED_TRACE(DocumentCode(c.type));
     SetDocumentType(p, c.type);
     SetText({"VKP 1"});
     const int before = bench.display.TimesShown(newMask);
@@ -131,7 +132,7 @@ TEST_F(EditorCommandsTest, TheVariablesMenusSaveRefusesAnEmptyBuffer) {
 }
 
 TEST_F(EditorCommandsTest, SaveToDiskRefusesTlDataWithoutTheDriveNameAndWritesScopeTime) {
-  SetDocumentType(p, "4");
+  SetDocumentType(p, DocumentKind::TlVariables);
   SetText({"; SOMETHING ELSE", "X 1"});
   bench.display.Watch("ERROR - INVALID START OF TL VARIABLE DATA");
   bench.Key(13);
@@ -139,7 +140,7 @@ TEST_F(EditorCommandsTest, SaveToDiskRefusesTlDataWithoutTheDriveNameAndWritesSc
   EXPECT_GE(bench.display.TimesShown("ERROR - INVALID START OF TL VARIABLE DATA"), 1);
   EXPECT_TRUE(fs::is_empty(dir));
 
-  SetDocumentType(p, "6");
+  SetDocumentType(p, DocumentKind::ScopeData);
   p.editor.CurrentFileName = "RUN1.OLD";
   SetText({"HX RECORDING", "2,1", "\"PFB\"", "10", "20"});
   bench.Key(13);
@@ -164,7 +165,7 @@ TEST_F(EditorCommandsTest, OpenFromDiskLoadsTheChosenFileOrReportsCancel) {
 }
 
 TEST_F(EditorCommandsTest, TlEditorStepNeedsTheServiceWordOnTheCommandLine) {
-  SetDocumentType(p, "4");
+  SetDocumentType(p, DocumentKind::TlVariables);
   SetText({"; Halvex Unit TL VARIABLES", "TLA 1"});
   p.commandLine = "/VGA";
   TlEditorStep(p);  // no editor, no key read

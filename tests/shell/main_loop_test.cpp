@@ -63,11 +63,11 @@ TEST_F(MainLoopTest, GuardsAreCheckedInOrderAndOpenTheirOwnMenu) {
     int menu;
     const char* message;
   };
-  const Guard typeVariables{GuardKind::TypeUnlessEmpty, "2"};
-  const Guard alwaysVariables{GuardKind::TypeAlways, "2"};
-  const Guard capture{GuardKind::Capture, ""};
-  const Guard notActive{GuardKind::CaptureNotActive, ""};
-  const Guard offline{GuardKind::Offline, ""};
+  const Guard typeVariables{GuardKind::TypeUnlessEmpty, DocumentKind::AllVariables};
+  const Guard alwaysVariables{GuardKind::TypeAlways, DocumentKind::AllVariables};
+  const Guard capture{GuardKind::Capture};
+  const Guard notActive{GuardKind::CaptureNotActive};
+  const Guard offline{GuardKind::Offline};
   const Case cases[] = {
       // A type refusal comes before the capture refusal and opens Variables,
       // whatever menu the command came from.
@@ -83,7 +83,7 @@ TEST_F(MainLoopTest, GuardsAreCheckedInOrderAndOpenTheirOwnMenu) {
   for (const Case& c : cases) {
     test::TestBench b;
     Program& q = b.program;
-    SetDocumentType(q, c.type);
+    SetDocumentType(q, DocumentKindFromCode(c.type));
     if (!c.empty) q.editor.Lines[0] = "VKP 1";
     q.CaptureActive = c.capture;
     q.comm.Offline = c.offline;
@@ -98,22 +98,22 @@ TEST_F(MainLoopTest, GuardsAreCheckedInOrderAndOpenTheirOwnMenu) {
 }
 
 TEST_F(MainLoopTest, GuardMessagesAreJoinedExactly) {
-  SetDocumentType(p, "3");
+  SetDocumentType(p, DocumentKind::CaptureData);
   p.editor.Lines[0] = "X";
   bench.Key(kEsc);
   bench.display.Watch("THE EDITOR IS CURRENTLY FILLED WITH:");
-  CheckGuards(p, {{GuardKind::TypeAlways, "2"}});
+  CheckGuards(p, {{GuardKind::TypeAlways, DocumentKind::AllVariables}});
   EXPECT_GE(bench.display.TimesShown("THE EDITOR IS CURRENTLY FILLED WITH:"), 1);
 
   p.comm.Offline = true;
   int tones = bench.display.tones;
   bench.Key(kEsc);
-  CheckGuards(p, {{GuardKind::Offline, ""}});
+  CheckGuards(p, {{GuardKind::Offline}});
   EXPECT_EQ(bench.display.tones, tones + 1);
 }
 
 TEST_F(MainLoopTest, ATypeRefusalFromTheCaptureMenuOpensTheVariablesMenu) {
-  SetDocumentType(p, "2");
+  SetDocumentType(p, DocumentKind::AllVariables);
   p.editor.Lines[0] = "VKP 1";
   bench.display.Watch("THE EDITOR IS CURRENTLY FILLED WITH:");
   bench.display.Watch("NEW     (Clr Editor)");  // an entry of the Variables menu only
@@ -121,7 +121,7 @@ TEST_F(MainLoopTest, ATypeRefusalFromTheCaptureMenuOpensTheVariablesMenu) {
   DispatchAction(p, Action(20));  // CAPTURE EDIT
   EXPECT_GE(bench.display.TimesShown("THE EDITOR IS CURRENTLY FILLED WITH:"), 1);
   EXPECT_GE(bench.display.TimesShown("NEW     (Clr Editor)"), 1);
-  EXPECT_EQ(p.editor.DocumentType, "2");
+  EXPECT_EQ(p.editor.DocumentType, DocumentKind::AllVariables);
   EXPECT_EQ(bench.keyboard.Remaining(), 0u);
 }
 
@@ -182,7 +182,7 @@ TEST_F(MainLoopTest, EscInAnErrorBoxAbandonsTheCommandStopsCaptureAndClearsTheWi
 
 TEST_F(MainLoopTest, OfflineKeysEchoLocallyAndF10OpensTheMenus) {
   std::string code = "L";
-  MapBaudCode(code, p.comm);
+  MapBaudCode(BaudRateFromCode(code), p.comm);
   bench.Type("AB");
   for (int i = 0; i < 2; ++i) MainLoopPass(p);
   EXPECT_EQ(bench.Row(24).substr(0, 2), "AB");

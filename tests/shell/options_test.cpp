@@ -31,17 +31,17 @@ constexpr Rate kRates[] = {
 
 TEST(BaudOption, EveryRateHasItsCodeAndTheCodeItsRate) {
   for (const Rate& rate : kRates) {
-    const std::string code = BaudCodeForRate(rate.text);
-    EXPECT_EQ(code, rate.code) << rate.text;
+    const std::optional<BaudRate> found = BaudCodeForRate(rate.text);
+    ASSERT_TRUE(found.has_value()) << rate.text;
+    EXPECT_EQ(BaudCodeText(*found), rate.code) << rate.text;
     CommSettings comm;
-    std::string mapped = code;
-    MapBaudCode(mapped, comm);
+    MapBaudCode(*found, comm);
     EXPECT_EQ(comm.BaudText, rate.text) << rate.text;
-    EXPECT_EQ(comm.BaudCode, rate.code) << rate.text;
+    EXPECT_EQ(BaudCodeText(comm.BaudCode), rate.code) << rate.text;
     EXPECT_FALSE(comm.Offline) << rate.text;
   }
   for (const char* refused : {"", "0", "110", "38400", "115200", "9600 ", "09600", "L", "OFFLINE"})
-    EXPECT_EQ(BaudCodeForRate(refused), "") << "'" << refused << "'";
+    EXPECT_FALSE(BaudCodeForRate(refused).has_value()) << "'" << refused << "'";
 }
 
 TEST(BaudOption, OpensThePortAtTheRateGiven) {
@@ -54,7 +54,7 @@ TEST(BaudOption, OpensThePortAtTheRateGiven) {
     SetStartupDefaults(p, CurrentHomeDir());
     p.config.ComPorts.devices[0] = "sim";
     RunStartupSequence(p, options.line);
-    EXPECT_EQ(p.comm.BaudCode, rate.code) << rate.text;
+    EXPECT_EQ(BaudCodeText(p.comm.BaudCode), rate.code) << rate.text;
     EXPECT_EQ(p.comm.BaudText, rate.text) << rate.text;
     ASSERT_EQ(bench.serial.opened.size(), 1u) << rate.text;
     EXPECT_EQ(bench.serial.opened[0].second, rate.baud) << rate.text;
@@ -103,9 +103,12 @@ TEST(AxisOption, OnlyOneOfTheSixteenAxesIsTaken) {
 // The line record is what every mode reads: the codes the drive link takes,
 // the axis as it is sent, and COM1 for a device whatever --port said.
 TEST(LineOptions, TheCheckedOptionsBecomeTheCodesOfTheLine) {
+  struct Codes {
+    std::string portCode, baudCode, axis, device;  // "": none
+  };
   struct Case {
     std::vector<std::string> args;
-    LineOptions line;
+    Codes line;
   };
   const Case cases[] = {
       {{}, {}},
@@ -119,8 +122,8 @@ TEST(LineOptions, TheCheckedOptionsBecomeTheCodesOfTheLine) {
   for (const Case& c : cases) {
     const LineOptions line = TakeModernOptions(c.args).line;
     SCOPED_TRACE(testing::PrintToString(c.args));
-    EXPECT_EQ(line.portCode, c.line.portCode);
-    EXPECT_EQ(line.baudCode, c.line.baudCode);
+    EXPECT_EQ(line.portCode ? PortCodeText(*line.portCode) : "", c.line.portCode);
+    EXPECT_EQ(line.baudCode ? BaudCodeText(*line.baudCode) : "", c.line.baudCode);
     EXPECT_EQ(line.axis, c.line.axis);
     EXPECT_EQ(line.device, c.line.device);
   }
@@ -231,7 +234,7 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   Settings settings;
   settings.comDevices[0] = "/dev/pts/7";  // KLVD_COM1: another drive
   UseDeviceAsCom1(options.line, settings);
-  EXPECT_EQ(options.line.portCode, "1");
+  EXPECT_EQ(options.line.portCode, ComPort::Com1);
   const ComPortMap map = BuildComPortMap(
       false,
       [&](const char* name) -> const char* {
@@ -252,7 +255,7 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   Program& p = bench.program;
   p.batchMode = true;  // no start-up menu
   SetStartupDefaults(p, CurrentHomeDir());
-  p.comm.ComPortCode = "3";
+  p.comm.ComPortCode = ComPort::Com3;
   p.config.ComPorts = MapComPorts(simSettings, false, p.config.Devices);
   RunStartupSequence(p, simOptions.line);
   ASSERT_EQ(bench.serial.opened.size(), 1u);
@@ -263,7 +266,7 @@ TEST(DeviceOption, TheDeviceIsCom1OfTheRun) {
   ModernOptions none = TakeModernOptions({"--port", "COM2"});
   Settings untouched;
   UseDeviceAsCom1(none.line, untouched);
-  EXPECT_EQ(none.line.portCode, "2");
+  EXPECT_EQ(none.line.portCode, ComPort::Com2);
   EXPECT_FALSE(untouched.comDevices[0].has_value());
 }
 

@@ -45,7 +45,7 @@ class StartupScreenTest : public ::testing::Test {
     ComputeAttributes(p.colors, p.screen);
     p.comm.ComPortName = "COM2";
     p.comm.BaudText = "19200";
-    p.config.ConfigStatus = 1;
+    p.config.ConfigStatus = ConfigFileStatus::Read;
     // Everything the screen writes is recorded each time the program waits.
     bench.clock.eventSources.push_back([this] {
       waits.push_back({bench.clock.now, bench.ScreenText()});
@@ -126,14 +126,15 @@ TEST_F(StartupScreenTest, AboutBoxStaysOneSecondAndKeysTypedMeanwhileAreKept) {
 
 TEST_F(StartupScreenTest, StatusBoxForEachConfigurationOutcome) {
   struct Case {
-    int status;
+    ConfigFileStatus status;
+    const char* name;
     const char* line3;
     bool window;
   };
   const Case cases[] = {
-      {1, "KLVD.CNF CONFIGURATION FILE FOUND", true},
-      {2, "** ERROR FOUND IN KLVD.CNF FILE **", false},
-      {0, "   ** KLVD.CNF FILE NOT FOUND **  ", false},
+      {ConfigFileStatus::Read, "read", "KLVD.CNF CONFIGURATION FILE FOUND", true},
+      {ConfigFileStatus::Faulty, "faulty", "** ERROR FOUND IN KLVD.CNF FILE **", false},
+      {ConfigFileStatus::Missing, "missing", "   ** KLVD.CNF FILE NOT FOUND **  ", false},
   };
   const std::string hint =
       " ** SELECT \"OPTIONS-SAVE CONFIGURATION\" TO CREATE A NEW .CNF FILE ** ";
@@ -146,7 +147,7 @@ TEST_F(StartupScreenTest, StatusBoxForEachConfigurationOutcome) {
     q.comm.BaudText = "19200";
     q.config.ConfigStatus = c.status;
     DrawStatusScreen(q);
-    SCOPED_TRACE("ConfigStatus " + std::to_string(c.status));
+    SCOPED_TRACE(std::string("ConfigStatus ") + c.name);
 
     // The three-line box: frame rows 1 to 5, columns 18 to 61.
     EXPECT_EQ(fresh.Char(1, 18), 201);

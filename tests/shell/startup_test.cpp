@@ -96,7 +96,7 @@ TEST(UsageScreen, FifteenLinesNamingTheDetectedAdapter) {
 TEST(StartupDefaults, SetEveryValueInOrder) {
   test::TestBench bench;
   Program& p = bench.program;
-  p.comm.BaudCode = "L";
+  p.comm.BaudCode = BaudRate::Offline;
   p.editor.EditorLineCount = 7;
   p.colors.NormalFg = 3;
   SetStartupDefaults(p, "/home/user");
@@ -111,9 +111,9 @@ TEST(StartupDefaults, SetEveryValueInOrder) {
   EXPECT_EQ(p.editor.EditorLineCount, 1);
   EXPECT_EQ(p.editor.Lines.size(), 2002u);
   EXPECT_EQ(p.editor.CurrentFileName, "SAMPLE");
-  EXPECT_EQ(p.editor.DocumentType, "2");
-  EXPECT_EQ(p.comm.BaudCode, "2");
-  EXPECT_EQ(p.comm.ComPortCode, "1");
+  EXPECT_EQ(p.editor.DocumentType, DocumentKind::AllVariables);
+  EXPECT_EQ(BaudCodeText(p.comm.BaudCode), "2");
+  EXPECT_EQ(PortCodeText(p.comm.ComPortCode), "1");
   EXPECT_EQ(p.comm.OfflinePrompt, "Offline>");
   EXPECT_EQ(bench.mouse.resets, 1);
   EXPECT_EQ(bench.Attr(12, 40), 7);
@@ -237,10 +237,10 @@ TEST(ModernOptions, PortAndBaudReplaceTheConfiguredOnes) {
   p.config.ComPorts.devices[1] = "sim";  // the drive is on COM2 only
   RunStartupSequence(p, options.line);
   EXPECT_FALSE(p.comm.Offline);
-  EXPECT_EQ(p.comm.ComPortCode, "2");
+  EXPECT_EQ(PortCodeText(p.comm.ComPortCode), "2");
   ASSERT_EQ(bench.serial.opened.size(), 1u);
   EXPECT_EQ(bench.serial.opened[0].second, 19200);
-  EXPECT_EQ(p.comm.BaudCode, "1");
+  EXPECT_EQ(BaudCodeText(p.comm.BaudCode), "1");
   EXPECT_EQ(p.comm.BaudText, "19200");
 }
 
