@@ -28,7 +28,6 @@ namespace {
 class DrainedPty {
  public:
   DrainedPty() {
-    setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     winsize size{};
     size.ws_row = klvd::kScreenRows;
@@ -79,12 +78,14 @@ class DrainedPty {
 struct TerminalProgram {
   TerminalProgram() {
     std::string error;
-    terminal = klvd::Terminal::OpenOn(pty.slave(), false, &error);
+    terminal = klvd::Terminal::OpenOn(pty.slave(), false,
+                                      klvd::TerminalSettings{"xterm-256color", false, ""}, &error);
     if (terminal == nullptr) {
       std::fprintf(stderr, "cannot open the terminal: %s\n", error.c_str());
       std::abort();
     }
-    platform = std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial);
+    platform =
+        std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial, settings);
     program = std::make_unique<klvd::Program>(*platform);
   }
   ~TerminalProgram() {
@@ -98,6 +99,7 @@ struct TerminalProgram {
   klvd::NoMouse mouse;
   klvd::bench::StillClock clock;
   klvd::NoSerialPorts serial;
+  const klvd::Settings settings{};
   std::unique_ptr<klvd::Platform> platform;
   std::unique_ptr<klvd::Program> program;
 };

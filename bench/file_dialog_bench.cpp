@@ -97,7 +97,8 @@ void BM_OpenDialogAndLeave(benchmark::State& state) {
   NoMouse mouse;
   StillClock clock;
   klvd::NoSerialPorts serial;
-  klvd::Platform platform{display, keyboard, mouse, clock, serial};
+  const klvd::Settings settings{};
+  klvd::Platform platform{display, keyboard, mouse, clock, serial, settings};
   klvd::Program program(platform);
   for (auto _ : state) {
     std::string name = "file099999", mask = "*.DVA", drive, directory, chosenName, chosenExtension;

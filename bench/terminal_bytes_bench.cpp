@@ -25,7 +25,6 @@ using klvd::CursorState;
 class PtyTerminal {
  public:
   explicit PtyTerminal(const char* term) {
-    setenv("TERM", term, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     winsize size{};
     size.ws_row = klvd::kScreenRows;
@@ -33,7 +32,8 @@ class PtyTerminal {
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
     drainer_ = std::thread([this] { Drain(); });
     std::string error;
-    terminal_ = klvd::Terminal::OpenOn(slave_, false, &error);
+    terminal_ =
+        klvd::Terminal::OpenOn(slave_, false, klvd::TerminalSettings{term, false, ""}, &error);
     if (terminal_ == nullptr) {
       fprintf(stderr, "cannot open the terminal: %s\n", error.c_str());
       std::abort();

@@ -66,8 +66,8 @@ std::string UnescapeMountField(std::string_view field) {
   return out;
 }
 
-fs::path HomeDirectory() {
-  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty()) return home;
+fs::path HomeDirectory(const std::optional<std::string>& homeSetting) {
+  if (const std::string home = ValueOr(homeSetting, ""); !home.empty()) return home;
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
     return entry->pw_dir;
   return {};
@@ -97,9 +97,9 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
 }
 
 // "~" and "~/..." at the front of a typed directory mean the home directory.
-fs::path ExpandHome(const std::string& directory) {
-  if (directory == "~") return HomeDirectory();
-  if (directory.rfind("~/", 0) == 0) return HomeDirectory() / directory.substr(2);
+fs::path ExpandHome(const std::string& directory, const std::optional<std::string>& homeSetting) {
+  if (directory == "~") return HomeDirectory(homeSetting);
+  if (directory.rfind("~/", 0) == 0) return HomeDirectory(homeSetting) / directory.substr(2);
   return directory;
 }
 
@@ -252,7 +252,7 @@ class Dialog {
     ShowLoading(WhichList::Dirs);
     ShowLoading(WhichList::Files);
     DirectoryListing listing = ReadDirectoryListing(".", mask_, allMask_);
-    SetLists(lists_, std::move(listing), ListPlaces());
+    SetLists(lists_, std::move(listing), ListPlaces(ed_.platform.settings.home));
     Draw(WhichList::Dirs);
     Draw(WhichList::Files);
     DrawPath(screen_, path_, colors_);
@@ -353,7 +353,7 @@ class Dialog {
     std::string drive, directory, name, extension;
     if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ed_);
     if (!drive.empty()) {
-      const std::vector<Place> places = ListPlaces();
+      const std::vector<Place> places = ListPlaces(ed_.platform.settings.home);
       auto place = std::find_if(places.begin(), places.end(),
                                 [&](const Place& p) { return p.label == drive; });
       if (place == places.end()) {
@@ -362,7 +362,7 @@ class Dialog {
       }
       if (!EnterPlace(*place)) return kContinue;
     }
-    if (!directory.empty() && !ChangeDirectory(ExpandHome(directory))) {
+    if (!directory.empty() && !ChangeDirectory(ExpandHome(directory, ed_.platform.settings.home))) {
       Refuse(kNotValidPath);
       ReadLists();
       return kContinue;
@@ -625,10 +625,10 @@ class Dialog {
 };
 
 // The label of the place the directory lies in: the deepest one holding it.
-std::string PlaceLabelOf(const fs::path& directory) {
+std::string PlaceLabelOf(const fs::path& directory, const std::optional<std::string>& homeSetting) {
   std::string label = "/";
   std::size_t depth = 0;
-  for (const Place& place : ListPlaces()) {
+  for (const Place& place : ListPlaces(homeSetting)) {
     const std::size_t length = place.path.string().size();
     if (!place.path.empty() && IsWithin(directory, place.path) && length > depth) {
       label = place.label;
@@ -661,9 +661,9 @@ std::vector<Place> RemovableMounts(std::string_view mountsTable) {
   return places;
 }
 
-std::vector<Place> ListPlaces() {
+std::vector<Place> ListPlaces(const std::optional<std::string>& homeSetting) {
   std::vector<Place> places{{"/", "/"}};
-  if (fs::path home = HomeDirectory(); !home.empty()) places.push_back({"~", home});
+  if (fs::path home = HomeDirectory(homeSetting); !home.empty()) places.push_back({"~", home});
   std::ifstream mounts("/proc/self/mounts");
   std::stringstream table;
   table << mounts.rdbuf();
@@ -683,7 +683,7 @@ void FileDialog(Editing& ed, std::string& name, std::string& mask, const std::st
   if (result != file_dialog::Accepted && !entryDirectory.empty()) ChangeDirectory(entryDirectory);
   const fs::path here = CurrentDirectory();
   directory = here.string();
-  drive = PlaceLabelOf(here);
+  drive = PlaceLabelOf(here, ed.platform.settings.home);
   if (exitMode >= 0 && exitMode <= 3) {
     MouseControl(ed, (exitMode & 1) != 0 ? 1 : 0);
     ed.screen.ShowCursor(exitMode >= 2);

@@ -299,7 +299,7 @@ void RunScopePlot(ScopeTools& tools, ScopeDataSet data, const std::string& title
       MessageBox(tools, "SCOPE DATA NOT VALID", key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
       return;
     }
-    const bool haveFont = FindPlotFont(tools.plotFont);
+    const bool haveFont = FindPlotFont(tools.plotFont, CString(tools.platform.settings.font));
     if (!haveFont) notices.push_back({kNoPlotFontNotice, ""});
 
     ScopePlotView view(std::move(data), title, tools.plotFont);

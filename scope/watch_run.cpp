@@ -69,7 +69,7 @@ class Watch {
 
  private:
   void StartPicture() {
-    FindPlotFont(tools_.plotFont);
+    FindPlotFont(tools_.plotFont, CString(tools_.platform.settings.font));
     SetPlotColours(frame_, PlotInSixteenColours(tools_.video.AdapterCode), tools_.colors.NormalFg,
                    tools_.colors.NormalBg);
     ShowChart();

@@ -65,7 +65,8 @@ int RunMode(const ModernOptions& given, const Settings& environment) {
   if (WantsScope(options)) return RunScopeMode(options, settings);
   if (options.listPorts) return ListComPorts(options, settings);
   if (WantsWatch(options)) return RunWatchMode(options, settings);
-  if (!options.plotFile.empty()) return RenderScopeFileToPng(options.plotFile, options.pngFile);
+  if (!options.plotFile.empty())
+    return RenderScopeFileToPng(options.plotFile, options.pngFile, settings);
   if (WantsAutomation(options)) return RunAutomation(options, settings);
   std::string commandLine = NormalizeCommandLine(options.dosCommandLine);
   if (WantsUsage(commandLine)) return PrintUsageScreen(settings);

@@ -62,7 +62,8 @@ struct NoPersonPresent {};
 // after ten of them NoPersonPresent is thrown. The terminal window's output
 // goes to `lines` as plain lines. Start-up defaults, the adapter, the colours
 // and the COM port map are set as the program's start does, from
-// `commandLine` (normalized), the options and the settings.
+// `commandLine` (normalized), the options and the settings, which must
+// outlive the session.
 class HeadlessSession {
  public:
   HeadlessSession(const ModernOptions& options, const Settings& settings,

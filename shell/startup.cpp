@@ -142,7 +142,7 @@ MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mous
                     SystemDeviceRoots(settings.sysfs)),
       ports_(clock, machinePorts_, SimulatedDriveConfig(settings.serviceWord)),
       loggedPorts_(ports_, log),
-      platform_{display, keyboard, mouse, clock, loggedPorts_},
+      platform_{display, keyboard, mouse, clock, loggedPorts_, settings},
       program_(platform_) {}
 
 void PrepareProgram(Program& program, const Settings& settings, bool simulateAll,

@@ -65,7 +65,7 @@ ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceR
 // A Program as every mode makes it: on the given terminal side and clock,
 // with the serial ports of the settings (the simulated drive behind "sim",
 // the machine's ports for the rest) and the serial log (null: none) over
-// them. The clock and the terminal side must outlive this.
+// them. The clock, the terminal side and `settings` must outlive this.
 class MadeProgram {
  public:
   MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
