@@ -79,8 +79,10 @@ int RunMode(const ModernOptions& given, const Settings& environment) {
 
 int RunApplication(const ModernOptions& options, const Settings& settings) {
   // Every mode, before any thread starts: a terminate signal then gives
-  // back the port and the terminal wherever the program is.
-  InstallTermination();
+  // back the port and the terminal wherever the program is. Without the
+  // handlers the run goes on as it can, and says so.
+  if (const std::string failure = InstallTermination(); !failure.empty())
+    std::cerr << "kelvadrome: " << failure << '\n';
   const int status = RunMode(options, settings);
   // An output closed after the last wait (the listing written into a
   // `head` that has gone) ends the run as the signal says, not as done.
