@@ -1,12 +1,15 @@
 #include "scope/watch_run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include "base/text.h"
 #include "drivelink/variable_poll.h"
 #include "platform/console_font.h"
+#include "platform/files.h"
 #include "platform/png_file.h"
 #include "scope/scope_plot.h"
 #include "scope/scope_tools.h"
@@ -97,18 +100,15 @@ class Watch {
   }
 
   void SavePicture() {
-    const std::string name = NextWatchPictureName();
-    if (name.empty()) {
+    const WatchPictureSave saved = SaveWatchPicture(frame_);
+    if (saved.name.empty()) {
       ErrorTone(tools_);
       Notice("ERROR - THE CHART WAS NOT SAVED: WATCH001.PNG TO WATCH999.PNG ARE TAKEN");
-      return;
-    }
-    std::string error;
-    if (WritePng(frame_, name, error)) {
-      Notice("CHART SAVED TO " + name);
+    } else if (saved.error.empty()) {
+      Notice("CHART SAVED TO " + saved.name);
     } else {
       ErrorTone(tools_);
-      Notice("ERROR - THE CHART WAS NOT SAVED TO " + name + ": " + UpperCase(error));
+      Notice("ERROR - THE CHART WAS NOT SAVED TO " + saved.name + ": " + UpperCase(saved.error));
     }
   }
 
@@ -174,14 +174,47 @@ WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* l
   return Watch(tools, request, log, notices).Run();
 }
 
-std::string NextWatchPictureName() {
+namespace {
+
+std::string WatchPictureName(int number) {
   char name[32];
-  for (int n = 1; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "WATCH%03d.PNG", n);
+  std::snprintf(name, sizeof name, "WATCH%03d.PNG", number);
+  return name;
+}
+
+constexpr int kLastWatchPicture = 999;
+
+}  // namespace
+
+std::string NextWatchPictureName() {
+  for (int n = 1; n <= kLastWatchPicture; ++n) {
+    const std::string name = WatchPictureName(n);
     std::error_code error;
-    if (!std::filesystem::exists(name, error) && !error) return name;
+    // A link counts as taken, dangling or not: the save never writes
+    // through one.
+    if (std::filesystem::symlink_status(name, error).type() ==
+        std::filesystem::file_type::not_found)
+      return name;
   }
   return {};
+}
+
+WatchPictureSave SaveWatchPicture(const FrameBuffer& frame) {
+  WatchPictureSave saved;
+  saved.name = NextWatchPictureName();
+  if (saved.name.empty()) return saved;
+  std::string bytes;
+  if (!EncodePng(frame, bytes, saved.error)) return saved;
+  // The look above may be outrun by another run: the exclusive create
+  // decides, and a name taken meanwhile passes to the next one.
+  for (int n = 1; n <= kLastWatchPicture; ++n) {
+    saved.name = WatchPictureName(n);
+    const int error = WriteNewFile(saved.name, bytes);
+    if (error == EEXIST) continue;
+    if (error != 0) saved.error = std::strerror(error);
+    return saved;
+  }
+  return WatchPictureSave{};
 }
 
 }  // namespace klvd

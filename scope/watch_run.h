@@ -11,6 +11,7 @@ namespace klvd {
 
 struct ScopeTools;
 class WatchLog;
+class FrameBuffer;
 
 struct WatchRequest {
   std::vector<std::string> names;  // one to five, as the drive spells them
@@ -47,7 +48,20 @@ WatchResult RunWatch(ScopeTools& tools, const WatchRequest& request, WatchLog* l
                      const WatchNotices& notices);
 
 // The first name WATCHnnn.PNG not taken in the current folder; "" when
-// every one is.
+// every one is. Only a look: SaveWatchPicture takes its name itself.
 std::string NextWatchPictureName();
+
+// What saving a picture of the watch gave: the name it went to ("" when
+// every name was taken) and, when it failed, why ("" when saved).
+struct WatchPictureSave {
+  std::string name;
+  std::string error;
+};
+
+// Saves `frame` as a PNG picture under the first free name WATCHnnn.PNG of
+// the current folder. The name is taken by creating the file exclusively,
+// so two runs saving at once never write the same name nor over another
+// file.
+WatchPictureSave SaveWatchPicture(const FrameBuffer& frame);
 
 }  // namespace klvd
