@@ -23,8 +23,7 @@ namespace klvd::bench {
 class DrainedPty {
  public:
   // `term` is the TERM the terminal back end is opened for.
-  explicit DrainedPty(const char* term = "xterm-256color") {
-    setenv("TERM", term, 1);
+  explicit DrainedPty(const char* term = "xterm-256color") : term_(term) {
     setenv("LC_ALL", "C.UTF-8", 1);
     winsize size{};
     size.ws_row = kScreenRows;
@@ -46,7 +45,7 @@ class DrainedPty {
   // The terminal back end on the near end; a benchmark cannot run without it.
   std::unique_ptr<Terminal> OpenTerminal() const {
     std::string error;
-    std::unique_ptr<Terminal> terminal = Terminal::OpenOn(slave_, false, &error);
+    std::unique_ptr<Terminal> terminal = Terminal::OpenOn(slave_, false, TerminalSettings{term_, false, ""}, &error);
     if (terminal == nullptr) {
       std::fprintf(stderr, "cannot open the terminal: %s\n", error.c_str());
       std::abort();
@@ -78,6 +77,7 @@ class DrainedPty {
     }
   }
 
+  std::string term_;
   int master_ = -1;
   int slave_ = -1;
   std::atomic<bool> stop_{false};

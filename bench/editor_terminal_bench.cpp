@@ -25,7 +25,7 @@ using klvd::bench::DrainedPty;
 struct TerminalProgram {
   TerminalProgram() {
     terminal = pty.OpenTerminal();
-    platform = std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial);
+    platform = std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial, settings);
     program = std::make_unique<klvd::Program>(*platform);
   }
   ~TerminalProgram() {
@@ -39,6 +39,7 @@ struct TerminalProgram {
   klvd::NoMouse mouse;
   klvd::bench::StillClock clock;
   klvd::NoSerialPorts serial;
+  const klvd::Settings settings{};
   std::unique_ptr<klvd::Platform> platform;
   std::unique_ptr<klvd::Program> program;
 };

@@ -61,7 +61,8 @@ void WatchFeedback(benchmark::State& state, const char* baudCode, int baud) {
     EscLater keyboard(clock, kWatchSeconds);
     klvd::NoMouse mouse;
     klvd::NoSerialPorts serial;
-    klvd::Platform platform{display, keyboard, mouse, clock, serial};
+    const klvd::Settings settings{};
+    klvd::Platform platform{display, keyboard, mouse, clock, serial, settings};
     klvd::Program program{platform};
     std::string code = baudCode;
     klvd::MapBaudCode(klvd::BaudRateFromCode(code), program.comm);

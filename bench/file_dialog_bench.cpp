@@ -97,7 +97,8 @@ void BM_OpenDialogAndLeave(benchmark::State& state) {
   NoMouse mouse;
   StillClock clock;
   klvd::NoSerialPorts serial;
-  klvd::Platform platform{display, keyboard, mouse, clock, serial};
+  const klvd::Settings settings{};
+  klvd::Platform platform{display, keyboard, mouse, clock, serial, settings};
   klvd::Program program(platform);
   klvd::FileDialogRequest request;
   request.mode = klvd::FileDialogMode::Load;

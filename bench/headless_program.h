@@ -27,7 +27,8 @@ struct HeadlessProgram {
   NoMouse mouse;
   StillClock clock;
   NoSerialPorts serial;
-  Platform platform{display, keyboard, mouse, clock, serial};
+  Settings settings;
+  Platform platform{display, keyboard, mouse, clock, serial, settings};
   Program program{platform};
 };
 

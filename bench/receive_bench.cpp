@@ -98,7 +98,8 @@ void ReceiveDump(benchmark::State& state, const char* baudCode, int baud) {
     klvd::NoMouse mouse;
     VirtualTime clock;
     klvd::NoSerialPorts serial;
-    klvd::Platform platform{display, keyboard, mouse, clock, serial};
+    const klvd::Settings settings{};
+    klvd::Platform platform{display, keyboard, mouse, clock, serial, settings};
     klvd::Program program{platform};
     std::string code = baudCode;
     klvd::MapBaudCode(klvd::BaudRateFromCode(code), program.comm);

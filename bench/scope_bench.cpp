@@ -44,7 +44,7 @@ klvd::EditorBuffer Recording() {
 
 const klvd::GraphicsFont& Font() {
   static klvd::GraphicsFont font;
-  static bool searched = klvd::FindPlotFont(font) || true;
+  static bool searched = klvd::FindPlotFont(font, nullptr) || true;
   (void)searched;
   return font;
 }

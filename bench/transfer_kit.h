@@ -37,7 +37,8 @@ inline TransmitResult ProgramTransmit(Clock& clock, std::unique_ptr<SerialLink>&
   NoKeys keyboard;
   NoMouse mouse;
   NoSerialPorts serial;
-  Platform platform{display, keyboard, mouse, clock, serial};
+  const Settings settings{};
+  Platform platform{display, keyboard, mouse, clock, serial, settings};
   auto program = std::make_unique<Program>(platform);
   std::string code = baudCode;
   MapBaudCode(BaudRateFromCode(code), program->comm);

@@ -47,7 +47,8 @@ void WatchVariables(benchmark::State& state, const std::vector<std::string>& nam
     klvd::NoKeys keyboard;
     klvd::NoMouse mouse;
     klvd::NoSerialPorts serial;
-    klvd::Platform platform{display, keyboard, mouse, clock, serial};
+    const klvd::Settings settings{};
+    klvd::Platform platform{display, keyboard, mouse, clock, serial, settings};
     klvd::Program program{platform};
     std::string code = baudCode;
     klvd::MapBaudCode(klvd::BaudRateFromCode(code), program.comm);

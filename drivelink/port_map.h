@@ -20,23 +20,23 @@ struct ComPortMap {
   std::vector<std::string> devices = std::vector<std::string>(4);
 };
 
-// Looks a setting up by name; null when unset. The real one is getenv.
+// Looks a setting up by name; null when unset. The program's answers from
+// the settings record read at start-up.
 using SettingLookup = std::function<const char*(const char*)>;
 
 // The serial devices of this machine, in COM order.
-std::vector<std::string> ListSerialDevices(const DeviceRoots& roots = SystemDeviceRoots());
+std::vector<std::string> ListSerialDevices(const DeviceRoots& roots);
 
 ComPortMap BuildComPortMap(bool simulateAll, const SettingLookup& setting,
                            const std::vector<std::string>& machineDevices);
 
 // Looks `device` (a path such as "/dev/ttyUSB0", or a link to one) up in
 // the device tree.
-SerialDeviceInfo DescribeSerialDevice(const std::string& device,
-                                      const DeviceRoots& roots = SystemDeviceRoots());
+SerialDeviceInfo DescribeSerialDevice(const std::string& device, const DeviceRoots& roots);
 
-// Where --list-ports looks.
+// Where --list-ports looks (by default in the machine's own tree).
 struct PortSurvey {
-  DeviceRoots roots = SystemDeviceRoots();
+  DeviceRoots roots;
   std::string lockDirectory = kLockDirectory;
   // Whether this user may open a device; unset: the system's access check
   // (which lets root open anything).

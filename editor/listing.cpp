@@ -174,11 +174,12 @@ std::string ListingLine(const std::string& line, int width, ListingNumbering num
   return out + kLineEnd;
 }
 
-ListingServices SystemListingServices() {
-  return ListingServices{OpenSystemPrinter, SystemListingTime};
+ListingServices SystemListingServices(const Settings& settings) {
+  return ListingServices{[&settings] { return OpenSystemPrinter(settings.printer, settings.path); },
+                         SystemListingTime};
 }
 
-void PrintListing(Editing& ed) { PrintListing(ed, SystemListingServices()); }
+void PrintListing(Editing& ed) { PrintListing(ed, SystemListingServices(ed.platform.settings)); }
 
 void PrintListing(Editing& ed, const ListingServices& services) {
   if (!AskPrinterWidth(ed)) return;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/settings.h"
+
 namespace klvd {
 
 struct Editing;
@@ -62,8 +64,9 @@ struct ListingServices {
   std::function<ListingTime()> now;
 };
 
-// The system's print channel and the local time.
-ListingServices SystemListingServices();
+// The system's print channel (as `settings` choose it; they must outlive
+// the services) and the local time.
+ListingServices SystemListingServices(const Settings& settings);
 
 // PrintListing on the given services.
 void PrintListing(Editing& ed, const ListingServices& services);

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NoMouse mouse;
   SteppingClock clock;
   NoSerialPorts serial;
-  Platform platform{display, keyboard, mouse, clock, serial};
+  Settings settings;
+  Platform platform{display, keyboard, mouse, clock, serial, settings};
   Program program(platform);
   // COM1 and COM2 have devices, COM3 and COM4 do not; odd sizes read as on
   // a monochrome adapter.

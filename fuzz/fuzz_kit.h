@@ -122,7 +122,8 @@ struct Rig {
   NoMouse mouse;
   SteppingClock clock;
   NoSerialPorts serial;
-  Platform platform{display, keyboard, mouse, clock, serial};
+  Settings settings;
+  Platform platform{display, keyboard, mouse, clock, serial, settings};
   Program program{platform};
 };
 

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(csv, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-  const int status = klvd::RenderScopeFileToPng(csv, png);
+  const int status = klvd::RenderScopeFileToPng(csv, png, klvd::Settings{});
   Require(status == 0 || status == 1);
   const std::string picture = Contents(png);
   if (status == 0) {

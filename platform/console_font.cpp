@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
-#include "platform/settings.h"
 
 namespace klvd {
 
@@ -235,8 +234,8 @@ bool FindPlotFont(GraphicsFont& font, const std::vector<std::string>& candidates
   return false;
 }
 
-bool FindPlotFont(GraphicsFont& font) {
-  return FindPlotFont(font, ConsoleFontCandidates(CString(SettingsFromEnvironment().font)));
+bool FindPlotFont(GraphicsFont& font, const char* fontSetting) {
+  return FindPlotFont(font, ConsoleFontCandidates(fontSetting));
 }
 
 }  // namespace klvd

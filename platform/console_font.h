@@ -33,8 +33,8 @@ std::vector<std::string> ConsoleFontCandidates(const char* fontVariable,
 // The first candidate that loads becomes `font`. Runs once per font: a font
 // already searched for is left as it is. Returns font.loaded.
 bool FindPlotFont(GraphicsFont& font, const std::vector<std::string>& candidates);
-// The same with the candidates of KLVD_FONT (read from this process's
-// environment at the call) and the console's folder.
-bool FindPlotFont(GraphicsFont& font);
+// The same with the candidates of the KLVD_FONT setting (null: unset) and
+// the console's folder.
+bool FindPlotFont(GraphicsFont& font, const char* fontSetting);
 
 }  // namespace klvd

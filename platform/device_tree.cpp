@@ -96,8 +96,6 @@ DeviceRoots SystemDeviceRoots(const std::optional<std::string>& sysfs) {
   return roots;
 }
 
-DeviceRoots SystemDeviceRoots() { return SystemDeviceRoots(SettingsFromEnvironment().sysfs); }
-
 bool SameDevice(const DeviceIdentity& recorded, const DeviceIdentity& now) {
   if (recorded.Usb()) {
     return now.vendorId == recorded.vendorId && now.productId == recorded.productId &&

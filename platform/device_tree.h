@@ -22,9 +22,8 @@ struct DeviceRoots {
 };
 
 // This machine's roots. The setting KLVD_SYSFS (for tests) stands in for
-// /sys; the form without it takes the one of this process's environment.
+// /sys.
 DeviceRoots SystemDeviceRoots(const std::optional<std::string>& sysfs);
-DeviceRoots SystemDeviceRoots();
 
 // What the system knows about a serial device: the USB device it belongs to
 // (empty fields where it is not a USB device or a field is not given) and

@@ -12,6 +12,32 @@ namespace klvd {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Writes all of `data` to `fd`. 0, or the errno of the failure.
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t done = ::write(fd, data.data(), data.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return done == 0 ? EIO : errno;
+    data.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return 0;
+}
+
+// Syncs the folder of `path`, so that a name made in it lasts; best effort,
+// since the file itself is complete.
+void SyncFolderOf(const std::string& path) {
+  const fs::path dir = fs::path(path).parent_path();
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+}  // namespace
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -119,14 +145,9 @@ void FileSave::Fail(int systemError) {
 
 bool FileSave::Write(std::string_view data) {
   if (error_ != 0) return false;
-  while (!data.empty()) {
-    ssize_t done = ::write(fd_, data.data(), data.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      Fail(done == 0 ? EIO : errno);
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(done));
+  if (const int error = WriteAll(fd_, data); error != 0) {
+    Fail(error);
+    return false;
   }
   return true;
 }
@@ -145,12 +166,22 @@ int FileSave::Commit() {
   if (error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno);
   if (error_ != 0) return error_;
   committed_ = true;
-  fs::path dir = fs::path(target_).parent_path();
-  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);  // best effort: the rename itself is complete
-    ::close(dirFd);
+  SyncFolderOf(target_);
+  return 0;
+}
+
+int WriteNewFile(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, data);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    // The name was made here and holds only part of the bytes.
+    ::unlink(path.c_str());
+    return error;
   }
+  SyncFolderOf(path);
   return 0;
 }
 

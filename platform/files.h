@@ -60,6 +60,14 @@ class FileSave {
   bool committed_ = false;
 };
 
+// Makes the new file `path` holding `data`, only when nothing at all is
+// under the name (the create is exclusive: a link, even a dangling one, or
+// a file another process has just made counts as taken), so that two
+// writers never share a name. 0 when written and synced; EEXIST when the
+// name is taken (nothing is touched); else the errno of the failure, the
+// partial file removed.
+int WriteNewFile(const std::string& path, std::string_view data);
+
 // open(2) that never waits for the other end: O_NONBLOCK for the open only
 // (a FIFO with no reader is ENXIO at once, a device does not wait for its
 // line), then back to blocking reads and writes. The descriptor, or -1 with

@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/serial_port.h"
+#include "platform/settings.h"
 
 namespace klvd {
 
@@ -16,6 +17,9 @@ struct Platform {
   MouseDevice& mouse;
   Clock& clock;
   SerialPorts& serial;
+  // The environment's settings, read once as the program starts (a test's
+  // own record in tests).
+  const Settings& settings;
 };
 
 }  // namespace klvd

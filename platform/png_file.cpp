@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -145,7 +146,7 @@ PngPicture ShownPicture(const FrameBuffer& frame) {
   return picture;
 }
 
-bool WritePng(const FrameBuffer& frame, const std::string& path, std::string& error) {
+bool EncodePng(const FrameBuffer& frame, std::string& bytes, std::string& error) {
   const PngPicture picture = ShownPicture(frame);
   std::vector<std::uint8_t> rgb;
   rgb.reserve(picture.pixels.size() * 3);
@@ -162,8 +163,15 @@ bool WritePng(const FrameBuffer& frame, const std::string& path, std::string& er
     error = "the picture could not be encoded";
     return false;
   }
+  bytes = std::move(sink.bytes);
+  return true;
+}
+
+bool WritePng(const FrameBuffer& frame, const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!EncodePng(frame, bytes, error)) return false;
   FileSave file(path);
-  file.Write(sink.bytes);
+  file.Write(bytes);
   if (int err = file.Commit(); err != 0) {
     error = std::strerror(err);
     return false;

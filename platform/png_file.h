@@ -9,10 +9,14 @@
 
 namespace klvd {
 
-// Writes `frame` as a 640 x 200 8-bit RGB PNG of the colours its pixels
-// show (ShownColor). The picture goes to a temporary file beside `path`
-// that replaces `path` only once complete; on failure `path` is left as it
-// was and `error` says why.
+// `frame` as the bytes of a 640 x 200 8-bit RGB PNG of the colours its
+// pixels show (ShownColor). False, with `error` saying why, when it cannot
+// be encoded.
+bool EncodePng(const FrameBuffer& frame, std::string& bytes, std::string& error);
+
+// Writes `frame` as EncodePng gives it. The picture goes to a temporary
+// file beside `path` that replaces `path` only once complete; on failure
+// `path` is left as it was and `error` says why.
 bool WritePng(const FrameBuffer& frame, const std::string& path, std::string& error);
 
 // A picture read back: width x height pixels, row by row.

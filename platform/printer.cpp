@@ -289,13 +289,9 @@ std::vector<std::string> ChosenPrintCommand(const std::optional<std::string>& pr
   return {};
 }
 
-std::vector<std::string> ChosenPrintCommand() {
-  const Settings settings = SettingsFromEnvironment();
-  return ChosenPrintCommand(settings.printer, settings.path);
-}
-
-std::unique_ptr<Printer> OpenSystemPrinter() {
-  std::vector<std::string> command = ChosenPrintCommand();
+std::unique_ptr<Printer> OpenSystemPrinter(const std::optional<std::string>& printerSetting,
+                                           const std::optional<std::string>& pathSetting) {
+  std::vector<std::string> command = ChosenPrintCommand(printerSetting, pathSetting);
   if (command.empty()) return std::make_unique<FilePrinter>(kPrinterFileName);
   return std::make_unique<CommandPrinter>(std::move(command));
 }

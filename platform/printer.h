@@ -97,17 +97,15 @@ std::vector<std::string> PrinterCommandWords(const char* setting);
 std::string FindOnPath(const std::string& name, const char* path);
 
 // The command a listing goes to: KLVD_PRINTER's words, else {"lp"} when lp
-// is on the PATH, else empty (the printer file). The form without the
-// settings takes them from this process's environment at the call, so that
-// a listing follows the environment it is printed in.
+// is on the PATH, else empty (the printer file).
 std::vector<std::string> ChosenPrintCommand(const std::optional<std::string>& printerSetting,
                                             const std::optional<std::string>& pathSetting);
-std::vector<std::string> ChosenPrintCommand();
 
 // The printer file's name, in the current directory.
 inline constexpr const char* kPrinterFileName = "KLVD.PRN";
 
 // Opens the channel ChosenPrintCommand names.
-std::unique_ptr<Printer> OpenSystemPrinter();
+std::unique_ptr<Printer> OpenSystemPrinter(const std::optional<std::string>& printerSetting,
+                                           const std::optional<std::string>& pathSetting);
 
 }  // namespace klvd

@@ -66,9 +66,9 @@ std::unique_ptr<SerialLink> RegisterWithClock(RealClock& clock, std::unique_ptr<
 RealSerialPorts::RealSerialPorts(RealClock& clock, std::string lockDirectory, DeviceRoots roots)
     : clock_(clock), lockDirectory_(std::move(lockDirectory)), roots_(std::move(roots)) {}
 
-RealSerialPorts::RealSerialPorts(RealClock& clock)
-    : RealSerialPorts(clock, LockDirectorySetting(SettingsFromEnvironment().lockDirectory),
-                      SystemDeviceRoots()) {}
+RealSerialPorts::RealSerialPorts(RealClock& clock, const Settings& settings)
+    : RealSerialPorts(clock, LockDirectorySetting(settings.lockDirectory),
+                      SystemDeviceRoots(settings.sysfs)) {}
 
 RealSerialPorts::~RealSerialPorts() = default;
 

@@ -14,6 +14,7 @@
 #include "platform/device_tree.h"
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
+#include "platform/settings.h"
 
 namespace klvd {
 
@@ -32,8 +33,8 @@ class RealSerialPorts : public SerialPorts {
   // The clock must outlive this, and this every link it opens. Serial
   // devices are locked in `lockDirectory` and looked up below `roots`.
   RealSerialPorts(RealClock& clock, std::string lockDirectory, DeviceRoots roots);
-  // With the lock directory and roots of this process's environment.
-  explicit RealSerialPorts(RealClock& clock);
+  // With the lock directory and roots of `settings`.
+  RealSerialPorts(RealClock& clock, const Settings& settings);
   ~RealSerialPorts() override;
 
   SerialOpenResult Open(const std::string& device, int baud) override;

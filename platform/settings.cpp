@@ -45,10 +45,6 @@ TerminalSettings TerminalSettingsOf(const Settings& settings) {
   return terminal;
 }
 
-TerminalSettings TerminalSettingsFromEnvironment() {
-  return TerminalSettingsOf(SettingsFromEnvironment());
-}
-
 std::string ValueOr(const std::optional<std::string>& value, const std::string& fallback) {
   return value.has_value() && !value->empty() ? *value : fallback;
 }

@@ -35,15 +35,12 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 Settings ReadSettings(const EnvironmentLookup& lookup);
 
-// ReadSettings on this process's environment.
+// ReadSettings on this process's environment: `main` reads it once, and
+// everything else is handed the record.
 Settings SettingsFromEnvironment();
 
 // The terminal's part of the record.
 TerminalSettings TerminalSettingsOf(const Settings& settings);
-
-// TERM, NO_COLOR and KLVD_GRAPHICS as they are now: the terminal's part of
-// the record read from the environment.
-TerminalSettings TerminalSettingsFromEnvironment();
 
 // The value, or `fallback` when it is unset or empty.
 std::string ValueOr(const std::optional<std::string>& value, const std::string& fallback);

@@ -337,10 +337,6 @@ std::unique_ptr<Terminal> Terminal::Open(const TerminalSettings& settings, std::
   return terminal;
 }
 
-std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers, std::string* error) {
-  return OpenOn(fd, signalHandlers, TerminalSettingsFromEnvironment(), error);
-}
-
 std::unique_ptr<Terminal> Terminal::OpenOn(int fd, bool signalHandlers,
                                            const TerminalSettings& settings, std::string* error) {
   std::string why = WhyNotUsable(fd, settings.term);

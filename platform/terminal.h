@@ -43,7 +43,6 @@ class Terminal : public Display, public Keyboard, public MouseDevice, public Wak
   // the caller's.
   static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers,
                                           const TerminalSettings& settings, std::string* error);
-  static std::unique_ptr<Terminal> OpenOn(int fd, bool signalHandlers, std::string* error);
 
   ~Terminal() override;
   Terminal(const Terminal&) = delete;

@@ -78,7 +78,9 @@ void PauseTerminalRestore() { gRestore.active = 0; }
 void ResumeTerminalRestore() { gRestore.active = 1; }
 
 void InstallTerminalSignals(int resizeWakeFd, TerminalSignalActions& previous) {
-  InstallTermination();
+  // Installed already at the program's start, which says so when it cannot
+  // be; here it only stands for a terminal opened without that start.
+  static_cast<void>(InstallTermination());
   SetTerminalRestoreAction(RestoreNow);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);

@@ -27,8 +27,12 @@ constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, 
 // whole process, so this state does too.
 int gWakePipe[2] = {-1, -1};
 volatile sig_atomic_t gSignal = 0;  // the first terminate signal, 0 before one
-volatile SignalSafeAction gSaveAction = nullptr;
-volatile SignalSafeAction gRestoreAction = nullptr;
+// Set on the main thread, read by the handlers: lock-free atomics, so a
+// handler never sees half a pointer nor one the compiler kept in a register.
+std::atomic<SignalSafeAction> gSaveAction{nullptr};
+std::atomic<SignalSafeAction> gRestoreAction{nullptr};
+static_assert(std::atomic<SignalSafeAction>::is_always_lock_free,
+              "the handlers need lock-free action pointers");
 
 // Main thread only: the exit steps, oldest first, and whether the orderly
 // exit has begun.
@@ -77,13 +81,13 @@ bool LockNamesThisProcess(const char* path) {
 }
 
 void RestoreTerminal() {
-  if (SignalSafeAction restore = gRestoreAction) restore();
+  if (SignalSafeAction restore = gRestoreAction.load()) restore();
 }
 
 // The handlers' own way out: nothing that allocates, locks or needs the
 // main thread.
 [[noreturn]] void ExitFromHandler(int sig) {
-  if (SignalSafeAction save = gSaveAction) save();
+  if (SignalSafeAction save = gSaveAction.load()) save();
   GiveBackDevices();
   RestoreTerminal();
   _exit(128 + sig);
@@ -142,11 +146,14 @@ void RunExitSteps() {
 
 }  // namespace
 
-void InstallTermination() {
-  if (gWakePipe[0] >= 0) return;
+std::string InstallTermination() {
+  if (gWakePipe[0] >= 0) return "";
   if (pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
     gWakePipe[0] = gWakePipe[1] = -1;
-    return;
+    return std::string("signals are not watched (pipe2: ") + std::strerror(error) +
+           "): a terminate signal ends the program without giving the port and the terminal "
+           "back";
   }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
@@ -164,6 +171,7 @@ void InstallTermination() {
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
   crash.sa_handler = OnCrashSignal;
   for (int sig : kCrashSignals) sigaction(sig, &crash, nullptr);
+  return "";
 }
 
 int TerminationWakeFd() { return gWakePipe[0]; }
@@ -174,7 +182,7 @@ void ActOnTerminateSignal() {
   gActing = true;
   // An exit step that waits must not find the wake-up still there.
   DrainWakePipe();
-  if (SignalSafeAction save = gSaveAction) save();
+  if (SignalSafeAction save = gSaveAction.load()) save();
   RunExitSteps();
   GiveBackDevices();
   RestoreTerminal();
@@ -182,9 +190,9 @@ void ActOnTerminateSignal() {
   _exit(128 + sig);
 }
 
-void SetSaveActionOnTerminate(SignalSafeAction action) { gSaveAction = action; }
+void SetSaveActionOnTerminate(SignalSafeAction action) { gSaveAction.store(action); }
 
-void SetTerminalRestoreAction(SignalSafeAction action) { gRestoreAction = action; }
+void SetTerminalRestoreAction(SignalSafeAction action) { gRestoreAction.store(action); }
 
 ExitStep::ExitStep(std::function<void()> step) : step_(std::move(step)) {
   gExitSteps.push_back(&step_);

@@ -42,8 +42,11 @@ namespace klvd {
 inline constexpr unsigned kTerminateGraceSeconds = 2;
 
 // Installs the terminate, crash and alarm handlers (once; later calls do
-// nothing). Before any other thread is started.
-void InstallTermination();
+// nothing). Before any other thread is started. Returns "" when they are
+// installed, else why not (no wake-up pipe to be had: then no handler is
+// installed, the signals keep their default actions, and a later call tries
+// again).
+[[nodiscard]] std::string InstallTermination();
 
 // The descriptor that is readable once a terminate signal has come; -1
 // before InstallTermination.

@@ -300,7 +300,7 @@ void RunScopePlot(Comms& tools, GraphicsFont& plotFont, ScopeDataSet data, const
       MessageBox(tools, "SCOPE DATA NOT VALID", key, 35, tools.colors.NormalAttr, tools.colors.ReverseAttr, 2);
       return;
     }
-    const bool haveFont = FindPlotFont(plotFont);
+    const bool haveFont = FindPlotFont(plotFont, CString(tools.platform.settings.font));
     if (!haveFont) notices.push_back({kNoPlotFontNotice, ""});
 
     ScopePlotView view(std::move(data), title, plotFont);

@@ -1,6 +1,8 @@
 #include "scope/watch_run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -8,6 +10,7 @@
 #include "drivelink/comms.h"
 #include "drivelink/variable_poll.h"
 #include "platform/console_font.h"
+#include "platform/files.h"
 #include "platform/png_file.h"
 #include "scope/scope_plot.h"
 #include "scope/watch_chart.h"
@@ -71,7 +74,7 @@ class Watch {
 
  private:
   void StartPicture() {
-    FindPlotFont(plotFont_);
+    FindPlotFont(plotFont_, CString(tools_.platform.settings.font));
     SetPlotColours(frame_, PlotInSixteenColours(tools_.video.AdapterCode), tools_.colors.NormalFg,
                    tools_.colors.NormalBg);
     ShowChart();
@@ -99,18 +102,15 @@ class Watch {
   }
 
   void SavePicture() {
-    const std::string name = NextWatchPictureName();
-    if (name.empty()) {
+    const WatchPictureSave saved = SaveWatchPicture(frame_);
+    if (saved.name.empty()) {
       ErrorTone(tools_);
       Notice("ERROR - THE CHART WAS NOT SAVED: WATCH001.PNG TO WATCH999.PNG ARE TAKEN");
-      return;
-    }
-    std::string error;
-    if (WritePng(frame_, name, error)) {
-      Notice("CHART SAVED TO " + name);
+    } else if (saved.error.empty()) {
+      Notice("CHART SAVED TO " + saved.name);
     } else {
       ErrorTone(tools_);
-      Notice("ERROR - THE CHART WAS NOT SAVED TO " + name + ": " + UpperCase(error));
+      Notice("ERROR - THE CHART WAS NOT SAVED TO " + saved.name + ": " + UpperCase(saved.error));
     }
   }
 
@@ -177,14 +177,47 @@ WatchResult RunWatch(Comms& tools, GraphicsFont& plotFont, const WatchRequest& r
   return Watch(tools, plotFont, request, log, notices).Run();
 }
 
-std::string NextWatchPictureName() {
+namespace {
+
+std::string WatchPictureName(int number) {
   char name[32];
-  for (int n = 1; n < 1000; ++n) {
-    std::snprintf(name, sizeof name, "WATCH%03d.PNG", n);
+  std::snprintf(name, sizeof name, "WATCH%03d.PNG", number);
+  return name;
+}
+
+constexpr int kLastWatchPicture = 999;
+
+}  // namespace
+
+std::string NextWatchPictureName() {
+  for (int n = 1; n <= kLastWatchPicture; ++n) {
+    const std::string name = WatchPictureName(n);
     std::error_code error;
-    if (!std::filesystem::exists(name, error) && !error) return name;
+    // A link counts as taken, dangling or not: the save never writes
+    // through one.
+    if (std::filesystem::symlink_status(name, error).type() ==
+        std::filesystem::file_type::not_found)
+      return name;
   }
   return {};
+}
+
+WatchPictureSave SaveWatchPicture(const FrameBuffer& frame) {
+  WatchPictureSave saved;
+  saved.name = NextWatchPictureName();
+  if (saved.name.empty()) return saved;
+  std::string bytes;
+  if (!EncodePng(frame, bytes, saved.error)) return saved;
+  // The look above may be outrun by another run: the exclusive create
+  // decides, and a name taken meanwhile passes to the next one.
+  for (int n = 1; n <= kLastWatchPicture; ++n) {
+    saved.name = WatchPictureName(n);
+    const int error = WriteNewFile(saved.name, bytes);
+    if (error == EEXIST) continue;
+    if (error != 0) saved.error = std::strerror(error);
+    return saved;
+  }
+  return WatchPictureSave{};
 }
 
 }  // namespace klvd

@@ -12,6 +12,7 @@ namespace klvd {
 struct Comms;
 struct GraphicsFont;
 class WatchLog;
+class FrameBuffer;
 
 struct WatchRequest {
   std::vector<std::string> names;  // one to five, as the drive spells them
@@ -48,7 +49,20 @@ WatchResult RunWatch(Comms& tools, GraphicsFont& plotFont, const WatchRequest& r
                      WatchLog* log, const WatchNotices& notices);
 
 // The first name WATCHnnn.PNG not taken in the current folder; "" when
-// every one is.
+// every one is. Only a look: SaveWatchPicture takes its name itself.
 std::string NextWatchPictureName();
+
+// What saving a picture of the watch gave: the name it went to ("" when
+// every name was taken) and, when it failed, why ("" when saved).
+struct WatchPictureSave {
+  std::string name;
+  std::string error;
+};
+
+// Saves `frame` as a PNG picture under the first free name WATCHnnn.PNG of
+// the current folder. The name is taken by creating the file exclusively,
+// so two runs saving at once never write the same name nor over another
+// file.
+WatchPictureSave SaveWatchPicture(const FrameBuffer& frame);
 
 }  // namespace klvd

@@ -69,9 +69,8 @@ std::string UnescapeMountField(std::string_view field) {
   return out;
 }
 
-fs::path HomeDirectory() {
-  if (const std::string home = ValueOr(SettingsFromEnvironment().home, ""); !home.empty())
-    return home;
+fs::path HomeDirectory(const std::optional<std::string>& homeSetting) {
+  if (const std::string home = ValueOr(homeSetting, ""); !home.empty()) return home;
   if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
     return entry->pw_dir;
   return {};
@@ -101,9 +100,9 @@ bool IsWithin(const fs::path& inner, const fs::path& outer) {
 }
 
 // "~" and "~/..." at the front of a typed directory mean the home directory.
-fs::path ExpandHome(const std::string& directory) {
-  if (directory == "~") return HomeDirectory();
-  if (directory.rfind("~/", 0) == 0) return HomeDirectory() / directory.substr(2);
+fs::path ExpandHome(const std::string& directory, const std::optional<std::string>& homeSetting) {
+  if (directory == "~") return HomeDirectory(homeSetting);
+  if (directory.rfind("~/", 0) == 0) return HomeDirectory(homeSetting) / directory.substr(2);
   return directory;
 }
 
@@ -258,7 +257,7 @@ class Dialog {
     ShowLoading(WhichList::Dirs);
     ShowLoading(WhichList::Files);
     DirectoryListing listing = ReadDirectoryListing(".", mask_, allMask_);
-    SetLists(lists_, std::move(listing), ListPlaces());
+    SetLists(lists_, std::move(listing), ListPlaces(ui_.platform.settings.home));
     Draw(WhichList::Dirs);
     Draw(WhichList::Files);
     DrawPath(screen_, path_, colors_);
@@ -359,7 +358,7 @@ class Dialog {
     std::string drive, directory, name, extension;
     if (!SplitFileSpec(text, drive, directory, name, extension)) Beep(ui_);
     if (!drive.empty()) {
-      const std::vector<Place> places = ListPlaces();
+      const std::vector<Place> places = ListPlaces(ui_.platform.settings.home);
       auto place = std::find_if(places.begin(), places.end(),
                                 [&](const Place& p) { return p.label == drive; });
       if (place == places.end()) {
@@ -368,7 +367,7 @@ class Dialog {
       }
       if (!EnterPlace(*place)) return kContinue;
     }
-    if (!directory.empty() && !ChangeDirectory(ExpandHome(directory))) {
+    if (!directory.empty() && !ChangeDirectory(ExpandHome(directory, ui_.platform.settings.home))) {
       Refuse(kNotValidPath);
       ReadLists();
       return kContinue;
@@ -631,10 +630,10 @@ class Dialog {
 };
 
 // The label of the place the directory lies in: the deepest one holding it.
-std::string PlaceLabelOf(const fs::path& directory) {
+std::string PlaceLabelOf(const fs::path& directory, const std::optional<std::string>& homeSetting) {
   std::string label = "/";
   std::size_t depth = 0;
-  for (const Place& place : ListPlaces()) {
+  for (const Place& place : ListPlaces(homeSetting)) {
     const std::size_t length = place.path.string().size();
     if (!place.path.empty() && IsWithin(directory, place.path) && length > depth) {
       label = place.label;
@@ -677,9 +676,9 @@ std::vector<Place> RemovableMounts(std::string_view mountsTable) {
   return places;
 }
 
-std::vector<Place> ListPlaces() {
+std::vector<Place> ListPlaces(const std::optional<std::string>& homeSetting) {
   std::vector<Place> places{{"/", "/"}};
-  if (fs::path home = HomeDirectory(); !home.empty()) places.push_back({"~", home});
+  if (fs::path home = HomeDirectory(homeSetting); !home.empty()) places.push_back({"~", home});
   std::ifstream mounts("/proc/self/mounts");
   std::stringstream table;
   table << mounts.rdbuf();
@@ -697,7 +696,7 @@ FileDialogResult FileDialog(Ui& ui, const FileDialogRequest& request) {
     ChangeDirectory(entryDirectory);
   const fs::path here = CurrentDirectory();
   result.directory = here.string();
-  result.drive = PlaceLabelOf(here);
+  result.drive = PlaceLabelOf(here, ui.platform.settings.home);
   LeaveAs(ui, request.exitMode);
   return result;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,9 @@ struct Place {
 // labelled with their last path component, sorted by label.
 std::vector<Place> RemovableMounts(std::string_view mountsTable);
 
-// The root, the home directory ($HOME, else the password entry's) and the
-// mounted removable media, in that order.
-std::vector<Place> ListPlaces();
+// The root, the home directory (the HOME setting, else the password
+// entry's) and the mounted removable media, in that order.
+std::vector<Place> ListPlaces(const std::optional<std::string>& homeSetting);
 
 // What one directory holds for the dialog, each list sorted by NameLess.
 // Hidden entries (a leading ".") are left out. Files are regular files,

@@ -51,8 +51,8 @@ int ListComPorts(const ModernOptions& options, const Settings& settings) {
   return kExitOk;
 }
 
-int ExportPlot(const ModernOptions& options, const Settings&) {
-  return RenderScopeFileToPng(options.plotFile, options.pngFile);
+int ExportPlot(const ModernOptions& options, const Settings& settings) {
+  return RenderScopeFileToPng(options.plotFile, options.pngFile, settings);
 }
 
 bool WantsUsageScreen(const ModernOptions& options) {
@@ -106,8 +106,10 @@ int RunMode(const ModernOptions& options, const Settings& environment) {
 
 int RunApplication(const ModernOptions& options, const Settings& settings) {
   // Every mode, before any thread starts: a terminate signal then gives
-  // back the port and the terminal wherever the program is.
-  InstallTermination();
+  // back the port and the terminal wherever the program is. Without the
+  // handlers the run goes on as it can, and says so.
+  if (const std::string failure = InstallTermination(); !failure.empty())
+    std::cerr << "kelvadrome: " << failure << '\n';
   // The one mode the options ask for.
   const int status = RunMode(options, settings);
   // An output closed after the last wait (the listing written into a

@@ -44,13 +44,14 @@ int Fail(const std::string& text) {
 
 }  // namespace
 
-int RenderScopeFileToPng(const std::string& csvPath, const std::string& pngPath) {
+int RenderScopeFileToPng(const std::string& csvPath, const std::string& pngPath,
+                         const Settings& settings) {
   NullDisplay display(true);
   NoKeys keyboard;
   NoMouse mouse;
   NoWaitClock clock;
   NoSerialPorts serial;
-  Platform platform{display, keyboard, mouse, clock, serial};
+  Platform platform{display, keyboard, mouse, clock, serial, settings};
   Program program(platform);
   // The colours of a colour display at start-up.
   program.video.AdapterCode = 7;
@@ -73,7 +74,7 @@ int RenderScopeFileToPng(const std::string& csvPath, const std::string& pngPath)
   ScopeDataSet data = ParseScopeData(program.editor);
   if (data.sampleCount <= 0) return Fail(csvPath + ": SCOPE DATA NOT VALID (no samples)");
 
-  if (!FindPlotFont(program.scope.plotFont))
+  if (!FindPlotFont(program.scope.plotFont, CString(program.platform.settings.font)))
     std::cerr << "kelvadrome: no 8 x 8 console font found (set KLVD_FONT): the plot has no texts\n";
   ScopePlotView view(std::move(data), program.editor.CurrentFileName, program.scope.plotFont);
   view.SetMode(true, program.colors.NormalFg, program.colors.NormalBg);

@@ -81,8 +81,7 @@ ComPortMap MapComPorts(const Settings& settings, bool simulateAll, const DeviceR
 
 struct MadeProgram::Ports {
   Ports(RealClock& clock, const Settings& settings, SerialLog* log)
-      : machine(clock, LockDirectorySetting(settings.lockDirectory),
-                SystemDeviceRoots(settings.sysfs)),
+      : machine(clock, settings),
         simulated(clock, machine, SimulatedDriveConfig(settings.serviceWord)),
         logged(simulated, log) {}
 
@@ -94,7 +93,7 @@ struct MadeProgram::Ports {
 MadeProgram::MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
                          const Settings& settings, SerialLog* log)
     : ports_(std::make_unique<Ports>(clock, settings, log)),
-      platform_{display, keyboard, mouse, clock, ports_->logged},
+      platform_{display, keyboard, mouse, clock, ports_->logged, settings},
       program_(platform_) {}
 
 MadeProgram::~MadeProgram() = default;

@@ -35,7 +35,7 @@ void UseDeviceAsCom1(const LineOptions& line, Settings& settings);
 // A Program as every mode makes it: on the given terminal side and clock,
 // with the serial ports of the settings (the simulated drive behind "sim",
 // the machine's ports for the rest) and the serial log (null: none) over
-// them. The clock and the terminal side must outlive this.
+// them. The clock, the terminal side and `settings` must outlive this.
 class MadeProgram {
  public:
   MadeProgram(Display& display, Keyboard& keyboard, MouseDevice& mouse, RealClock& clock,
@@ -133,7 +133,8 @@ struct NoPersonPresent {};
 // after ten of them NoPersonPresent is thrown. The terminal window's output
 // goes to `lines` as plain lines. Start-up defaults, the adapter, the colours
 // and the COM port map are set as the program's start does, from
-// `commandLine` (normalized), the options and the settings.
+// `commandLine` (normalized), the options and the settings, which must
+// outlive the session.
 class HeadlessSession {
  public:
   HeadlessSession(const ModernOptions& options, const Settings& settings,

@@ -166,7 +166,7 @@ void DosShell(Program& program) {
   std::error_code error;
   fs::path directory = fs::current_path(error);
 
-  std::string shell = ValueOr(SettingsFromEnvironment().shell, "/bin/sh");
+  std::string shell = ValueOr(program.platform.settings.shell, "/bin/sh");
   int failure = 0;
   {
     DisplaySuspended suspended(program.platform.display);

@@ -20,9 +20,9 @@ DriveConfig SimulatedDriveConfig(const std::optional<std::string>& serviceWordSe
 SimSerialPorts::SimSerialPorts(RealClock& clock, SerialPorts& others, DriveConfig drive)
     : clock_(clock), others_(others), driveConfig_(std::move(drive)) {}
 
-SimSerialPorts::SimSerialPorts(RealClock& clock)
-    : SimSerialPorts(clock, std::make_unique<RealSerialPorts>(clock),
-                     SimulatedDriveConfig(SettingsFromEnvironment().serviceWord)) {}
+SimSerialPorts::SimSerialPorts(RealClock& clock, const Settings& settings)
+    : SimSerialPorts(clock, std::make_unique<RealSerialPorts>(clock, settings),
+                     SimulatedDriveConfig(settings.serviceWord)) {}
 
 SimSerialPorts::SimSerialPorts(RealClock& clock, std::unique_ptr<SerialPorts> ownOthers,
                                DriveConfig drive)

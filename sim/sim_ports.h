@@ -10,6 +10,7 @@
 
 #include "platform/real_clock.h"
 #include "platform/serial_port.h"
+#include "platform/settings.h"
 #include "sim/paced_link.h"
 
 namespace klvd {
@@ -23,8 +24,8 @@ class SimSerialPorts : public SerialPorts {
   // The clock and `others` must outlive this, and this every link it opens.
   SimSerialPorts(RealClock& clock, SerialPorts& others, DriveConfig drive);
   // With the machine's own ports for the other texts and the drive's
-  // service word, both from this process's environment.
-  explicit SimSerialPorts(RealClock& clock);
+  // service word, both as `settings` give them.
+  SimSerialPorts(RealClock& clock, const Settings& settings);
   ~SimSerialPorts() override;
 
   // Only one link to the simulated drive at a time: a second gets 52.

@@ -394,7 +394,8 @@ TEST_F(Listing, EditorPrintRefusesAnEmptyEditor) {
 // ---- through the system's print channel ----------------------------------
 
 // A temporary folder made the current one, with KLVD_PRINTER and PATH set
-// as a test needs; everything comes back at the end.
+// in the program's settings as a test needs; the folder comes back at the
+// end.
 class SystemChannel : public Listing {
  protected:
   void SetUp() override {
@@ -405,23 +406,10 @@ class SystemChannel : public Listing {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     oldDir_ = here;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    Remember("KLVD_PRINTER");
-    Remember("PATH");
   }
   void TearDown() override {
-    for (auto& [name, value] : saved_) {
-      if (value.first) {
-        setenv(name.c_str(), value.second.c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
     (void)!chdir(oldDir_.c_str());
     (void)!system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  void Remember(const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    saved_[name] = {value != nullptr, value == nullptr ? "" : value};
   }
   std::string Script(const std::string& name, const std::string& body) {
     const std::string path = dir_ + "/" + name;
@@ -433,11 +421,10 @@ class SystemChannel : public Listing {
 
   std::string dir_;
   std::string oldDir_;
-  std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 
 TEST_F(SystemChannel, APrintCommandGetsTheListing) {
-  setenv("KLVD_PRINTER", (Script("print", "cat > \"$1\"") + " " + dir_ + "/got").c_str(), 1);
+  bench.settings.printer = Script("print", "cat > \"$1\"") + " " + dir_ + "/got";
   FillNumbered(3);
   bench.Type("\rN");
   PrintListing(bench.program);
@@ -448,7 +435,7 @@ TEST_F(SystemChannel, APrintCommandGetsTheListing) {
 }
 
 TEST_F(SystemChannel, ACommandEndingNonZeroIsPrinterFault25) {
-  setenv("KLVD_PRINTER", Script("print", "cat > /dev/null; exit 3").c_str(), 1);
+  bench.settings.printer = Script("print", "cat > /dev/null; exit 3");
   FillNumbered(3);
   bench.display.Watch("** POSSIBLE PRINTER FAULT - # 25 **");
   bench.Type("\rN");
@@ -458,8 +445,7 @@ TEST_F(SystemChannel, ACommandEndingNonZeroIsPrinterFault25) {
 }
 
 TEST_F(SystemChannel, WithoutACommandTheListingIsAppendedToKlvdPrn) {
-  unsetenv("KLVD_PRINTER");
-  setenv("PATH", dir_.c_str(), 1);  // no lp here
+  bench.settings.path = dir_;  // no lp here
   FillNumbered(2);
   bench.Type("\rN");
   PrintListing(bench.program);

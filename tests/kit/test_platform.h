@@ -207,7 +207,9 @@ class TestBench {
   FakeDisplay display;
   FakeMouse mouse;
   TestSerialPorts serial{clock};
-  Platform platform{display, keyboard, mouse, clock, serial};
+  // The environment's settings as the test gives them: none unless set.
+  Settings settings;
+  Platform platform{display, keyboard, mouse, clock, serial, settings};
   Program program{platform};
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/settings.h"
@@ -386,23 +387,17 @@ TEST(TerminalCaps, FromTheTerminfoEntry) {
   EXPECT_EQ(xterm.background[1], "\x1b[44m") << "PC blue is ANSI 4";
 }
 
-// TERM, NO_COLOR and KLVD_GRAPHICS set as given, null for unset.
+// The terminal's settings read from an environment with TERM, NO_COLOR and
+// KLVD_GRAPHICS as given, null for unset.
 TerminalSettings SettingsWith(const char* term, const char* noColor, const char* graphics) {
-  auto set = [](const char* name, const char* value) {
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  };
-  set("TERM", term);
-  set("NO_COLOR", noColor);
-  set("KLVD_GRAPHICS", graphics);
-  TerminalSettings settings = TerminalSettingsFromEnvironment();
-  unsetenv("NO_COLOR");
-  unsetenv("KLVD_GRAPHICS");
-  setenv("TERM", "xterm-256color", 1);
-  return settings;
+  const Settings settings = ReadSettings([&](const char* name) -> const char* {
+    const std::string_view variable = name;
+    if (variable == "TERM") return term;
+    if (variable == "NO_COLOR") return noColor;
+    if (variable == "KLVD_GRAPHICS") return graphics;
+    return nullptr;
+  });
+  return TerminalSettingsOf(settings);
 }
 
 TEST(TerminalSettings, ReadFromTheEnvironment) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "kit/failing_sync.h"
@@ -122,6 +123,54 @@ TEST_F(FilesTest, ASyncThatFailsIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(error, EIO);
   EXPECT_EQ(Read(target), "old");
   EXPECT_EQ(EntryCount(), 1);
+}
+
+// A new file is made only where nothing at all has the name: whatever is
+// there (a file, a folder, a FIFO, a link, dangling or not) is taken and
+// left exactly as it was, and nothing waits on a FIFO.
+TEST_F(FilesTest, ANewFileIsMadeOnlyWhereTheNameIsFree) {
+  const fs::path name = dir / "WATCH001.PNG";
+  const fs::path elsewhere = dir / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a regular file", [&] { Write(name, "old"); }},
+      {"a folder", [&] { fs::create_directory(name); }},
+      {"a FIFO nobody reads", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }},
+      {"a link to a file",
+       [&] {
+         Write(elsewhere, "old");
+         fs::create_symlink(elsewhere, name);
+       }},
+      {"a dangling link", [&] { fs::create_symlink(elsewhere, name); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const fs::file_type before = fs::symlink_status(name).type();
+    EXPECT_EQ(WriteNewFile(name.string(), "new"), EEXIST);
+    EXPECT_EQ(fs::symlink_status(name).type(), before);
+    if (fs::is_regular_file(name)) {
+      EXPECT_EQ(Read(name), "old");
+    }
+    EXPECT_EQ(fs::exists(elsewhere), std::string(c.what) == "a link to a file")
+        << "nothing made through the link";
+    fs::remove_all(name);
+    fs::remove_all(elsewhere);
+  }
+  EXPECT_EQ(WriteNewFile(name.string(), "new bytes"), 0);
+  EXPECT_EQ(Read(name), "new bytes");
+  EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(FilesTest, ANewFileThatCannotBeWrittenIsReportedAndRemoved) {
+  const fs::path lost = dir / (std::string("NEW-") + test::kSyncFails + ".PNG");
+  EXPECT_EQ(WriteNewFile(lost.string(), "bytes"), EIO);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(lost))) << "the partial file is left";
+  EXPECT_EQ(WriteNewFile((dir / "no-folder" / "NEW.PNG").string(), "bytes"), ENOENT);
+  EXPECT_EQ(EntryCount(), 0);
 }
 
 // A FIFO under the target's name, with a reader or without, reached

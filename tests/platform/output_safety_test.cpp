@@ -96,9 +96,7 @@ Split SplitOutput(const std::string& out) {
 class OutputSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("NO_COLOR");
     winsize size{};
     size.ws_row = kScreenRows;
     size.ws_col = kScreenCols;
@@ -112,7 +110,8 @@ class OutputSafetyTest : public ::testing::Test {
   // What a fresh terminal writes to show the cells, after its opening.
   std::string Show(const CellGrid& cells, const CursorState& cursor) {
     std::string error;
-    std::unique_ptr<Terminal> terminal = Terminal::OpenOn(slave_, false, &error);
+    std::unique_ptr<Terminal> terminal =
+        Terminal::OpenOn(slave_, false, TerminalSettings{"xterm-256color", false, ""}, &error);
     EXPECT_NE(terminal, nullptr) << error;
     if (terminal == nullptr) return "";
     Drain();

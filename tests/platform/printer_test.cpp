@@ -29,19 +29,8 @@ class PrinterChannel : public ::testing::Test {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     oldDir_ = here;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    for (const char* name : {"KLVD_PRINTER", "PATH"}) {
-      const char* value = std::getenv(name);
-      saved_.push_back({name, value != nullptr, value == nullptr ? "" : value});
-    }
   }
   void TearDown() override {
-    for (const Saved& s : saved_) {
-      if (s.set) {
-        setenv(s.name.c_str(), s.value.c_str(), 1);
-      } else {
-        unsetenv(s.name.c_str());
-      }
-    }
     (void)!chdir(oldDir_.c_str());
     (void)!system(("rm -rf '" + dir_ + "'").c_str());
   }
@@ -53,14 +42,8 @@ class PrinterChannel : public ::testing::Test {
   }
   std::string Read(const std::string& name) { return test::ReadBytes(dir_ + "/" + name); }
 
-  struct Saved {
-    std::string name;
-    bool set;
-    std::string value;
-  };
   std::string dir_;
   std::string oldDir_;
-  std::vector<Saved> saved_;
 };
 
 TEST(PrinterSetting, WordsAreSplitOnBlanksAndTabs) {
@@ -92,16 +75,11 @@ TEST_F(PrinterChannel, LpIsFoundOnlyAsAnExecutableFileOnThePath) {
   EXPECT_EQ(FindOnPath("notexec", path.c_str()), "");
   EXPECT_EQ(FindOnPath("lp", nullptr), "");
 
-  unsetenv("KLVD_PRINTER");
-  setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(ChosenPrintCommand(), std::vector<std::string>{"lp"});
-  setenv("KLVD_PRINTER", "  ", 1);  // blank counts as unset
-  EXPECT_EQ(ChosenPrintCommand(), std::vector<std::string>{"lp"});
-  setenv("KLVD_PRINTER", "myprint -x", 1);
-  EXPECT_EQ(ChosenPrintCommand(), (std::vector<std::string>{"myprint", "-x"}));
-  unsetenv("KLVD_PRINTER");
-  setenv("PATH", "/nonexistent", 1);
-  EXPECT_TRUE(ChosenPrintCommand().empty());
+  EXPECT_EQ(ChosenPrintCommand(std::nullopt, path), std::vector<std::string>{"lp"});
+  // blank counts as unset
+  EXPECT_EQ(ChosenPrintCommand("  ", path), std::vector<std::string>{"lp"});
+  EXPECT_EQ(ChosenPrintCommand("myprint -x", path), (std::vector<std::string>{"myprint", "-x"}));
+  EXPECT_TRUE(ChosenPrintCommand(std::nullopt, "/nonexistent").empty());
 }
 
 TEST_F(PrinterChannel, ACommandTakesTheBytesOnItsInputAndEndsWithZero) {
@@ -170,10 +148,8 @@ TEST_F(PrinterChannel, ACommandThatTakesNothingTimesOutAndIsStopped) {
 }
 
 TEST_F(PrinterChannel, ThePrinterFileIsCreatedThenAppendedTo) {
-  unsetenv("KLVD_PRINTER");
-  setenv("PATH", "/nonexistent", 1);
   for (const char* text : {"first\f", "second\f"}) {
-    std::unique_ptr<Printer> printer = OpenSystemPrinter();
+    std::unique_ptr<Printer> printer = OpenSystemPrinter(std::nullopt, "/nonexistent");
     EXPECT_EQ(printer->Write(text), PrintStatus::Ok);
     EXPECT_EQ(printer->Close(), PrintStatus::Ok);
   }
@@ -194,9 +170,9 @@ TEST_F(PrinterChannel, AFullDiskIsNoRoom) {
 }
 
 TEST_F(PrinterChannel, KlvdPrinterNamesTheCommand) {
-  setenv("KLVD_PRINTER", (Script("print", "cat > \"$1\"") + " " + dir_ + "/got").c_str(), 1);
+  const std::string command = Script("print", "cat > \"$1\"") + " " + dir_ + "/got";
   {
-    std::unique_ptr<Printer> printer = OpenSystemPrinter();
+    std::unique_ptr<Printer> printer = OpenSystemPrinter(command, std::nullopt);
     EXPECT_EQ(printer->Write("via command"), PrintStatus::Ok);
     EXPECT_EQ(printer->Close(), PrintStatus::Ok);
   }

@@ -20,7 +20,7 @@ TEST(RealSerialPorts, DevicePathOpensTheTtyAndWakesTheWait) {
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   RealClock clock;
-  RealSerialPorts ports(clock);
+  RealSerialPorts ports(clock, Settings{});
   SerialOpenResult opened = ports.Open(name, 9600);
   ASSERT_EQ(opened.error, 0) << opened.detail;
   EXPECT_EQ(ports.Open(name, 9600).error, 52);
@@ -44,7 +44,7 @@ TEST(RealSerialPorts, DevicePathOpensTheTtyAndWakesTheWait) {
 
 TEST(RealSerialPorts, EachKindOfTextReachesItsLink) {
   RealClock clock;
-  RealSerialPorts ports(clock);
+  RealSerialPorts ports(clock, Settings{});
   struct Case {
     std::string device;
     int error;

@@ -409,7 +409,8 @@ TEST_F(TtyLowLatency, EveryOpenAsksEveryCloseGivesBackAndOnlyTheLogSays) {
 }
 
 TEST_F(TtyLowLatency, APseudoTerminalOpensAsBeforeAndTheLogSaysWhyNot) {
-  TtyPorts tty(locks_, SystemDeviceRoots(), nullptr);  // the machine's own ioctl and sysfs
+  // The machine's own ioctl and sysfs.
+  TtyPorts tty(locks_, SystemDeviceRoots(std::nullopt), nullptr);
   LoggingSerialPorts ports(tty, log_.get());
   SerialOpenResult opened = ports.Open(port_, 9600);
   ASSERT_EQ(opened.error, 0) << opened.detail;

@@ -110,10 +110,7 @@ class MiniScreen {
 class PicturePty : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("NO_COLOR");
-    unsetenv("KLVD_GRAPHICS");
     winsize size{};
     size.ws_row = kScreenRows;
     size.ws_col = kScreenCols;
@@ -126,7 +123,6 @@ class PicturePty : public ::testing::Test {
     reader_.join();
     close(slave_);
     close(master_);
-    unsetenv("KLVD_GRAPHICS");
   }
 
   // Plays the terminal, as an emulator would: reads everything written
@@ -157,7 +153,7 @@ class PicturePty : public ::testing::Test {
 
   Terminal& Open() {
     std::string error;
-    terminal_ = Terminal::OpenOn(slave_, false, &error);
+    terminal_ = Terminal::OpenOn(slave_, false, settings_, &error);
     EXPECT_NE(terminal_, nullptr) << error;
     opening_ = Output();
     return *terminal_;
@@ -221,6 +217,8 @@ class PicturePty : public ::testing::Test {
 
   int master_ = -1;
   int slave_ = -1;
+  // What the terminal is opened with: TERM, NO_COLOR, KLVD_GRAPHICS.
+  TerminalSettings settings_{"xterm-256color", false, ""};
   std::unique_ptr<Terminal> terminal_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
@@ -266,7 +264,7 @@ TEST_F(PicturePty, NoAnswerMeansBraille) {
 TEST_F(PicturePty, EnvironmentChoosesWithoutAsking) {
   for (const char* choice : {"sixel", "braille"}) {
     SCOPED_TRACE(choice);
-    setenv("KLVD_GRAPHICS", choice, 1);
+    settings_.graphics = choice;
     Terminal& terminal = Open();
     EXPECT_EQ(opening_.find("\033[c"), std::string::npos);
     EXPECT_EQ(terminal.ShowsSixel(), std::string(choice) == "sixel");
@@ -276,7 +274,7 @@ TEST_F(PicturePty, EnvironmentChoosesWithoutAsking) {
 }
 
 TEST_F(PicturePty, SixelPictureAtTheTextAreaSizeAndTheScreenBackWhole) {
-  setenv("KLVD_GRAPHICS", "sixel", 1);
+  settings_.graphics = "sixel";
   Resize(kScreenRows, kScreenCols, 800, 400);
   Terminal& terminal = Open();
   CellGrid cells = Busy();
@@ -308,7 +306,7 @@ TEST_F(PicturePty, SixelPictureAtTheTextAreaSizeAndTheScreenBackWhole) {
 }
 
 TEST_F(PicturePty, BraillePictureRewritesOnlyChangedRows) {
-  setenv("KLVD_GRAPHICS", "braille", 1);
+  settings_.graphics = "braille";
   Terminal& terminal = Open();
   CellGrid cells = Busy();
   CursorState cursor{2, 3, true, 6, 7};
@@ -354,7 +352,7 @@ TEST_F(PicturePty, BraillePictureRewritesOnlyChangedRows) {
 }
 
 TEST_F(PicturePty, BrailleInAsciiWithoutUtf8) {
-  setenv("KLVD_GRAPHICS", "braille", 1);
+  settings_.graphics = "braille";
   setenv("LC_ALL", "C", 1);
   Terminal& terminal = Open();
   terminal.ShowPicture(Plot());
@@ -367,7 +365,7 @@ TEST_F(PicturePty, BrailleInAsciiWithoutUtf8) {
 }
 
 TEST_F(PicturePty, ResizedTerminalGetsThePictureAgainAtItsSize) {
-  setenv("KLVD_GRAPHICS", "braille", 1);
+  settings_.graphics = "braille";
   Terminal& terminal = Open();
   CellGrid cells = Busy();
   CursorState cursor;

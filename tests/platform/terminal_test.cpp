@@ -21,9 +21,7 @@ namespace {
 class PtyFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    unsetenv("NO_COLOR");
     winsize size{};
     size.ws_row = kScreenRows;
     size.ws_col = kScreenCols;
@@ -37,7 +35,7 @@ class PtyFixture : public ::testing::Test {
 
   Terminal& Open() {
     std::string error;
-    terminal_ = Terminal::OpenOn(slave_, false, &error);
+    terminal_ = Terminal::OpenOn(slave_, false, settings_, &error);
     EXPECT_NE(terminal_, nullptr) << error;
     clock_.AddWakeSource(terminal_.get());
     Output();
@@ -92,6 +90,8 @@ class PtyFixture : public ::testing::Test {
 
   int master_ = -1;
   int slave_ = -1;
+  // What the terminal is opened with: TERM, NO_COLOR, KLVD_GRAPHICS.
+  TerminalSettings settings_{"xterm-256color", false, ""};
   RealClock clock_;
   std::unique_ptr<Terminal> terminal_;
 };
@@ -322,10 +322,9 @@ TEST_F(PtyFixture, AttributesUseTheTerminalsOwnStrings) {
       {"xterm-256color", true, 0x07, ""},
   };
   for (const Case& c : cases) {
-    setenv("TERM", c.term, 1);
-    if (c.noColor) setenv("NO_COLOR", "1", 1);
+    settings_.term = c.term;
+    settings_.noColor = c.noColor;
     Terminal& terminal = Open();
-    unsetenv("NO_COLOR");
     CellGrid cells = Filled(c.attr);
     At(cells, 1, 1).ch = 'Q';
     std::string text = Shown(cells, CursorAt(1, 1, false));
@@ -419,15 +418,14 @@ TEST_F(PtyFixture, ClosingRestoresTheTerminalModes) {
 }
 
 TEST_F(PtyFixture, NoColorSettingMeansNoColour) {
-  setenv("NO_COLOR", "1", 1);
+  settings_.noColor = true;
   EXPECT_FALSE(Open().HasColor());
-  unsetenv("NO_COLOR");
 }
 
 TEST_F(PtyFixture, SecondTerminalIsRefused) {
   Open();
   std::string error;
-  EXPECT_EQ(Terminal::OpenOn(slave_, false, &error), nullptr);
+  EXPECT_EQ(Terminal::OpenOn(slave_, false, settings_, &error), nullptr);
   EXPECT_FALSE(error.empty());
 }
 

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/loopback_server.h"
 #include "platform/logging_serial.h"
@@ -84,7 +85,7 @@ class TerminationTest : public ::testing::Test {
     if (child_ == 0) {
       close(fds[0]);
       gReport = fds[1];
-      InstallTermination();
+      if (!InstallTermination().empty()) _exit(98);
       SetSaveActionOnTerminate(SaveAction);
       SetTerminalRestoreAction(RestoreAction);
       body();
@@ -373,6 +374,56 @@ unsigned long long BlockedSignals(const std::string& task) {
     if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
   }
   return 0;
+}
+
+// In a child: with no descriptor left for the wake-up pipe, the install
+// says why and leaves the signals alone; once descriptors are free again a
+// second call installs. The child writes what it saw to `report` and exits
+// 0 when all held.
+int InstallWithoutDescriptors(int report) {
+  auto say = [report](const std::string& text) {
+    [[maybe_unused]] ssize_t n = write(report, text.data(), text.size());
+  };
+  rlimit few{32, 32};
+  if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  const std::string failure = InstallTermination();
+  say("first: " + failure + "\n");
+  struct sigaction term {};
+  sigaction(SIGTERM, nullptr, &term);
+  if (failure.find("pipe2") == std::string::npos) return 11;
+  if (term.sa_handler != SIG_DFL || TerminationWakeFd() != -1) return 12;
+  for (int i = 0; i < 2; ++i) {
+    close(taken.back());
+    taken.pop_back();
+  }
+  const std::string second = InstallTermination();
+  say("second: " + second + "\n");
+  sigaction(SIGTERM, nullptr, &term);
+  if (!second.empty() || TerminationWakeFd() < 0) return 13;
+  return term.sa_handler != SIG_DFL ? 0 : 14;
+}
+
+TEST(TerminationInstall, NoPipeIsReportedAndALaterCallInstalls) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    _exit(InstallWithoutDescriptors(fds[1]));
+  }
+  close(fds[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    seen.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << seen;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
 }
 
 TEST(WorkerThreads, LinkReaderAndLogWriterBlockTheTerminateSignals) {

@@ -90,12 +90,13 @@ TEST_F(PlotPng, FilesThatAreNotPicturesAreRefused) {
 TEST_F(PlotPng, TheKnownRecordingGivesTheGoldenPicture) {
   const std::string font = "/usr/share/consolefonts/Uni2-VGA8.psf.gz";
   if (!fs::exists(font)) GTEST_SKIP() << font << " is not installed (console-setup-linux)";
-  ::setenv("KLVD_FONT", font.c_str(), 1);
+  Settings settings;
+  settings.font = font;
   const fs::path golden = SourceDir() / "tests/scope/golden";
   // The picture is titled with the file's name, as the Scope menu's OPEN does.
   fs::copy_file(golden / "PLOT3.CSV", dir_ / "PLOT3.CSV");
   const std::string out = Path("out.png");
-  ASSERT_EQ(RenderScopeFileToPng(Path("PLOT3.CSV"), out), 0);
+  ASSERT_EQ(RenderScopeFileToPng(Path("PLOT3.CSV"), out, settings), 0);
   PngPicture made, expected;
   std::string error;
   ASSERT_TRUE(ReadPng(out, made, error)) << error;
@@ -115,7 +116,7 @@ TEST_F(PlotPng, FilesThatCannotBePlottedEndWithStatusOne) {
   WriteText("NONUMBERS.CSV", "HX RECORDING\r\nERR\r\n\"TIME\",\"A\"\r\n0,1\r\n");
   for (const char* name : {"MISSING.CSV", "NOTREC.CSV", "NOSAMPLES.CSV", "NONUMBERS.CSV"}) {
     const std::string out = Path(std::string(name) + ".png");
-    EXPECT_EQ(RenderScopeFileToPng(Path(name), out), 1) << name;
+    EXPECT_EQ(RenderScopeFileToPng(Path(name), out, Settings{}), 1) << name;
     EXPECT_FALSE(fs::exists(out)) << name;
   }
 }

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivelink/comm_setup.h"
@@ -19,6 +22,7 @@
 #include "kit/frame_text.h"
 #include "kit/work_folder.h"
 #include "platform/key_codes.h"
+#include "platform/png_file.h"
 #include "scope/watch_chart.h"
 #include "scope/watch_log.h"
 
@@ -335,6 +339,46 @@ TEST_F(WatchRunTest, SSavesTheLastFreeNameThenOverwritesNothing) {
   }
   EXPECT_EQ(untouched, 998);
   EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 999);
+}
+
+// Runs saving at the same moment in one folder each get a name of their
+// own, and every picture is whole; a link under a name (even a dangling
+// one) is passed over, never written through.
+TEST(WatchPictureSaves, SavesAtOnceNeverShareANameNorWriteThroughALink) {
+  test::WorkFolder folder("klvd-watch-names-");
+  fs::create_symlink("elsewhere.png", "WATCH001.PNG");
+  FrameBuffer frame;
+  frame.Clear();
+  std::string expected, error;
+  ASSERT_TRUE(EncodePng(frame, expected, error)) << error;
+
+  constexpr int kRuns = 8, kSavesEach = 6;
+  std::latch start(kRuns);
+  std::mutex mutex;
+  std::vector<std::string> names, failures;
+  std::vector<std::thread> runs;
+  for (int run = 0; run < kRuns; ++run) {
+    runs.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kSavesEach; ++i) {
+        const WatchPictureSave saved = SaveWatchPicture(frame);
+        std::lock_guard<std::mutex> lock(mutex);
+        names.push_back(saved.name);
+        if (!saved.error.empty()) failures.push_back(saved.name + ": " + saved.error);
+      }
+    });
+  }
+  for (std::thread& run : runs) run.join();
+
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  std::sort(names.begin(), names.end());
+  const auto twice = std::adjacent_find(names.begin(), names.end());
+  EXPECT_TRUE(twice == names.end()) << *twice << " saved twice";
+  EXPECT_EQ(names.front(), "WATCH002.PNG");
+  EXPECT_EQ(names.back(), "WATCH049.PNG");
+  for (const std::string& name : names) EXPECT_TRUE(ReadBytes(name) == expected) << name;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("WATCH001.PNG")));
+  EXPECT_FALSE(fs::exists("elsewhere.png"));
 }
 
 TEST_F(WatchRunTest, EachEndingKeyEndsIt) {

@@ -56,15 +56,10 @@ class FileDialogTest : public ::testing::Test {
     fs::create_directories(root_);
     root_ = fs::canonical(root_);
     fs::current_path(root_);
-    if (const char* home = std::getenv("HOME")) savedHome_ = home;
   }
 
   void TearDown() override {
     fs::current_path(entry_);
-    if (savedHome_)
-      setenv("HOME", savedHome_->c_str(), 1);
-    else
-      unsetenv("HOME");
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root_, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
@@ -85,7 +80,6 @@ class FileDialogTest : public ::testing::Test {
   test::TestBench bench;
   fs::path entry_;
   fs::path root_;
-  std::optional<std::string> savedHome_;
   std::string name;
   FileDialogResult result;
 };
@@ -536,7 +530,7 @@ TEST_F(FileDialogTest, CurrentDirectoryRemovedUnderneath) {
 TEST_F(FileDialogTest, PlacesStandInForDrives) {
   const fs::path home = root_ / "h" / "home";
   fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
+  bench.settings.home = home.string();
   bench.display.Watch(home.string());
   // "..", "h", "[-/-]", "[-~-]": enter home, then go on to the name field.
   bench.Keys({-scan::Down, -scan::Down, -scan::Down, 13, 9});
@@ -552,7 +546,7 @@ TEST_F(FileDialogTest, PlacesStandInForDrives) {
 TEST_F(FileDialogTest, TypedPlaces) {
   const fs::path home = root_ / "home";
   fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
+  bench.settings.home = home.string();
   const std::string invalid = "SORRY - THIS IS NOT A VALID DRIVE";
   bench.display.Watch(invalid);
   bench.Type("Q:\rx~:\r\x1b");

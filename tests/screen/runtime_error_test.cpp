@@ -179,7 +179,8 @@ class RaisingDisplay : public test::FakeDisplay {
 struct NestedBench {
   test::TestBench bench;
   RaisingDisplay display;
-  Platform platform{display, bench.keyboard, bench.mouse, bench.clock, bench.serial};
+  Platform platform{display,     bench.keyboard, bench.mouse,
+                    bench.clock, bench.serial,   bench.settings};
   Program program{platform};
   NestedBench() { display.program = &program; }
 };

@@ -193,7 +193,7 @@ class AutomationRun {
   LoggingSerialPorts logged{bench.serial, log.get()};
   NobodyKeyboard keys;
   NobodyClock clock{bench.clock, keys};
-  Platform platform{bench.display, keys, bench.mouse, clock, logged};
+  Platform platform{bench.display, keys, bench.mouse, clock, logged, bench.settings};
   Program p{platform};
   std::ostringstream out;
   std::ostringstream err;

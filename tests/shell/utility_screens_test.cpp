@@ -53,25 +53,6 @@ struct WorkingDirectoryKept {
   ~WorkingDirectoryKept() { fs::current_path(saved); }
 };
 
-// Sets an environment variable for the life of the object.
-struct EnvironmentSetting {
-  EnvironmentSetting(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvironmentSetting() {
-    if (saved_) {
-      setenv(name_, saved_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 // Points a standard descriptor at a file for the life of the object.
 struct DescriptorRedirected {
   DescriptorRedirected(int fd, const fs::path& file, int flags) : fd_(fd) {
@@ -152,7 +133,8 @@ class CountingDisplay : public test::FakeDisplay {
 struct ShellBench {
   test::TestBench bench;
   CountingDisplay display;
-  Platform platform{display, bench.keyboard, bench.mouse, bench.clock, bench.serial};
+  Platform platform{display,     bench.keyboard, bench.mouse,
+                    bench.clock, bench.serial,   bench.settings};
   Program program{platform};
 };
 
@@ -171,9 +153,8 @@ TEST(DosShellTest, RunsTheShellWithTheDisplayGivenBackAndRestoresEverything) {
   fs::path work = dir.path / "work";
   fs::create_directory(work);
   fs::current_path(work);
-  EnvironmentSetting shell("SHELL", WriteShellScript(dir.path).string());
-
   ShellBench s;
+  s.bench.settings.shell = WriteShellScript(dir.path).string();
   test::FillWithPattern(s.program, 8, 11, true);
   s.program.screen.SetCursorShape(0, 7);
   CellGrid before = s.program.screen.Cells();
@@ -199,9 +180,10 @@ TEST(DosShellTest, RunsTheShellWithTheDisplayGivenBackAndRestoresEverything) {
 
 TEST(DosShellTest, NoRunsNothing) {
   TempDir dir;
-  EnvironmentSetting shell("SHELL", WriteShellScript(dir.path).string());
+  const std::string shell = WriteShellScript(dir.path).string();
   for (int key : {int{'N'}, 27}) {
     ShellBench s;
+    s.bench.settings.shell = shell;
     s.bench.Key(key);
     DosShell(s.program);
     EXPECT_FALSE(fs::exists(dir.path / "ran"));
@@ -214,8 +196,8 @@ TEST(DosShellTest, AShellThatCannotRunFallsBackToBinSh) {
   fs::path notAShell = dir.path / "not-executable";
   WriteBytes(notAShell, "#!/bin/sh\nexit 0\n");
   fs::permissions(notAShell, fs::perms::owner_read);
-  EnvironmentSetting shell("SHELL", notAShell.string());
   ShellBench s;
+  s.bench.settings.shell = notAShell.string();
   s.bench.Key('Y');
   {
     DescriptorRedirected out(STDOUT_FILENO, dir.path / "stdout", O_WRONLY | O_CREAT | O_TRUNC);

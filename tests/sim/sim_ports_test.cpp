@@ -14,7 +14,7 @@ namespace {
 
 TEST(SimSerialPorts, SimulatedDriveAnswersAndWakesTheWait) {
   RealClock clock;
-  SimSerialPorts ports(clock);
+  SimSerialPorts ports(clock, Settings{});
   SerialOpenResult opened = ports.Open("sim", 19200);
   ASSERT_EQ(opened.error, 0) << opened.detail;
   opened.link->Write("\r");
@@ -24,7 +24,7 @@ TEST(SimSerialPorts, SimulatedDriveAnswersAndWakesTheWait) {
 
 TEST(SimSerialPorts, SimulatedDriveIsOneLinkAtATime) {
   RealClock clock;
-  SimSerialPorts ports(clock);
+  SimSerialPorts ports(clock, Settings{});
   SerialOpenResult first = ports.Open("SIM", 9600);
   ASSERT_EQ(first.error, 0);
   SerialOpenResult second = ports.Open("sim", 9600);
