@@ -45,7 +45,8 @@ class DrainedPty {
   // The terminal back end on the near end; a benchmark cannot run without it.
   std::unique_ptr<Terminal> OpenTerminal() const {
     std::string error;
-    std::unique_ptr<Terminal> terminal = Terminal::OpenOn(slave_, false, TerminalSettings{term_, false, ""}, &error);
+    std::unique_ptr<Terminal> terminal =
+        Terminal::OpenOn(slave_, false, TerminalSettings{term_, false, ""}, &error);
     if (terminal == nullptr) {
       std::fprintf(stderr, "cannot open the terminal: %s\n", error.c_str());
       std::abort();

@@ -25,7 +25,8 @@ using klvd::bench::DrainedPty;
 struct TerminalProgram {
   TerminalProgram() {
     terminal = pty.OpenTerminal();
-    platform = std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial, settings);
+    platform =
+        std::make_unique<klvd::Platform>(*terminal, keyboard, mouse, clock, serial, settings);
     program = std::make_unique<klvd::Program>(*platform);
   }
   ~TerminalProgram() {

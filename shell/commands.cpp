@@ -79,7 +79,9 @@ void OpenAs(Program& program, DocumentKind type, AfterEdit after) {
   RePrompt(program);
 }
 
-void RunVariablesEdit(Program& program) { EditAs(program, DocumentKind::AllVariables, AfterEdit::Transmit); }
+void RunVariablesEdit(Program& program) {
+  EditAs(program, DocumentKind::AllVariables, AfterEdit::Transmit);
+}
 
 void RunVariablesNew(Program& program) {
   CheckEditorModified(program);
@@ -89,7 +91,9 @@ void RunVariablesNew(Program& program) {
   RePrompt(program);
 }
 
-void RunVariablesOpen(Program& program) { OpenAs(program, DocumentKind::AllVariables, AfterEdit::Transmit); }
+void RunVariablesOpen(Program& program) {
+  OpenAs(program, DocumentKind::AllVariables, AfterEdit::Transmit);
+}
 
 void RunVariablesReceive(Program& program) {
   CheckEditorModified(program);
@@ -180,9 +184,13 @@ void PrintBuffer(Program& program) {
   }
 }
 
-void RunCaptureEdit(Program& program) { EditAs(program, DocumentKind::CaptureData, AfterEdit::Keep); }
+void RunCaptureEdit(Program& program) {
+  EditAs(program, DocumentKind::CaptureData, AfterEdit::Keep);
+}
 
-void RunCaptureOpen(Program& program) { OpenAs(program, DocumentKind::CaptureData, AfterEdit::Keep); }
+void RunCaptureOpen(Program& program) {
+  OpenAs(program, DocumentKind::CaptureData, AfterEdit::Keep);
+}
 
 // A command whose operation takes a lower layer's record.
 template <auto operation>
@@ -276,34 +284,45 @@ std::vector<MainMenuColumn> MainMenuTable(const std::string& driveShort) {
   return {
       {"VARIABLES",
        {{"EDIT                ",
-         {10, {{GuardKind::TypeUnlessEmpty, DocumentKind::AllVariables}, capture}, RunVariablesEdit}},
+         {10,
+          {{GuardKind::TypeUnlessEmpty, DocumentKind::AllVariables}, capture},
+          RunVariablesEdit}},
         {"NEW     (Clr Editor)", {11, {capture}, RunVariablesNew}},
         {"OPEN    (From Disk) ", {12, {capture}, RunVariablesOpen}},
         {"RECEIVE (From HX)   ", {13, {offline, capture}, RunVariablesReceive}},
-        {"SAVE    (To Disk)   ", {14, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, RunVariablesSave}},
+        {"SAVE    (To Disk)   ",
+         {14, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, RunVariablesSave}},
         {"", {15, {}, nullptr, BarMenu::Variables}},
-        {"PRINT               ", {16, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, PrintBuffer}},
+        {"PRINT               ",
+         {16, {{GuardKind::TypeAlways, DocumentKind::AllVariables}}, PrintBuffer}},
         {"DOS SHELL           ", {17, {}, RunDosShell}},
         {"", {18, {}, nullptr, BarMenu::Variables}},
         {"EXIT                ", {19, {}, RunConfirmExit}}}},
       {"CAPTURE",
-       {{"EDIT            ", {20, {{GuardKind::TypeUnlessEmpty, DocumentKind::CaptureData}, capture}, RunCaptureEdit}},
+       {{"EDIT            ",
+         {20, {{GuardKind::TypeUnlessEmpty, DocumentKind::CaptureData}, capture}, RunCaptureEdit}},
         {"START           ", {21, {offline, capture}, RunCaptureStart}},
         {"STOP            ", {22, {{GuardKind::CaptureNotActive}}, RunCaptureStop}},
         {"OPEN (From Disk)", {23, {}, RunCaptureOpen}},
-        {"SAVE (To Disk)  ", {24, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, RunCaptureSave}},
+        {"SAVE (To Disk)  ",
+         {24, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, RunCaptureSave}},
         {"", {25, {}, nullptr, BarMenu::Capture}},
-        {"PRINT           ", {26, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, PrintBuffer}},
+        {"PRINT           ",
+         {26, {{GuardKind::TypeAlways, DocumentKind::CaptureData}}, PrintBuffer}},
         {"DOS SHELL       ", {27, {}, RunDosShell}},
         {"", {28, {}, nullptr, BarMenu::Capture}},
         {"EXIT            ", {29, {}, RunConfirmExit}}}},
       {"SCOPE",
-       {{"PLOT     (To Screen)  ", {30, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, RunScope<PlotScopeData>}},
+       {{"PLOT     (To Screen)  ",
+         {30, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, RunScope<PlotScopeData>}},
         {"OPEN     (From Disk)  ", {31, {capture}, RunScope<OpenScopeFile>}},
         {"RECEIVE  (From HX)    ", {32, {offline, capture}, RunScope<ReceiveScopeData>}},
         {"VIEW DATA             ",
-         {33, {{GuardKind::TypeAlways, DocumentKind::ScopeData}, capture}, RunScope<ViewScopeData>}},
-        {"SAVE     (To Disk)    ", {34, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, Run<SaveScopeFile>}},
+         {33,
+          {{GuardKind::TypeAlways, DocumentKind::ScopeData}, capture},
+          RunScope<ViewScopeData>}},
+        {"SAVE     (To Disk)    ",
+         {34, {{GuardKind::TypeAlways, DocumentKind::ScopeData}}, Run<SaveScopeFile>}},
         {"EXPORT   (Spreadsheet)", {35, {}, Run<ShowSpreadsheetHelp>, BarMenu::Scope}},
         {"", {36, {}, nullptr, BarMenu::Scope}},
         {"PRINT                 ", {37, {}, Run<ShowPlotPrintingHelp>, BarMenu::Scope}},

@@ -14,7 +14,8 @@ namespace klvd {
 // device of the command line once they have been checked. Every mode reads
 // the line from here, not from the options as given.
 struct LineOptions {
-  std::optional<ComPort> portCode;   // PortCodeForName's (COM1 with a device); none: the configured port
+  // PortCodeForName's (COM1 with a device); none: the configured port.
+  std::optional<ComPort> portCode;
   std::optional<BaudRate> baudCode;  // BaudCodeForRate's; none: the configured rate
   std::string axis;                  // in capitals; "": no addressing
   // The device that stands as COM1 of this run; "": the configured COM port.

@@ -123,7 +123,7 @@ void DrawStatusScreen(Program& program) {
   } else {
     lines[3] = program.config.ConfigStatus == ConfigFileStatus::Faulty
                    ? "*** ERROR FOUND IN KLVD.CNF FILE **"
-                                                : "*   ** KLVD.CNF FILE NOT FOUND **  ";
+                   : "*   ** KLVD.CNF FILE NOT FOUND **  ";
     screen.PutTextAt(std::string(" ** SELECT ") + kQuote + "OPTIONS-SAVE CONFIGURATION" + kQuote +
                          " TO CREATE A NEW .CNF FILE ** ",
                      9, 5, colors.ReverseAttr);

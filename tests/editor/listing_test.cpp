@@ -1,19 +1,18 @@
 #include "editor/listing.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "editor/editor_buffer.h"
 #include "kit/file_bytes.h"

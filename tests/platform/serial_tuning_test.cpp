@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/logging_serial.h"
-#include "platform/real_clock.h"
-#include "platform/serial_tty.h"
 #include "kit/fake_device_tree.h"
 #include "kit/file_bytes.h"
 #include "kit/pty_pair.h"
+#include "platform/logging_serial.h"
+#include "platform/real_clock.h"
+#include "platform/serial_tty.h"
 
 namespace klvd {
 namespace {

@@ -261,8 +261,8 @@ TEST_F(DriveTestTest, FramesCarryTheirTitleExitHintAndCentredExplanation) {
   };
   // Keys come a second late, so that the display is shown before them.
   const Case cases[] = {
-      {"test", MenuTest, "N", 9, " DRIVE TEST ", 11},     // 58 characters
-      {"tune", MenuTune, "\x1b", 7, " DRIVE TUNE ", 4},   // 72 characters
+      {"test", MenuTest, "N", 9, " DRIVE TEST ", 11},    // 58 characters
+      {"tune", MenuTune, "\x1b", 7, " DRIVE TUNE ", 4},  // 72 characters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
