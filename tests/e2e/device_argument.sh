@@ -33,28 +33,6 @@ run_with() {
     "env -u KLVD_COM2 -u KLVD_COM3 -u KLVD_COM4 TERM=tmux-256color KLVD_COM1='$decoy' KLVD_LOCK_DIR='$KLVD_LOCK_DIR' '$bin' $1; echo \$? > '$work/status'"
 }
 
-# follows FIRST SECOND: the window shows line SECOND right below line FIRST.
-follows() {
-  screen_text | awk -v a="$1" -v b="$2" '
-    { line[NR] = $0 }
-    END { for (i = 1; i < NR; i++) if (line[i] == a && line[i + 1] == b) exit 0; exit 1 }'
-}
-
-# press_until_shown KEY TEXT: KEY on the start-up menu (again while the menu
-# stays: the first press may come before it takes keys) until TEXT shows.
-press_until_shown() {
-  local end=$((SECONDS + 60)) pressed=-10
-  until screen_text | grep -qF -- "$2"; do
-    [ "$SECONDS" -le "$end" ] || fail "'$2' did not come after $1 on the start-up menu"
-    [ -s "$work/status" ] && fail "the program ended during start-up"
-    if [ $((SECONDS - pressed)) -ge 2 ] && screen_text | grep -qF "START COMMUNICATIONS"; then
-      tm send-keys "$1"
-      pressed=$SECONDS
-    fi
-    sleep 0.1
-  done
-}
-
 keys_line="** ALT-X EXITS - F10 OPENS THE MENU **"
 
 # session ARGUMENTS RATE NAME: START COMMUNICATIONS, the notices at RATE

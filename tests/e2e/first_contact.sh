@@ -27,37 +27,8 @@ run_in_pane() {
 # start_with ENV-AND-ARGUMENTS: the program in a pane, found by its process.
 start_with() {
   run_in_pane "$1"
-  local shell_pid
-  shell_pid=$(tm display-message -p '#{pane_pid}')
   program_pid=""
-  for _ in $(seq 200); do
-    program_pid=$(pgrep -P "$shell_pid" -x kelvadrome)
-    [ -n "$program_pid" ] && break
-    sleep 0.05
-  done
-  [ -n "$program_pid" ] || fail "cannot find the program's process"
-}
-
-# follows FIRST SECOND: the window shows line SECOND right below line FIRST.
-follows() {
-  screen_text | awk -v a="$1" -v b="$2" '
-    { line[NR] = $0 }
-    END { for (i = 1; i < NR; i++) if (line[i] == a && line[i + 1] == b) exit 0; exit 1 }'
-}
-
-# press_start: Enter on the start-up menu, again while the menu stays (the
-# first press may come before the menu takes keys), until "** OPENING".
-press_start() {
-  local end=$((SECONDS + 30)) pressed=-10
-  until screen_text | grep -qF "** OPENING COM1"; do
-    [ "$SECONDS" -le "$end" ] || fail "the start-up menu did not open COM1"
-    [ -s "$work/status" ] && fail "the program ended during start-up"
-    if [ $((SECONDS - pressed)) -ge 2 ] && screen_text | grep -qF "START COMMUNICATIONS"; then
-      tm send-keys Enter
-      pressed=$SECONDS
-    fi
-    sleep 0.1
-  done
+  find_program
 }
 
 opening="** OPENING COM1 AT 9600 BAUD **"
@@ -103,7 +74,7 @@ port=$(cat "$work/server.port")
 [ -n "$port" ] || fail "the loopback server did not start: $(cat "$work/server.err")"
 network="tcp:127.0.0.1:$port"
 start_with "KLVD_COM1='$network' '$bin'"
-press_start
+press_until_shown Enter "** OPENING COM1"
 wait_for 30 "COMMUNICATIONS HELP" > /dev/null || fail "tcp: no help window after the failed autobaud"
 screen_text | grep -qF "o COM1 IS $network" || fail "tcp: the help window does not name the port"
 tm send-keys Escape

@@ -11,11 +11,7 @@ E2E_NAME=faults-setup
 # open_screen DOWNS TITLE FIELD: Alt-E, that many Downs, Enter; waits for
 # the screen's title and a polled field.
 open_screen() {
-  tm send-keys M-e
-  wait_for 20 "DRIVE FEEDBACK" > /dev/null || fail "the Setup menu did not open"
-  local i
-  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
-  tm send-keys Enter
+  pick_from_menu M-e "DRIVE FEEDBACK" "$1"
   wait_for 20 "$2" > /dev/null || fail "the screen$2did not open"
   wait_for 20 "$3" > /dev/null || fail "no $3 field on$2"
 }

@@ -129,14 +129,18 @@ wait_line() {
   done
 }
 
-# scope_menu DOWNS: Alt-S, then that many Down keys and Enter.
-scope_menu() {
-  tm send-keys M-s
-  wait_for 20 "RECEIVE  (From HX)" > /dev/null || fail "Alt-S did not open the Scope menu"
+# pick_from_menu KEY ENTRY DOWNS: KEY opens a menu (known by its ENTRY),
+# then that many Down keys and Enter.
+pick_from_menu() {
+  tm send-keys "$1"
+  wait_for 20 "$2" > /dev/null || fail "$1 did not open the menu of $2"
   local i
-  for ((i = 0; i < $1; i++)); do tm send-keys Down; done
+  for ((i = 0; i < $3; i++)); do tm send-keys Down; done
   tm send-keys Enter
 }
+
+# scope_menu DOWNS: Alt-S, then that many Down keys and Enter.
+scope_menu() { pick_from_menu M-s "RECEIVE  (From HX)" "$1"; }
 
 # record_on_drive ARGS: types RECORD ARGS at the terminal and waits for the
 # drive's prompt after it; fails when the drive refuses it.
@@ -221,21 +225,30 @@ open_communications() {
   screen_text | grep -qF "** ERROR" && fail "an error is shown after opening COM1"
 }
 
-# start_communications: START COMMUNICATIONS on the start-up menu (pressed
-# again while the menu stays, in case the first press came before the menu
-# took keys), until COM1 is being opened.
-start_communications() {
-  local opened="** OPENING COM1 AT 9600 BAUD **" menu="START COMMUNICATIONS"
+# press_until_shown KEY TEXT: KEY on the start-up menu (again while the menu
+# stays: the first press may come before it takes keys) until TEXT shows.
+press_until_shown() {
   local end=$((SECONDS + 60)) pressed=-10
-  until screen_text | grep -qF -- "$opened"; do
-    [ "$SECONDS" -le "$end" ] || fail "neither '$opened' nor the start-up menu came up"
+  until screen_text | grep -qF -- "$2"; do
+    [ "$SECONDS" -le "$end" ] || fail "'$2' did not come after $1 on the start-up menu"
     [ -s "$work/status" ] && fail "the program ended during start-up"
-    if [ $((SECONDS - pressed)) -ge 2 ] && screen_text | grep -qF -- "$menu"; then
-      tm send-keys Enter
+    if [ $((SECONDS - pressed)) -ge 2 ] && screen_text | grep -qF "START COMMUNICATIONS"; then
+      tm send-keys "$1"
       pressed=$SECONDS
     fi
     sleep 0.1
   done
+}
+
+# start_communications: START COMMUNICATIONS on the start-up menu, until
+# COM1 is being opened.
+start_communications() { press_until_shown Enter "** OPENING COM1 AT 9600 BAUD **"; }
+
+# follows FIRST SECOND: the window shows line SECOND right below line FIRST.
+follows() {
+  screen_text | awk -v a="$1" -v b="$2" '
+    { line[NR] = $0 }
+    END { for (i = 1; i < NR; i++) if (line[i] == a && line[i + 1] == b) exit 0; exit 1 }'
 }
 
 # exit_program: Alt-X, "Y" to the question, and exit status 0.
