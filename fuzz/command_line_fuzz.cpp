@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> args =
       Arguments(std::string_view(reinterpret_cast<const char*>(data), size));
   const klvd::ModernOptions options = klvd::TakeModernOptions(args);
-  const auto rate = klvd::BaudCodeForRate(options.baud);
+  const auto rate = klvd::BaudRateFromText(options.baud);
   const auto port = klvd::PortCodeForName(options.port);
   Require(!rate || klvd::BaudCodeText(*rate).size() == 1);
   Require(!port || klvd::PortCodeText(*port).size() == 1);

@@ -13,8 +13,6 @@
 
 namespace klvd {
 
-std::optional<BaudRate> BaudCodeForRate(const std::string& rate) { return BaudRateFromText(rate); }
-
 std::optional<ComPort> PortCodeForName(const std::string& port) {
   const std::string name = UpperCase(port);
   const std::string digit = name.size() == 4 && name.rfind("COM", 0) == 0 ? name.substr(3) : name;
@@ -308,7 +306,7 @@ LineOptions LineOptionsOf(const ModernOptions& options) {
   LineOptions line;
   line.device = options.device;
   line.portCode = line.device.empty() ? PortCodeForName(options.port) : ComPort::Com1;
-  line.baudCode = BaudCodeForRate(options.baud);
+  line.baudCode = BaudRateFromText(options.baud);
   if (IsAxis(options.axis)) line.axis = UpperCase(options.axis);
   return line;
 }
@@ -336,7 +334,7 @@ ModernOptions TakeModernOptions(const std::vector<std::string>& args) {
     }
   }
   TakePortDevice(options);
-  if (!options.baud.empty() && !BaudCodeForRate(options.baud))
+  if (!options.baud.empty() && !BaudRateFromText(options.baud))
     options.errors.push_back("--baud takes 300, 600, 1200, 2400, 4800, 9600 or 19200");
   if (options.plotFile.empty() != options.pngFile.empty())
     options.errors.push_back("--plot and --png go together");

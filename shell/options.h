@@ -16,7 +16,7 @@ namespace klvd {
 struct LineOptions {
   // PortCodeForName's (COM1 with a device); none: the configured port.
   std::optional<ComPort> portCode;
-  std::optional<BaudRate> baudCode;  // BaudCodeForRate's; none: the configured rate
+  std::optional<BaudRate> baudCode;  // BaudRateFromText's; none: the configured rate
   std::string axis;                  // in capitals; "": no addressing
   // The device that stands as COM1 of this run; "": the configured COM port.
   std::string device;
@@ -82,9 +82,6 @@ std::string DeviceArgument(const std::string& arg);
 // The option nearest to an unknown `given` one ("-v" -> "-V", "--lst-ports"
 // -> "--list-ports"), "" when none is near or two are equally near.
 std::string NearestOption(const std::string& given);
-// The rate of a --baud value ("19200" ... "300"), or nullopt for a rate
-// the drive does not take.
-std::optional<BaudRate> BaudCodeForRate(const std::string& rate);
 
 // The port of "COMn" or "n" (1-4, any case), or nullopt.
 std::optional<ComPort> PortCodeForName(const std::string& port);

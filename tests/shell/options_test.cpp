@@ -31,7 +31,7 @@ constexpr Rate kRates[] = {
 
 TEST(BaudOption, EveryRateHasItsCodeAndTheCodeItsRate) {
   for (const Rate& rate : kRates) {
-    const std::optional<BaudRate> found = BaudCodeForRate(rate.text);
+    const std::optional<BaudRate> found = BaudRateFromText(rate.text);
     ASSERT_TRUE(found.has_value()) << rate.text;
     EXPECT_EQ(BaudCodeText(*found), rate.code) << rate.text;
     CommSettings comm;
@@ -41,7 +41,7 @@ TEST(BaudOption, EveryRateHasItsCodeAndTheCodeItsRate) {
     EXPECT_FALSE(comm.Offline) << rate.text;
   }
   for (const char* refused : {"", "0", "110", "38400", "115200", "9600 ", "09600", "L", "OFFLINE"})
-    EXPECT_FALSE(BaudCodeForRate(refused).has_value()) << "'" << refused << "'";
+    EXPECT_FALSE(BaudRateFromText(refused).has_value()) << "'" << refused << "'";
 }
 
 TEST(BaudOption, OpensThePortAtTheRateGiven) {
