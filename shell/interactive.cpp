@@ -1,13 +1,10 @@
 #include "shell/interactive.h"
 
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "base/text.h"
 #include "drivelink/serial.h"
-#include "platform/logging_serial.h"
 #include "platform/real_clock.h"
 #include "platform/terminal.h"
 #include "shell/batch_load.h"
@@ -19,41 +16,29 @@
 #include "shell/rescue.h"
 #include "shell/session.h"
 #include "shell/startup.h"
-#include "shell/transcript.h"
 
 namespace klvd {
 
 int RunInteractive(const ModernOptions& options, const Settings& settings) {
-  // Opened before the terminal is taken, so that a log that cannot be
-  // written is reported on the normal screen.
-  std::unique_ptr<SerialLog> log;
-  if (!OpenSerialLogOption(options, log)) return kExitFileProblem;
-  // Gone after the terminal, so the complaint lands on the normal screen.
-  struct ReportLogFailure {
-    SerialLog* log;
-    ~ReportLogFailure() {
-      if (log == nullptr) return;
-      if (const int failure = log->Close(); failure != 0)
-        std::cerr << "kelvadrome: the log file " << OutsideText(log->Path())
-                  << " could not be written in full: " << std::strerror(failure) << '\n';
-    }
-  } reportLogFailure{log.get()};
-  // The transcript, also opened and reported on the normal screen.
-  std::unique_ptr<Transcript> transcript;
-  if (!OpenTranscriptOption(options.transcriptFile, options.timestamps, transcript))
-    return kExitFileProblem;
-  struct ReportTranscriptFailure {
-    Transcript* transcript;
-    ~ReportTranscriptFailure() { CloseTranscriptOption(transcript, kExitOk); }
-  } reportTranscriptFailure{transcript.get()};
+  // The log and the transcript: opened before the terminal is taken and
+  // closed after it is given back, so that their problems are said on the
+  // normal screen. A record that could not be written in full is said and
+  // leaves the status as it is.
+  RunRecords records;
+  if (!OpenRunRecords(options, records)) return kExitFileProblem;
+  struct CloseRecordsAtEnd {
+    const ModernOptions& options;
+    RunRecords& records;
+    ~CloseRecordsAtEnd() { CloseRunRecords(options, records, kExitOk); }
+  } closeRecords{options, records};
   // The terminal, given back on every way out.
   TakenTerminal taken(settings);
   if (!taken.Taken()) return kExitFailure;
   // The program on it, the transcript watching its terminal window.
   Terminal& terminal = taken.terminal();
-  MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, log.get());
+  MadeProgram made(terminal, terminal, terminal, taken.clock(), settings, records.log.get());
   Program& program = made.program();
-  if (transcript != nullptr) transcript->Attach(program);
+  if (records.transcript != nullptr) records.transcript->Attach(program);
   // A terminate signal from here on saves the editor's work first.
   RescueOnTerminate rescue(program);
   // The defaults, the DOS-style line, the adapter and the COM port map.

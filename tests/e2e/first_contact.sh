@@ -2,7 +2,8 @@
 # What a new user meets first: the device behind COM1 named below the
 # opening notice (the built-in simulated drive, the simulator on a pty, a
 # network port whose server never answers, where the help window names it
-# too); -h and -V printing and ending without taking the screen; batch mode
+# too); a serial log that cannot be written said once the screen is given
+# back; -h and -V printing and ending without taking the screen; batch mode
 # without a terminal reporting an unreadable KLVD.CNF on standard error and
 # refusing a file longer than the editor holds.
 set -u
@@ -38,6 +39,15 @@ start_with "'$bin' --sim"
 open_communications
 follows "$opening" "** COM1 IS THE SIMULATED DRIVE **" || fail "--sim: no device line below the opening notice"
 exit_program
+
+# A serial log that cannot be written (--log /dev/full): the session goes on,
+# and once the screen is given back the log's loss is said on standard error.
+start_with "'$bin' --sim --log /dev/full 2> '$work/full-log.err'"
+open_communications
+type_command "READY" "0"
+exit_program
+grep -qF "kelvadrome: the log file /dev/full could not be written in full" "$work/full-log.err" ||
+  fail "--log /dev/full: the lost log was not said after the screen: $(cat -v "$work/full-log.err")"
 
 # 2. The stand-alone simulator on a pseudo-terminal.
 start_sim
